@@ -1,0 +1,43 @@
+// The card file "tfc1" and the one card in memory: open, read, write, and the compaction that
+// removes a card.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "cards/card_record.h"
+#include "cards/record_file.h"
+
+namespace tf {
+
+inline constexpr const char* kCardFileName = "tfc1";
+inline constexpr const char* kTemporaryFileName = "dtmpfile";
+
+struct CardStore {
+  // The directory that holds "tfc1" and "dtmpfile": the current directory in the program.
+  std::filesystem::path directory = ".";
+  RecordFile cardFile;
+  CardRecord cardBuffer = blankCard();
+  std::int32_t cardCount = 0;
+  std::int32_t currentCard = 0;
+  // Test seam: called with the name of each compaction step as it is reached.
+  std::function<void(std::string_view step)> compactionStep;
+};
+
+// Opens "tfc1" (created empty when missing) and sets cardCount from its length.
+void OpenCardFile(CardStore& store);
+// Reads card n of the card file into cardBuffer.
+void ReadCard(CardStore& store, std::int32_t n);
+// Writes cardBuffer as card n and makes it durable before returning.
+void WriteCard(CardStore& store, std::int32_t n);
+// Writes only the sequence of the card in cardBuffer over the first 4 bytes of record n.
+void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);
+// Writes the card as the record after the last one read or written on the file.
+void WriteNextRecord(RecordFile& file, const CardRecord& card);
+// Removes card k: the cards after it move down one place and are renumbered, through "dtmpfile",
+// so that "tfc1" is a whole card file at every instant.
+void CompactCardFile(CardStore& store, std::int32_t k);
+
+}  // namespace tf

@@ -1,0 +1,103 @@
+// The card: a 294-byte record, and the one table of its 17 fields that drives the codec, the blank
+// card, the card form, the card display and the order of entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tf {
+
+inline constexpr std::size_t kRecordSize = 294;
+// Bytes 0 to 3 are the sequence number; the 17 text fields follow without a gap.
+inline constexpr std::size_t kSequenceSize = 4;
+inline constexpr std::size_t kTextSize = kRecordSize - kSequenceSize;
+
+// The fields in storage order, which is also the order of entry and of display.
+enum class Field : int {
+  company,
+  address1,
+  address2,
+  address3,
+  address4,
+  address5,
+  postCode,
+  contact,
+  telNo,
+  faxNo,
+  lastPhonedDay,
+  lastPhonedMonth,
+  lastPhonedYear,
+  phoneBackDay,
+  phoneBackMonth,
+  phoneBackYear,
+  notes,
+};
+inline constexpr int kFieldCount = 17;
+
+enum class FieldEditor { text, digit };
+enum class DatePart { none, day, month, year };
+
+struct FieldSpec {
+  Field field;
+  std::size_t offset;  // from the start of the record
+  std::size_t width;
+  int row;  // place on the card form
+  int column;
+  FieldEditor editor;
+  DatePart datePart;
+};
+
+// The 17 fields, indexed by Field.
+namespace field_table {
+constexpr FieldEditor T = FieldEditor::text;
+constexpr FieldEditor D = FieldEditor::digit;
+}  // namespace field_table
+
+// Offsets count from the start of the record; the sequence takes bytes 0 to 3.
+inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
+    {Field::company, 4, 30, 10, 15, field_table::T, DatePart::none},
+    {Field::address1, 34, 25, 12, 15, field_table::T, DatePart::none},
+    {Field::address2, 59, 25, 13, 15, field_table::T, DatePart::none},
+    {Field::address3, 84, 25, 14, 15, field_table::T, DatePart::none},
+    {Field::address4, 109, 25, 15, 15, field_table::T, DatePart::none},
+    {Field::address5, 134, 25, 16, 15, field_table::T, DatePart::none},
+    {Field::postCode, 159, 9, 17, 15, field_table::T, DatePart::none},
+    {Field::contact, 168, 21, 10, 57, field_table::T, DatePart::none},
+    {Field::telNo, 189, 15, 12, 57, field_table::D, DatePart::none},
+    {Field::faxNo, 204, 15, 13, 57, field_table::D, DatePart::none},
+    {Field::lastPhonedDay, 219, 2, 15, 61, field_table::D, DatePart::day},
+    {Field::lastPhonedMonth, 221, 2, 15, 64, field_table::D, DatePart::month},
+    {Field::lastPhonedYear, 223, 2, 15, 67, field_table::D, DatePart::year},
+    {Field::phoneBackDay, 225, 2, 17, 61, field_table::D, DatePart::day},
+    {Field::phoneBackMonth, 227, 2, 17, 64, field_table::D, DatePart::month},
+    {Field::phoneBackYear, 229, 2, 17, 67, field_table::D, DatePart::year},
+    {Field::notes, 231, 63, 20, 15, field_table::T, DatePart::none},
+}};
+
+inline const FieldSpec& specOf(Field field) { return kFields[static_cast<int>(field)]; }
+
+struct CardRecord {
+  std::int32_t sequence = 0;
+  // The text of all 17 fields, one byte per character, each at its full width.
+  std::array<char, kTextSize> text{};
+
+  // The stored text of one field, at its full width.
+  std::string_view field(Field which) const;
+  // Puts a text into one field with storeFixed: cut or padded with blanks to the field's width.
+  void setField(Field which, std::string_view value);
+
+  bool operator==(const CardRecord&) const = default;
+};
+
+// The blank card: sequence 0, every field "_" across its width.
+CardRecord blankCard();
+
+// The 294 bytes of a card: the sequence little-endian, then the fields.
+std::array<std::uint8_t, kRecordSize> encodeCard(const CardRecord& card);
+CardRecord decodeCard(const std::uint8_t* bytes);
+
+static_assert(kTextSize == 290);
+
+}  // namespace tf

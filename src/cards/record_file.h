@@ -1,0 +1,90 @@
+// A file of 294-byte records: an RAII, move-only descriptor with pread/pwrite loops that survive
+// EINTR and short transfers, and a read-ahead block kept coherent with every write.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+
+namespace tf {
+
+// A failing file operation. what() is the message the user sees ("Disk full", "Permission
+// denied", ...); detail() says which file and what was being done, for the line after it.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& message, std::string detail = {})
+      : std::runtime_error(message), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
+// The user-facing message for an operating-system error number.
+std::string fileErrorMessage(int errorNumber);
+
+// The system calls a RecordFile makes, behind a seam so tests can inject EINTR, short transfers
+// and failures.
+struct SystemCalls {
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+  int (*fsync)(int fd);
+};
+const SystemCalls& realSystemCalls();
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  // Opens the named file for reading and writing, creating it empty when missing.
+  static RecordFile open(const std::filesystem::path& path, const SystemCalls& calls = realSystemCalls());
+  // Creates the named file new and empty, replacing a stale file of that name, never following a
+  // symbolic link.
+  static RecordFile createFresh(const std::filesystem::path& path,
+                                const SystemCalls& calls = realSystemCalls());
+
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  bool isOpen() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // The length in bytes divided by 294, rounded to the nearest whole number, a half to even.
+  std::int32_t recordCount() const;
+  // Reads record n (from 1); bytes past the end of the file read as 0.
+  CardRecord read(std::int32_t n);
+  // Writes record n whole; n one past the last record extends the file by one record.
+  void write(std::int32_t n, const CardRecord& card);
+  // Writes only the first 4 bytes of record n: the sequence.
+  void writeSequence(std::int32_t n, std::int32_t sequence);
+  // Writes the record after the last one read or written on this file (record 1 after opening).
+  void writeNext(const CardRecord& card);
+  // Makes everything written so far durable (fsync).
+  void sync();
+  void close();
+
+ private:
+  RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls);
+  void readAt(off_t offset, std::uint8_t* buffer, std::size_t count);
+  void writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count);
+  [[noreturn]] void fail(int errorNumber, const char* doing) const;
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  const SystemCalls* calls_ = &realSystemCalls();
+  std::int32_t lastRecord_ = 0;
+  // Read-ahead: an aligned block of records, patched by every write that overlaps it.
+  std::vector<std::uint8_t> block_;
+  off_t blockOffset_ = -1;
+};
+
+}  // namespace tf

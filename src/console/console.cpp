@@ -1,0 +1,42 @@
+#include "console/console.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace tf {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+std::string Console::pollKey() {
+  flush();
+  return device_.readKey(milliseconds(0));
+}
+
+std::string Console::waitKey() {
+  flush();
+  return device_.readKey(std::nullopt);
+}
+
+void Console::errorTone() {
+  flush();
+  // At 120 quarter notes a minute a whole note lasts 2 s; the note sounds for 7/8 of its length.
+  const microseconds whole = firstTone_ ? microseconds(500000) : microseconds(62500);
+  const microseconds sounding = whole * 7 / 8;
+  firstTone_ = false;
+  device_.tone(220, sounding, whole - sounding);
+}
+
+void Console::beep() {
+  flush();
+  device_.bell();
+}
+
+std::string Console::todayDate() {
+  const CalendarDate date = device_.today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100, date.year % 10000);
+  return text;
+}
+
+}  // namespace tf

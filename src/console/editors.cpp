@@ -1,0 +1,135 @@
+#include "console/editors.h"
+
+#include "console/keys.h"
+#include "console/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+using CharacterFilter = bool (*)(char);
+
+bool isTextCharacter(char c) { return c >= ' ' && c <= '~'; }
+bool isDigitCharacter(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ' '; }
+
+// One editor run. The cursor's column is always the start column plus `position`.
+class FieldEditRun {
+ public:
+  FieldEditRun(EditorState& state, CharacterFilter accepts)
+      : state_(state),
+        console_(state.console),
+        accepts_(accepts),
+        startRow_(console_.cursorRow()),
+        startColumn_(console_.cursorColumn()) {}
+
+  void run() {
+    state_.upFlag = keys::kUp;
+    state_.escFlag = keys::kEsc;
+    std::string key;
+    while (key != keys::kEnter) {
+      // Waiting blocks instead of polling; the keys and their effects are those of a polling loop.
+      key = console_.waitKey();
+      if (key == keys::kUp) {
+        state_.upFlag = "Y";
+        return;
+      }
+      if (key == keys::kEsc) {
+        state_.escFlag = "Y";
+        return;
+      }
+      console_.showCursor(4, 7);
+      handle(key);
+    }
+  }
+
+ private:
+  int width() const { return state_.fieldWidth; }
+
+  // Past the last cell only Backspace, Left and Right are taken; anything else but Enter is refused.
+  void handle(const std::string& key) {
+    const bool atEnd = position_ >= width();
+    if (atEnd && key != keys::kBackspace && key != keys::kLeft && key != keys::kRight) {
+      if (key != keys::kEnter) console_.errorTone();
+      return;
+    }
+    apply(key);
+    redraw();
+  }
+
+  void apply(const std::string& key) {
+    std::string& buffer = state_.editBuffer;
+    if (key.size() == 1 && accepts_(key[0])) {
+      buffer.insert(std::min<std::size_t>(position_, buffer.size()), 1, key[0]);
+      ++position_;
+      if (buffer.size() > static_cast<std::size_t>(width())) buffer.resize(width());
+    } else if (key == keys::kRight) {
+      if (position_ < width()) {
+        if (buffer.size() <= static_cast<std::size_t>(position_)) buffer.push_back('_');
+        ++position_;
+      }
+    } else if (key == keys::kLeft) {
+      if (position_ > 0) --position_;
+    } else if (key == keys::kBackspace) {
+      if (position_ > 0) {
+        --position_;
+        buffer.erase(position_, 1);
+        buffer.push_back('_');
+      }
+    } else if (key == keys::kDel) {
+      if (buffer.size() > static_cast<std::size_t>(position_)) {
+        buffer.erase(position_, 1);
+        buffer.push_back('_');
+      }
+    }
+  }
+
+  // The whole field is drawn again: blanks across its width, then the text, then the cursor.
+  void redraw() {
+    console_.moveCursor(startRow_, startColumn_);
+    console_.print(blanks(width()));
+    console_.moveCursor(startRow_, startColumn_);
+    console_.print(state_.editBuffer);
+    console_.moveCursor(startRow_, startColumn_ + position_);
+  }
+
+  EditorState& state_;
+  Console& console_;
+  CharacterFilter accepts_;
+  int startRow_;
+  int startColumn_;
+  int position_ = 0;
+};
+
+}  // namespace
+
+void TextEditor(EditorState& state) { FieldEditRun(state, isTextCharacter).run(); }
+
+void DigitEditor(EditorState& state) { FieldEditRun(state, isDigitCharacter).run(); }
+
+void AbandonPrompt(EditorState& state) {
+  Console& console = state.console;
+  state.editBuffer.clear();
+  console.moveCursor(24, 1);
+  console.setColours(7, 1);
+  console.print(blanks(80));
+  console.moveCursor(24, 19);
+  console.print("Abandon Option Y/N : ");
+  console.moveCursor(24, 40);
+  console.setColours(7, 0);
+  console.print(" ");
+  console.moveCursor(24, 40);
+  state.fieldWidth = 1;
+  TextEditor(state);
+  console.setColours(7, 1);
+  state.abandonAnswer = upperCase(state.editBuffer);
+  state.editBuffer.clear();
+  console.moveCursor(24, 1);
+  console.print(blanks(80));
+  if (state.abandonAnswer != "Y") {
+    state.abandonAnswer = "N";
+    console.setColours(7, 0);
+  }
+  state.escFlag.clear();
+}
+
+}  // namespace tf

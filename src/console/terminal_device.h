@@ -1,0 +1,36 @@
+// The only door to the outside world: present a frame, read a key, sound a tone, ring the bell,
+// tell today's date. The real one drives a POSIX terminal; tests use a scripted fake.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace tf {
+
+struct CalendarDate {
+  int day = 1;
+  int month = 1;
+  int year = 2000;
+};
+
+class TerminalDevice {
+ public:
+  virtual ~TerminalDevice() = default;
+
+  // Shows the frame: the terminal ends up showing exactly these cells and this cursor.
+  virtual void present(const TextScreen& frame) = 0;
+  // Waits for the next key, in the codes pollKey reports; no timeout waits as long as it takes.
+  // An empty result means the timeout ran out with no key.
+  virtual std::string readKey(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Sounds a tone for `sounding`, then stays silent for `silence`; returns when both are over.
+  virtual void tone(int hertz, std::chrono::microseconds sounding, std::chrono::microseconds silence) = 0;
+  // Rings the terminal's standard bell.
+  virtual void bell() = 0;
+  // The system date.
+  virtual CalendarDate today() = 0;
+};
+
+}  // namespace tf

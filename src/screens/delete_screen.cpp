@@ -1,0 +1,65 @@
+#include "screens/delete_screen.h"
+
+#include <string>
+
+#include "console/text_ops.h"
+#include "screens/card_form.h"
+#include "screens/find_view.h"
+
+namespace tf {
+
+namespace {
+
+// Shows card k with "Delete This Record Y/N : " and a shown, not typed, "N"; only "Y" deletes.
+ScanOutcome DeleteStep(Session& s, std::int32_t k) {
+  Console& console = s.console;
+  ShowCard(s);
+  console.setColours(7, 1);
+  console.moveCursor(24, 15);
+  console.print("Delete This Record Y/N : ");
+  console.setColours(7, 0);
+  console.moveCursor(24, 40);
+  console.print("N");
+  console.moveCursor(24, 40);
+  s.editBuffer.clear();
+  s.fieldWidth = 1;
+  TextEditor(s);
+  console.setColours(7, 1);
+  const std::string answer = upperCase(s.editBuffer);
+  s.editBuffer.clear();
+  // Esc leaves at once and keeps the card, whatever was typed before it.
+  if (s.escFlag == "Y") {
+    s.escFlag.clear();
+    return ScanOutcome::leave;
+  }
+  if (answer == "Y") CompactCardFile(s, k);
+  return ScanOutcome::next;
+}
+
+// The letter to delete by; Esc leaves without a question, an empty letter beeps.
+bool AskLetter(Session& s) {
+  while (true) {
+    LetterPrompt(s);
+    if (s.escFlag == "Y") {
+      s.escFlag.clear();
+      return false;
+    }
+    if (!s.searchLetter.empty()) return true;
+    s.console.beep();
+  }
+}
+
+}  // namespace
+
+void DeleteScreen(Session& s) {
+  if (AskLetter(s)) {
+    std::int32_t counter = 0;
+    const auto step = [&s, &counter] { return DeleteStep(s, counter); };
+    if (LetterScan(s, counter, step) == ScanOutcome::next) PressAnyKey(s);
+  }
+  s.console.moveCursor(8, 1);
+  s.console.print(blanks(80));
+  s.searchLetter.clear();
+}
+
+}  // namespace tf

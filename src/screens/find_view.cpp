@@ -1,0 +1,149 @@
+#include "screens/find_view.h"
+
+#include <string>
+
+#include "console/text_ops.h"
+#include "screens/card_entry.h"
+#include "screens/card_form.h"
+
+namespace tf {
+
+namespace {
+
+void BlankRow(Console& console, int row) {
+  console.moveCursor(row, 1);
+  console.print(blanks(80));
+}
+
+// The letter scans see a company without its leading blanks, in cardBuffer only.
+void StripCompany(CardRecord& card) {
+  card.setField(Field::company, trimLeading(card.field(Field::company)));
+}
+
+bool Matches(const Session& s) {
+  return !s.searchLetter.empty() &&
+         upperCase(s.cardBuffer.field(Field::company).substr(0, 1)) == s.searchLetter;
+}
+
+// Shows the card and asks what to do with it: next, alter (which ends the screen) or abandon.
+ScanOutcome FindCardStep(Session& s) {
+  ShowCard(s);
+  while (true) {
+    CardPrompt(s);
+    // The answer comes before Esc: an "a" left with Esc still alters the card.
+    if (s.alterAnswer == "A") {
+      AlterTitle(s.console);
+      CardEntry(s);
+      s.alterAnswer.clear();
+      s.abandonAnswer.clear();
+      return ScanOutcome::leave;
+    }
+    if (s.escFlag != "Y") return ScanOutcome::next;
+    AbandonPrompt(s);
+    const bool abandon = s.abandonAnswer == "Y";
+    s.abandonAnswer.clear();
+    if (abandon) return ScanOutcome::leave;
+  }
+}
+
+// Find mode's letter: Esc asks to abandon, an empty letter beeps. Returns false to leave.
+bool AskLetter(Session& s) {
+  while (true) {
+    LetterPrompt(s);
+    if (s.escFlag == "Y") {
+      AbandonPrompt(s);
+      const bool abandon = s.abandonAnswer == "Y";
+      s.abandonAnswer.clear();
+      if (abandon) return false;
+    } else if (s.searchLetter.empty()) {
+      s.console.beep();
+    } else {
+      return true;
+    }
+  }
+}
+
+// Walks the whole scan of the screen's mode; returns leave when a card step left.
+ScanOutcome RunScan(Session& s) {
+  const auto step = [&s] { return FindCardStep(s); };
+  if (s.menuOption != "V") return LetterScan(s, s.currentCard, step);
+  for (int letter = 1; letter <= 26; ++letter) {
+    s.searchLetter = s.letterTable[letter];
+    if (LetterScan(s, s.currentCard, step) == ScanOutcome::leave) return ScanOutcome::leave;
+  }
+  return ScanOutcome::next;
+}
+
+}  // namespace
+
+void LetterPrompt(Session& s) {
+  Console& console = s.console;
+  console.setColours(7, 1);
+  s.editBuffer.clear();
+  console.moveCursor(24, 8);
+  console.print("Enter First Letter Of Company : ");
+  console.moveCursor(24, 40);
+  console.setColours(7, 0);
+  console.print(" ");
+  console.moveCursor(24, 40);
+  s.fieldWidth = 1;
+  TextEditor(s);
+  console.setColours(7, 1);
+  BlankRow(console, 24);
+  s.searchLetter = upperCase(s.editBuffer);
+  s.editBuffer.clear();
+}
+
+ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep) {
+  const std::int32_t start = s.cardCount;
+  for (counter = start; counter >= 1; --counter) {
+    // A deletion during the scan can leave fewer cards than the counter stands on.
+    if (counter > s.cardCount) continue;
+    ReadCard(s, counter);
+    StripCompany(s.cardBuffer);
+    if (Matches(s) && cardStep() == ScanOutcome::leave) return ScanOutcome::leave;
+  }
+  return ScanOutcome::next;
+}
+
+void CardPrompt(Session& s) {
+  Console& console = s.console;
+  s.alterAnswer.clear();
+  s.editBuffer.clear();
+  console.setColours(7, 1);
+  console.moveCursor(24, 1);
+  console.print("Enter = Next Record, A = Alter Record : ");
+  console.setColours(7, 0);
+  console.moveCursor(24, 41);
+  console.print(" ");
+  console.moveCursor(24, 41);
+  s.fieldWidth = 1;
+  TextEditor(s);
+  console.setColours(7, 1);
+  s.alterAnswer = upperCase(s.editBuffer);
+}
+
+void AlterTitle(Console& console) {
+  console.moveCursor(8, 1);
+  console.print(repeated('-', 33) + "Alter Record" + repeated('-', 34));
+}
+
+void PressAnyKey(Session& s) {
+  Console& console = s.console;
+  console.setColours(7, 1);
+  BlankRow(console, 24);
+  console.moveCursor(24, 1);
+  console.print("Press Any Key To Continue ");
+  console.waitKey();
+}
+
+void FindViewScreen(Session& s) {
+  const bool viewAll = s.menuOption == "V";
+  if (viewAll || AskLetter(s)) {
+    if (RunScan(s) == ScanOutcome::next) PressAnyKey(s);
+  }
+  BlankRow(s.console, 8);
+  s.searchLetter.clear();
+}
+
+}  // namespace tf

@@ -1,0 +1,91 @@
+#include "screens/phone_back.h"
+
+#include <string>
+
+#include "console/text_ops.h"
+#include "screens/card_entry.h"
+#include "screens/card_form.h"
+#include "screens/find_view.h"
+
+namespace tf {
+
+namespace {
+
+struct DayMonthYear {
+  double day;
+  double month;
+  double year;
+};
+
+DayMonthYear PhoneBackDate(const CardRecord& card) {
+  return {numericValue(card.field(Field::phoneBackDay)), numericValue(card.field(Field::phoneBackMonth)),
+          numericValue(card.field(Field::phoneBackYear))};
+}
+
+// The three due tests, each on its own: an earlier year; the same year and an earlier month; the
+// same year and month and a day not after today. Years have no century: "05" is before "92".
+bool DueTestHolds(int test, const DayMonthYear& card, const DayMonthYear& today) {
+  switch (test) {
+    case 1:
+      return card.year < today.year;
+    case 2:
+      return card.year == today.year && card.month < today.month;
+    default:
+      return card.year == today.year && card.month == today.month && card.day <= today.day;
+  }
+}
+
+void ToPhoneTitle(Console& console) {
+  console.moveCursor(8, 1);
+  console.print(repeated('-', 35) + "To Phone" + repeated('-', 37));
+}
+
+// Shows the due card and asks for it; an alteration returns to the list. Returns leave when the
+// user abandons the list.
+ScanOutcome PhoneBackStep(Session& s) {
+  ShowCard(s);
+  while (true) {
+    CardPrompt(s);
+    if (s.alterAnswer == "A") {
+      AlterTitle(s.console);
+      CardEntry(s);
+      s.abandonAnswer.clear();
+      ToPhoneTitle(s.console);
+      return ScanOutcome::next;
+    }
+    if (s.escFlag != "Y") return ScanOutcome::next;
+    AbandonPrompt(s);
+    const bool abandon = s.abandonAnswer == "Y";
+    s.abandonAnswer.clear();
+    if (abandon) return ScanOutcome::leave;
+  }
+}
+
+// Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
+ScanOutcome CheckCard(Session& s, const DayMonthYear& today) {
+  if (numericValue(s.cardBuffer.field(Field::phoneBackDay)) == 0) return ScanOutcome::next;
+  for (int test = 1; test <= 3; ++test) {
+    if (DueTestHolds(test, PhoneBackDate(s.cardBuffer), today) && PhoneBackStep(s) == ScanOutcome::leave) {
+      return ScanOutcome::leave;
+    }
+  }
+  return ScanOutcome::next;
+}
+
+}  // namespace
+
+void PhoneBackList(Session& s) {
+  s.console.moveCursor(25, 80);
+  const DayMonthYear today{numericValue(s.todayDay), numericValue(s.todayMonth), numericValue(s.todayYear)};
+  const std::int32_t limit = s.cardCount;
+  bool left = false;
+  for (s.currentCard = 1; s.currentCard <= limit && !left; ++s.currentCard) {
+    ReadCard(s, s.currentCard);
+    left = CheckCard(s, today) == ScanOutcome::leave;
+  }
+  if (!left) PressAnyKey(s);
+  s.console.moveCursor(8, 1);
+  s.console.print(blanks(80));
+}
+
+}  // namespace tf

@@ -1,0 +1,155 @@
+#include "shell/main_menu.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/text_ops.h"
+#include "screens/card_entry.h"
+#include "screens/card_form.h"
+#include "screens/delete_screen.h"
+#include "screens/find_view.h"
+#include "screens/phone_back.h"
+#include "shell/fatal_report.h"
+#include "shell/info_screen.h"
+
+namespace tf {
+
+namespace {
+
+using Screen = void (*)(Session&);
+
+// An option of the menu: the title drawn on row 8 before its screen runs, as dashes, the title and
+// dashes filling the 80 columns.
+struct MenuEntry {
+  std::string_view option;
+  int dashesBefore;
+  std::string_view title;
+  Screen screen;
+  bool clearsAbandonAnswer;
+};
+
+constexpr MenuEntry kCardScreens[] = {
+    {"A", 32, "Add New Records", CardEntry, true},   {"F", 34, "Find Record", FindViewScreen, true},
+    {"D", 32, "Delete Record", DeleteScreen, false}, {"T", 35, "To Phone", PhoneBackList, true},
+    {"V", 35, "View All", FindViewScreen, true},
+};
+
+void DrawTitle(Console& console, const MenuEntry& entry) {
+  const std::size_t after = 80 - entry.dashesBefore - entry.title.size();
+  console.setColours(7, 1);
+  console.moveCursor(8, 1);
+  console.print(repeated('-', entry.dashesBefore));
+  console.print(entry.title);
+  console.print(repeated('-', after));
+}
+
+void DrawHeader(Session& s) {
+  Console& console = s.console;
+  console.moveCursor(1, 1);
+  console.print("Esc = Quit");
+  console.moveCursor(1, 14);
+  console.print("I = Info");
+  console.moveCursor(1, 65);
+  console.print("Date : " + s.todayDay + "/" + s.todayMonth + "/" + s.todayYear);
+  console.moveCursor(3, 1);
+  console.print(repeated('=', 80));
+  console.moveCursor(4, 2);
+  console.print("A = Add New Records");
+  console.moveCursor(4, 23);
+  console.print("F = Find / Alter Record");
+  console.moveCursor(4, 48);
+  console.print("D = Delete Record");
+  console.moveCursor(4, 67);
+  console.print("T = To Phone");
+  console.moveCursor(5, 2);
+  console.print("V = View All");
+  console.moveCursor(6, 1);
+  console.print(repeated('=', 80));
+}
+
+// Reads one option letter at row 24, column 40. Returns false when the user quits with Esc.
+bool OptionPrompt(Session& s) {
+  Console& console = s.console;
+  s.editBuffer.clear();
+  console.setColours(7, 1);
+  console.moveCursor(24, 1);
+  console.print(blanks(80));
+  console.moveCursor(24, 25);
+  console.print("Enter Option : ");
+  console.setColours(7, 0);
+  console.moveCursor(24, 40);
+  console.print(" ");
+  console.moveCursor(24, 40);
+  s.fieldWidth = 1;
+  // Up ends the answer just as Enter does: the menu never looks at upFlag.
+  TextEditor(s);
+  console.setColours(7, 1);
+  if (s.escFlag == "Y") return false;
+  s.menuOption = upperCase(s.editBuffer);
+  console.moveCursor(24, 1);
+  console.print(blanks(80));
+  return true;
+}
+
+const MenuEntry* FindCardScreen(std::string_view option) {
+  for (const MenuEntry& entry : kCardScreens) {
+    if (entry.option == option) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void StartUp(Session& s) {
+  for (int i = 1; i <= 26; ++i) s.letterTable[i] = std::string(1, static_cast<char>('A' + i - 1));
+  OpenCardFile(s);
+}
+
+void FullDraw(Session& s) {
+  Console& console = s.console;
+  console.setColours(7, 1);
+  console.clearScreen();
+  const std::string date = console.todayDate();
+  s.todayDay = date.substr(3, 2);
+  s.todayMonth = date.substr(0, 2);
+  s.todayYear = date.substr(8, 2);
+  DrawHeader(s);
+  FormDraw(s);
+}
+
+void FormDraw(Session& s) { BlankCard(s); }
+
+void MainMenu(Session& s) {
+  FullDraw(s);
+  while (OptionPrompt(s)) {
+    if (const MenuEntry* entry = FindCardScreen(s.menuOption)) {
+      DrawTitle(s.console, *entry);
+      entry->screen(s);
+      if (entry->clearsAbandonAnswer) s.abandonAnswer.clear();
+      FormDraw(s);
+    } else if (s.menuOption == "I") {
+      InfoScreen(s.console);
+      FullDraw(s);
+    } else {
+      // A refused option: only the prompt is drawn again; the form keeps what it shows.
+      s.console.errorTone();
+    }
+  }
+}
+
+int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory) {
+  Console console(device);
+  Session s(console);
+  s.directory = directory;
+  try {
+    StartUp(s);
+    MainMenu(s);
+  } catch (const FileError& error) {
+    return FatalErrorReport(console, error);
+  }
+  console.flush();
+  return 0;
+}
+
+}  // namespace tf

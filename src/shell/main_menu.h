@@ -1,0 +1,24 @@
+// Start-up and the main menu: the program's one loop.
+#pragma once
+
+#include <filesystem>
+
+#include "console/terminal_device.h"
+#include "shell/session.h"
+
+namespace tf {
+
+// Runs the whole program on a terminal device with the card file in `directory`; returns the
+// exit status: 0 after Esc at the menu, non-zero after a fatal-error report.
+int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory);
+
+// Fills letterTable and opens the card file.
+void StartUp(Session& s);
+// The menu loop: full draw, then options until Esc at the prompt.
+void MainMenu(Session& s);
+// Clears the screen, takes today's date and draws the header, then the form.
+void FullDraw(Session& s);
+// Blanks cardBuffer and draws the blank card form.
+void FormDraw(Session& s);
+
+}  // namespace tf

@@ -1,0 +1,27 @@
+// The shared state of one run: the editor state, the card store, and the menu's own variables.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "cards/card_file.h"
+#include "console/console.h"
+#include "console/editors.h"
+
+namespace tf {
+
+struct Session : EditorState, CardStore {
+  explicit Session(Console& c) : EditorState(c) {}
+
+  // "A" to "Z" at 1 to 26; index 0 is unused.
+  std::array<std::string, 27> letterTable;
+  std::string menuOption;
+  std::string todayDay;
+  std::string todayMonth;
+  std::string todayYear;
+  // "A" while CardEntry alters the card at currentCard.
+  std::string alterAnswer;
+  std::string searchLetter;
+};
+
+}  // namespace tf
