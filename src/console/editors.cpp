@@ -27,7 +27,9 @@ class FieldEditRun {
     state_.escFlag = keys::kEsc;
     std::string key;
     while (key != keys::kEnter) {
-      // Waiting blocks instead of polling; the keys and their effects are those of a polling loop.
+      // Waiting blocks instead of polling. A polling loop shows the cursor on its first empty pass,
+      // before any key arrives, so the cursor is shown before each wait.
+      console_.showCursor(4, 7);
       key = console_.waitKey();
       if (key == keys::kUp) {
         state_.upFlag = "Y";
@@ -37,7 +39,6 @@ class FieldEditRun {
         state_.escFlag = "Y";
         return;
       }
-      console_.showCursor(4, 7);
       handle(key);
     }
   }

@@ -119,7 +119,7 @@ TEST(CardEntry, EveryFieldGoesToItsPlaceInTheRecord) {
 TEST(CardEntry, UpGoesBackAFieldAndStaysOnTheCompany) {
   Entry e;
   // Up in the company edits it again; Up in the first address line goes back to the company.
-  e.type("B").press(kUp).type("A").next().type("x").press(kUp).type("C").next().next(kToSave - 1).run();
+  e.type("B").press(kUp).type("A").next().type("x").press(kUp).type("C").next(kToSave).next().run();
   const auto cards = e.cards();
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].field(Field::company), "CAB" + std::string(27, '_'));
