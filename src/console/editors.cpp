@@ -31,6 +31,7 @@ class FieldEditRun {
       // before any key arrives, so the cursor is shown before each wait.
       console_.showCursor(4, 7);
       key = console_.waitKey();
+      if (key.empty()) continue;  // no key: the next pass
       if (key == keys::kUp) {
         state_.upFlag = "Y";
         return;
