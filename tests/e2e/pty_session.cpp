@@ -188,7 +188,10 @@ std::string EncodeCardFile(const std::vector<CardFields>& cards) {
   return file;
 }
 
-PtySession::PtySession(SessionOptions options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(SessionOptions options)
+    : workingDirectory_(options.directory.value_or(directory_.path())),
+      rows_(options.rows),
+      columns_(options.columns) {
   if (options.cardFile) {
     std::ofstream file(cardFilePath(), std::ios::binary);
     file << *options.cardFile;

@@ -79,6 +79,9 @@ struct SessionOptions {
   int columns = 80;
   std::string term = "xterm-256color";
   std::optional<std::string> cardFile{};  // bytes of a tfc1 put in the directory before the start
+  // A working directory of the caller's, kept after the session (to run two copies in one place or
+  // to prepare it first); by default each session gets a fresh one of its own.
+  std::optional<std::filesystem::path> directory{};
 };
 
 // One run of the program on its own pseudo-terminal, in its own empty working directory.
@@ -128,6 +131,8 @@ class PtySession {
   // Everything the program has written to the terminal so far.
   const std::string& output() const { return output_; }
   bool running() const { return !exitStatus_.has_value(); }
+  // The program's process id (to send it signals); its own process group and session.
+  pid_t pid() const { return child_; }
 
   // Differences between the terminal's line settings now and before the program started; empty
   // when every flag and control character is as it was.
@@ -138,7 +143,7 @@ class PtySession {
   // Whether the program ever switched to the alternate screen.
   bool usedAlternateScreen() const;
 
-  const std::filesystem::path& directory() const { return directory_.path(); }
+  const std::filesystem::path& directory() const { return workingDirectory_; }
   std::filesystem::path cardFilePath() const { return directory() / "tfc1"; }
   bool cardFileExists() const;
   // The bytes of tfc1 in the working directory (empty if there is none).
@@ -156,6 +161,7 @@ class PtySession {
   static void onTerminalReply(const char* bytes, std::size_t length, void* user);
 
   TempDirectory directory_;
+  std::filesystem::path workingDirectory_;
   int rows_ = 25;
   int columns_ = 80;
   int master_ = -1;
