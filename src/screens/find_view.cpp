@@ -15,14 +15,19 @@ void BlankRow(Console& console, int row) {
   console.print(blanks(80));
 }
 
-// The letter scans see a company without its leading blanks, in cardBuffer only.
+// The letter scans see a company without its leading blanks, in cardBuffer only. A company that
+// starts with no blank is already in that form, and a scan passes over a million of them.
 void StripCompany(CardRecord& card) {
-  card.setField(Field::company, trimLeading(card.field(Field::company)));
+  const std::string_view company = card.field(Field::company);
+  if (company.front() == ' ') card.setField(Field::company, trimLeading(company));
 }
 
+// The first character of the company, upper-cased, is the letter sought.
 bool Matches(const Session& s) {
-  return !s.searchLetter.empty() &&
-         upperCase(s.cardBuffer.field(Field::company).substr(0, 1)) == s.searchLetter;
+  if (s.searchLetter.size() != 1) return false;
+  char first = s.cardBuffer.field(Field::company).front();
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  return first == s.searchLetter.front();
 }
 
 // Shows the card and asks what to do with it: next, alter (which ends the screen) or abandon.
