@@ -2,6 +2,7 @@
 // removes a card.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,13 @@ namespace tf {
 inline constexpr const char* kCardFileName = "tfc1";
 inline constexpr const char* kTemporaryFileName = "dtmpfile";
 
+// The steps of a compaction, in order, as CardStore::compactionStep hears them. Until "renamed"
+// "tfc1" holds every card as before (the removed one at most marked); from "renamed" on it holds
+// the compacted file.
+inline constexpr std::array<std::string_view, 6> kCompactionSteps = {
+    "marked", "created", "copied", "synced", "renamed", "directory synced",
+};
+
 struct CardStore {
   // The directory that holds "tfc1" and "dtmpfile": the current directory in the program.
   std::filesystem::path directory = ".";
@@ -24,9 +32,12 @@ struct CardStore {
   std::int32_t currentCard = 0;
   // Test seam: called with the name of each compaction step as it is reached.
   std::function<void(std::string_view step)> compactionStep;
+  // Test seam: the system calls the card file and the temporary file make.
+  const SystemCalls* systemCalls = &realSystemCalls();
 };
 
-// Opens "tfc1" (created empty when missing) and sets cardCount from its length.
+// Opens "tfc1" (created empty when missing), locks it for the whole run against a second copy of
+// the program, and sets cardCount from its length.
 void OpenCardFile(CardStore& store);
 // Reads card n of the card file into cardBuffer.
 void ReadCard(CardStore& store, std::int32_t n);
@@ -36,8 +47,8 @@ void WriteCard(CardStore& store, std::int32_t n);
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);
 // Writes the card as the record after the last one read or written on the file.
 void WriteNextRecord(RecordFile& file, const CardRecord& card);
-// Removes card k: the cards after it move down one place and are renumbered, through "dtmpfile",
-// so that "tfc1" is a whole card file at every instant.
+// Removes card k: the cards after it move down one place and every card kept is numbered by its
+// new place, through "dtmpfile", so that "tfc1" is a whole card file at every instant.
 void CompactCardFile(CardStore& store, std::int32_t k);
 
 }  // namespace tf

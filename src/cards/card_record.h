@@ -97,6 +97,9 @@ CardRecord blankCard();
 // The 294 bytes of a card: the sequence little-endian, then the fields.
 std::array<std::uint8_t, kRecordSize> encodeCard(const CardRecord& card);
 CardRecord decodeCard(const std::uint8_t* bytes);
+// The same, in place: the scans and the compaction code a million cards without temporaries.
+void encodeCardInto(const CardRecord& card, std::uint8_t* bytes);
+void decodeCardInto(const std::uint8_t* bytes, CardRecord& card);
 
 static_assert(kTextSize == 290);
 

@@ -1,0 +1,330 @@
+#include "cards/record_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace tf {
+
+namespace {
+
+// createFresh gives up when a file of the name keeps coming back this many times.
+constexpr int kCreateAttempts = 100;
+
+off_t recordOffset(std::int32_t n) { return static_cast<off_t>(n - 1) * static_cast<off_t>(kRecordSize); }
+
+std::string cardWords(const char* verb, std::int32_t n) {
+  return std::string(verb) + " card " + std::to_string(n);
+}
+
+// A record number below 1 names no record.
+void checkRecordNumber(const std::filesystem::path& path, std::int32_t n, const char* verb) {
+  if (n < 1) throw FileError("Bad record number", path.filename().string() + ": " + cardWords(verb, n));
+}
+
+int openRetrying(const std::filesystem::path& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::string fileErrorMessage(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+      return "File not found";
+    case ENOTDIR:
+      return "Path not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:   // the directory cannot be written: to the user, a refusal like any other
+    case EAGAIN:  // a lock held by another program (EWOULDBLOCK is the same number)
+      return "Permission denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    case EIO:
+      return "Device I/O error";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
+    case ENAMETOOLONG:
+      return "Bad file name";
+    case EXDEV:
+      return "Rename across disks";
+    case EISDIR:
+    case ELOOP:  // a symbolic link where a plain file was needed
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY:
+    case ENOLCK:
+      return "Path/File access error";
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+      return "Disk not ready";
+    case EBADMSG:
+    case EUCLEAN:
+      return "Disk-media error";
+    default:
+      return "Device I/O error";
+  }
+}
+
+void throwFileError(int errorNumber, const std::filesystem::path& path, const std::string& doing) {
+  throw FileError(fileErrorMessage(errorNumber), path.filename().string() + ": " + doing);
+}
+
+const SystemCalls& realSystemCalls() {
+  static const SystemCalls calls{::pread, ::pwrite, ::fsync, ::fdatasync};
+  return calls;
+}
+
+RecordFile::RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls)
+    : fd_(fd), path_(std::move(path)), calls_(&calls) {}
+
+RecordFile RecordFile::open(const std::filesystem::path& path, const SystemCalls& calls) {
+  const int fd = openRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  if (fd < 0) throwFileError(errno, path, "opening");
+  RecordFile file(fd, path, calls);
+  struct stat status {};
+  if (::fstat(fd, &status) < 0) file.fail(errno, "opening");
+  // A pipe or a device in the card file's place would hang or fail record by record.
+  if (!S_ISREG(status.st_mode)) throwFileError(EISDIR, path, "opening: not a plain file");
+  return file;
+}
+
+// A stale entry of the name (a file, or a symbolic link pointing anywhere) is removed, never
+// written through; O_EXCL makes the create fail rather than reuse whatever appears in between.
+RecordFile RecordFile::createFresh(const std::filesystem::path& path, const SystemCalls& calls) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    if (::unlink(path.c_str()) < 0 && errno != ENOENT) throwFileError(errno, path, "removing the old file");
+    const int fd = openRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return RecordFile(fd, path, calls);
+    if (errno != EEXIST) throwFileError(errno, path, "creating");
+  }
+  throwFileError(EEXIST, path, "creating: the name keeps being taken");
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      calls_(other.calls_),
+      lastRecord_(other.lastRecord_),
+      block_(std::move(other.block_)),
+      blockOffset_(std::exchange(other.blockOffset_, -1)),
+      pending_(std::move(other.pending_)),
+      pendingBytes_(std::exchange(other.pendingBytes_, 0)),
+      pendingOffset_(other.pendingOffset_) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    calls_ = other.calls_;
+    lastRecord_ = other.lastRecord_;
+    block_ = std::move(other.block_);
+    blockOffset_ = std::exchange(other.blockOffset_, -1);
+    pending_ = std::move(other.pending_);
+    pendingBytes_ = std::exchange(other.pendingBytes_, 0);
+    pendingOffset_ = other.pendingOffset_;
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() { release(); }
+
+// Closes without reporting: records still held back are written if they can be.
+void RecordFile::release() noexcept {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    // Nothing can be reported from here; a failure that matters was reported by sync().
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void RecordFile::close() {
+  if (fd_ < 0) return;
+  flush();
+  const int fd = std::exchange(fd_, -1);
+  blockOffset_ = -1;
+  // Linux frees the descriptor even when close fails, so it is never closed twice.
+  if (::close(fd) < 0 && errno != EINTR) throwFileError(errno, path_, "closing");
+}
+
+void RecordFile::fail(int errorNumber, const std::string& doing) const {
+  throwFileError(errorNumber, path_, doing);
+}
+
+std::int32_t RecordFile::recordCount() {
+  flush();
+  struct stat status {};
+  if (::fstat(fd_, &status) < 0) fail(errno, "measuring");
+  const auto length = static_cast<std::uint64_t>(status.st_size);
+  std::uint64_t count = length / kRecordSize;
+  const std::uint64_t tail = length % kRecordSize;
+  if (tail > kRecordSize / 2 || (tail == kRecordSize / 2 && count % 2 == 1)) ++count;
+  if (count > static_cast<std::uint64_t>(INT32_MAX)) {
+    throw FileError("Bad record number", path_.filename().string() + ": more cards than can be numbered");
+  }
+  return static_cast<std::int32_t>(count);
+}
+
+CardRecord RecordFile::read(std::int32_t n) {
+  CardRecord card;
+  read(n, card);
+  return card;
+}
+
+void RecordFile::read(std::int32_t n, CardRecord& card) {
+  checkRecordNumber(path_, n, "reading");
+  flush();
+  decodeCardInto(recordBytes(n), card);
+  lastRecord_ = n;
+}
+
+// The 294 bytes of record n inside the read-ahead block, loading the block that holds it.
+const std::uint8_t* RecordFile::recordBytes(std::int32_t n) {
+  const off_t offset = recordOffset(n);
+  const off_t blockStart = offset - offset % static_cast<off_t>(kBlockBytes);
+  if (blockOffset_ != blockStart) loadBlock(blockStart, n);
+  return block_.data() + (offset - blockStart);
+}
+
+void RecordFile::loadBlock(off_t blockStart, std::int32_t n) {
+  block_.resize(kBlockBytes);
+  blockOffset_ = -1;
+  readAt(blockStart, block_.data(), kBlockBytes, n);
+  blockOffset_ = blockStart;
+}
+
+// A write that overlaps the read-ahead block is copied into it, so later reads see it.
+void RecordFile::patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t count) {
+  if (blockOffset_ < 0) return;
+  const off_t start = std::max(offset, blockOffset_);
+  const off_t end =
+      std::min(offset + static_cast<off_t>(count), blockOffset_ + static_cast<off_t>(kBlockBytes));
+  if (start >= end) return;
+  std::memcpy(block_.data() + (start - blockOffset_), bytes + (start - offset),
+              static_cast<std::size_t>(end - start));
+}
+
+void RecordFile::readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = calls_->pread(fd_, buffer + done, count - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(errno, cardWords("reading", n));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  std::memset(buffer + done, 0, count - done);
+}
+
+void RecordFile::writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = calls_->pwrite(fd_, buffer + done, count - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // Part of the write may have reached the file: the block no longer knows what it holds.
+      const int errorNumber = put < 0 ? errno : ENOSPC;
+      blockOffset_ = -1;
+      fail(errorNumber, cardWords("writing", n));
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  patchBlock(offset, buffer, count);
+}
+
+void RecordFile::write(std::int32_t n, const CardRecord& card) {
+  checkRecordNumber(path_, n, "writing");
+  flush();
+  const auto bytes = encodeCard(card);
+  writeAt(recordOffset(n), bytes.data(), bytes.size(), n);
+  lastRecord_ = n;
+}
+
+void RecordFile::writeSequence(std::int32_t n, std::int32_t sequence) {
+  checkRecordNumber(path_, n, "writing");
+  flush();
+  CardRecord card;
+  card.sequence = sequence;
+  const auto bytes = encodeCard(card);
+  writeAt(recordOffset(n), bytes.data(), kSequenceSize, n);
+  lastRecord_ = n;
+}
+
+void RecordFile::writeNext(const CardRecord& card) {
+  if (lastRecord_ == INT32_MAX) {
+    throw FileError("Bad record number", path_.filename().string() + ": writing past the last card number");
+  }
+  const std::int32_t n = lastRecord_ + 1;
+  if (pendingBytes_ == 0) {
+    pending_.resize(kBlockBytes);
+    pendingOffset_ = recordOffset(n);
+  }
+  encodeCardInto(card, pending_.data() + pendingBytes_);
+  pendingBytes_ += kRecordSize;
+  lastRecord_ = n;
+  if (pendingBytes_ == kBlockBytes) flush();
+}
+
+void RecordFile::flush() {
+  if (pendingBytes_ == 0) return;
+  const auto first = static_cast<std::int32_t>(pendingOffset_ / static_cast<off_t>(kRecordSize) + 1);
+  // A failed write drops what was held back: it is not tried again on the way out.
+  const std::size_t count = std::exchange(pendingBytes_, 0);
+  writeAt(pendingOffset_, pending_.data(), count, first);
+}
+
+void RecordFile::sync() {
+  flush();
+  int result;
+  do {
+    result = calls_->fsync(fd_);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) fail(errno, "saving to disk");
+}
+
+void RecordFile::syncData() {
+  flush();
+  int result;
+  do {
+    result = calls_->fdatasync(fd_);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) fail(errno, "saving to disk");
+}
+
+bool RecordFile::tryLock() {
+  while (::flock(fd_, LOCK_EX | LOCK_NB) < 0) {
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) fail(errno, "locking");
+  }
+  return true;
+}
+
+void RecordFile::renameTo(const std::filesystem::path& newPath) {
+  flush();
+  if (::rename(path_.c_str(), newPath.c_str()) < 0) fail(errno, "renaming to " + newPath.filename().string());
+  path_ = newPath;
+}
+
+}  // namespace tf
