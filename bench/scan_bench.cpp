@@ -5,68 +5,37 @@
 
 #include "bench_cards.h"
 #include "cards/card_file.h"
-#include "console/text_ops.h"
+#include "console/console.h"
+#include "console/fake_terminal.h"
+#include "screens/find_view.h"
+#include "shell/session.h"
 
 namespace tf::bench {
 namespace {
 
 std::filesystem::path scanDirectory;
 
-// The leading blanks of company go, in cardBuffer only, as the letter scans strip them.
-void StripCompany(CardRecord& card) {
-  card.setField(Field::company, trimLeading(card.field(Field::company)));
-}
-
-// The same result, with the strip skipped for a company that starts with no blank (for it the
-// strip changes nothing): what the scan costs once it stops building two strings per card.
-void StripCompanyWhenBlank(CardRecord& card) {
-  if (card.field(Field::company).front() == ' ') StripCompany(card);
-}
-
-// The first letter of the company, upper-cased, as one character: no string built.
-bool StartsWithLetter(const CardRecord& card, char letter) {
-  char first = card.field(Field::company).front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  return first == letter;
-}
-
-// The scan with no string built per card at all: the floor for the screens' share.
-void LeanScan(benchmark::State& state) {
-  CardStore store;
-  store.directory = scanDirectory;
-  OpenCardFile(store);
+// The letter scan of the find and delete screens itself: every card read from the last down to
+// the first, its company stripped of leading blanks, its first letter compared with one no card
+// starts with.
+void LetterScanThatFindsNothing(benchmark::State& state) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  Session s(console);
+  s.directory = scanDirectory;
+  OpenCardFile(s);
+  s.searchLetter = "Z";
   for (auto _ : state) {
     std::int64_t found = 0;
-    for (std::int32_t counter = store.cardCount; counter >= 1; --counter) {
-      ReadCard(store, counter);
-      StripCompanyWhenBlank(store.cardBuffer);
-      if (StartsWithLetter(store.cardBuffer, 'Z')) ++found;
-    }
+    std::int32_t counter = 0;
+    LetterScan(s, counter, [&found] {
+      ++found;
+      return ScanOutcome::next;
+    });
     benchmark::DoNotOptimize(found);
     if (found != 0) state.SkipWithError("the scan found a card");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(store.cardCount) * kRecordSize);
-}
-
-// The scan of the find and delete screens: every card read from the last down to the first, the
-// leading blanks of its company stripped, its first letter compared with one no card starts with.
-template <void (*strip)(CardRecord&)>
-void Scan(benchmark::State& state) {
-  CardStore store;
-  store.directory = scanDirectory;
-  OpenCardFile(store);
-  const std::string searchLetter = "Z";
-  for (auto _ : state) {
-    std::int64_t found = 0;
-    for (std::int32_t counter = store.cardCount; counter >= 1; --counter) {
-      ReadCard(store, counter);
-      strip(store.cardBuffer);
-      if (upperCase(store.cardBuffer.field(Field::company).substr(0, 1)) == searchLetter) ++found;
-    }
-    benchmark::DoNotOptimize(found);
-    if (found != 0) state.SkipWithError("the scan found a card");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(store.cardCount) * kRecordSize);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.cardCount) * kRecordSize);
 }
 
 // ReadCard alone over every card, from the last down to the first: the card store's own share.
@@ -122,19 +91,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ReadFile", ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("CatToDevNull", CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("ReadEveryCard", ReadEveryCard)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("LetterScan", Scan<StripCompany>)
+  benchmark::RegisterBenchmark("LetterScan", LetterScanThatFindsNothing)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("LetterScanStripWhenBlank", Scan<StripCompanyWhenBlank>)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("LeanScan", LeanScan)->Unit(benchmark::kMillisecond)->UseRealTime();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("ReadEveryCard", "ReadFile", 2.0);
   reporter.PrintRatio("LetterScan", "ReadFile", 2.0);
-  reporter.PrintRatio("LetterScanStripWhenBlank", "ReadFile", 2.0);
-  reporter.PrintRatio("LeanScan", "ReadFile", 2.0);
   std::printf("peak resident memory of this benchmark: %ld KiB\n", PeakMemoryKiB());
   benchmark::Shutdown();
   return 0;
