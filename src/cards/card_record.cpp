@@ -45,6 +45,16 @@ void CardRecord::setField(Field which, std::string_view value) {
   std::memcpy(text.data() + (spec.offset - kSequenceSize), fixed.data(), spec.width);
 }
 
+void CardRecord::stripLeadingBlanks(Field which) {
+  const FieldSpec& spec = specOf(which);
+  char* start = text.data() + (spec.offset - kSequenceSize);
+  std::size_t leading = 0;
+  while (leading < spec.width && start[leading] == ' ') ++leading;
+  if (leading == 0 || leading == spec.width) return;
+  std::memmove(start, start + leading, spec.width - leading);
+  std::memset(start + spec.width - leading, ' ', leading);
+}
+
 CardRecord blankCard() {
   CardRecord card;
   card.text.fill('_');

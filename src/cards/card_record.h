@@ -87,6 +87,9 @@ struct CardRecord {
   std::string_view field(Field which) const;
   // Puts a text into one field with storeFixed: cut or padded with blanks to the field's width.
   void setField(Field which, std::string_view value);
+  // Moves the text of a field left over its leading blanks and fills the end with blanks, as
+  // storing its trimLeading would, without building a string.
+  void stripLeadingBlanks(Field which);
 
   bool operator==(const CardRecord&) const = default;
 };

@@ -15,12 +15,8 @@ void BlankRow(Console& console, int row) {
   console.print(blanks(80));
 }
 
-// The letter scans see a company without its leading blanks, in cardBuffer only. A company that
-// starts with no blank is already in that form, and a scan passes over a million of them.
-void StripCompany(CardRecord& card) {
-  const std::string_view company = card.field(Field::company);
-  if (company.front() == ' ') card.setField(Field::company, trimLeading(company));
-}
+// The letter scans see a company without its leading blanks, in cardBuffer only.
+void StripCompany(CardRecord& card) { card.stripLeadingBlanks(Field::company); }
 
 // The first character of the company, upper-cased, is the letter sought.
 bool Matches(const Session& s) {

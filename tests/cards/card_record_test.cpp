@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/text_ops.h"
 #include "support/scenario.h"
 
 namespace tf {
@@ -90,6 +91,23 @@ TEST(CardRecordFields, StoringPadsWithBlanksAndCuts) {
   EXPECT_EQ(card.field(Field::telNo), "012345678901234");
   EXPECT_EQ(card.field(Field::faxNo), std::string(15, '_'));
   EXPECT_EQ(card.field(Field::contact), std::string(21, '_'));
+}
+
+// Stripping in place gives what storing the trimmed text gives, and touches no other field.
+TEST(CardRecord, StrippingLeadingBlanksMatchesStoringTheTrimmedText) {
+  const std::string cases[] = {
+      "   Acme" + std::string(23, '_'), "Acme" + std::string(26, '_'),    std::string(30, ' '),
+      " " + std::string(29, 'x'),       "_  Acme" + std::string(23, ' '), std::string(29, ' ') + "z",
+  };
+  for (const std::string& company : cases) {
+    SCOPED_TRACE(company);
+    CardRecord stripped = TypedCard(7, {{Field::contact, "Jo"}});
+    stripped.setField(Field::company, company);
+    CardRecord expected = stripped;
+    expected.setField(Field::company, trimLeading(company));
+    stripped.stripLeadingBlanks(Field::company);
+    EXPECT_EQ(stripped, expected);
+  }
 }
 
 }  // namespace
