@@ -108,21 +108,28 @@ void TextEditor(EditorState& state) { FieldEditRun(state, isTextCharacter).run()
 
 void DigitEditor(EditorState& state) { FieldEditRun(state, isDigitCharacter).run(); }
 
-void AbandonPrompt(EditorState& state) {
+void AskOnRow24(EditorState& state, int questionColumn, std::string_view question, int answerColumn,
+                char shown) {
   Console& console = state.console;
   state.editBuffer.clear();
-  console.moveCursor(24, 1);
   console.setColours(7, 1);
-  console.print(blanks(80));
-  console.moveCursor(24, 19);
-  console.print("Abandon Option Y/N : ");
-  console.moveCursor(24, 40);
+  console.moveCursor(24, questionColumn);
+  console.print(question);
   console.setColours(7, 0);
-  console.print(" ");
-  console.moveCursor(24, 40);
+  console.moveCursor(24, answerColumn);
+  console.print(std::string_view(&shown, 1));
+  console.moveCursor(24, answerColumn);
   state.fieldWidth = 1;
   TextEditor(state);
   console.setColours(7, 1);
+}
+
+void AbandonPrompt(EditorState& state) {
+  Console& console = state.console;
+  console.setColours(7, 1);
+  console.moveCursor(24, 1);
+  console.print(blanks(80));
+  AskOnRow24(state, 19, "Abandon Option Y/N : ", 40);
   state.abandonAnswer = upperCase(state.editBuffer);
   state.editBuffer.clear();
   console.moveCursor(24, 1);

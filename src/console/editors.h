@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -24,6 +25,11 @@ struct EditorState {
 void TextEditor(EditorState& state);
 // The same, taking only the digits, the point and the blank.
 void DigitEditor(EditorState& state);
+// Asks a one-character question on row 24: the question in white on blue from questionColumn, the
+// answer cell at answerColumn in white on black showing `shown`, which is only shown: editBuffer
+// starts empty. Returns with the colours at white on blue and the answer in editBuffer.
+void AskOnRow24(EditorState& state, int questionColumn, std::string_view question, int answerColumn,
+                char shown = ' ');
 // Asks "Abandon Option Y/N : " on row 24 and leaves "Y" or "N" in abandonAnswer.
 void AbandonPrompt(EditorState& state);
 

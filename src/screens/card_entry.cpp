@@ -113,17 +113,7 @@ Move EditField(Session& s, const FieldSpec& spec) {
 // "Save Record Y/N : " with a "Y" shown but not typed: any answer but "N" and "Q" saves.
 Move SavePrompt(Session& s) {
   Console& console = s.console;
-  console.setColours(7, 1);
-  s.editBuffer.clear();
-  console.moveCursor(24, 22);
-  console.print("Save Record Y/N : ");
-  console.moveCursor(24, 40);
-  console.setColours(7, 0);
-  console.print("Y");
-  console.moveCursor(24, 40);
-  s.fieldWidth = 1;
-  TextEditor(s);
-  console.setColours(7, 1);
+  AskOnRow24(s, 22, "Save Record Y/N : ", 40, 'Y');
   std::string answer = upperCase(s.editBuffer);
   s.editBuffer.clear();
   BlankRow(console, 24);

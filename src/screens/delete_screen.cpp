@@ -12,19 +12,8 @@ namespace {
 
 // Shows card k with "Delete This Record Y/N : " and a shown, not typed, "N"; only "Y" deletes.
 ScanOutcome DeleteStep(Session& s, std::int32_t k) {
-  Console& console = s.console;
   ShowCard(s);
-  console.setColours(7, 1);
-  console.moveCursor(24, 15);
-  console.print("Delete This Record Y/N : ");
-  console.setColours(7, 0);
-  console.moveCursor(24, 40);
-  console.print("N");
-  console.moveCursor(24, 40);
-  s.editBuffer.clear();
-  s.fieldWidth = 1;
-  TextEditor(s);
-  console.setColours(7, 1);
+  AskOnRow24(s, 15, "Delete This Record Y/N : ", 40, 'N');
   const std::string answer = upperCase(s.editBuffer);
   s.editBuffer.clear();
   // Esc leaves at once and keeps the card, whatever was typed before it.

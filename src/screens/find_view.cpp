@@ -78,19 +78,8 @@ ScanOutcome RunScan(Session& s) {
 }  // namespace
 
 void LetterPrompt(Session& s) {
-  Console& console = s.console;
-  console.setColours(7, 1);
-  s.editBuffer.clear();
-  console.moveCursor(24, 8);
-  console.print("Enter First Letter Of Company : ");
-  console.moveCursor(24, 40);
-  console.setColours(7, 0);
-  console.print(" ");
-  console.moveCursor(24, 40);
-  s.fieldWidth = 1;
-  TextEditor(s);
-  console.setColours(7, 1);
-  BlankRow(console, 24);
+  AskOnRow24(s, 8, "Enter First Letter Of Company : ", 40);
+  BlankRow(s.console, 24);
   s.searchLetter = upperCase(s.editBuffer);
   s.editBuffer.clear();
 }
@@ -108,19 +97,8 @@ ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<Sc
 }
 
 void CardPrompt(Session& s) {
-  Console& console = s.console;
   s.alterAnswer.clear();
-  s.editBuffer.clear();
-  console.setColours(7, 1);
-  console.moveCursor(24, 1);
-  console.print("Enter = Next Record, A = Alter Record : ");
-  console.setColours(7, 0);
-  console.moveCursor(24, 41);
-  console.print(" ");
-  console.moveCursor(24, 41);
-  s.fieldWidth = 1;
-  TextEditor(s);
-  console.setColours(7, 1);
+  AskOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
   s.alterAnswer = upperCase(s.editBuffer);
 }
 

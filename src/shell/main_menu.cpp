@@ -71,20 +71,11 @@ void DrawHeader(Session& s) {
 // Reads one option letter at row 24, column 40. Returns false when the user quits with Esc.
 bool OptionPrompt(Session& s) {
   Console& console = s.console;
-  s.editBuffer.clear();
   console.setColours(7, 1);
   console.moveCursor(24, 1);
   console.print(blanks(80));
-  console.moveCursor(24, 25);
-  console.print("Enter Option : ");
-  console.setColours(7, 0);
-  console.moveCursor(24, 40);
-  console.print(" ");
-  console.moveCursor(24, 40);
-  s.fieldWidth = 1;
   // Up ends the answer just as Enter does: the menu never looks at upFlag.
-  TextEditor(s);
-  console.setColours(7, 1);
+  AskOnRow24(s, 25, "Enter Option : ", 40);
   if (s.escFlag == "Y") return false;
   s.menuOption = upperCase(s.editBuffer);
   console.moveCursor(24, 1);
