@@ -29,21 +29,17 @@ bool Matches(const Session& s) {
 // Shows the card and asks what to do with it: next, alter (which ends the screen) or abandon.
 ScanOutcome FindCardStep(Session& s) {
   ShowCard(s);
-  while (true) {
-    CardPrompt(s);
-    // The answer comes before Esc: an "a" left with Esc still alters the card.
-    if (s.alterAnswer == "A") {
+  switch (AskAboutCard(s)) {
+    case CardAnswer::alter:
       AlterTitle(s.console);
       CardEntry(s);
       s.alterAnswer.clear();
       s.abandonAnswer.clear();
       return ScanOutcome::leave;
-    }
-    if (s.escFlag != "Y") return ScanOutcome::next;
-    AbandonPrompt(s);
-    const bool abandon = s.abandonAnswer == "Y";
-    s.abandonAnswer.clear();
-    if (abandon) return ScanOutcome::leave;
+    case CardAnswer::leave:
+      return ScanOutcome::leave;
+    default:
+      return ScanOutcome::next;
   }
 }
 
@@ -96,10 +92,19 @@ ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<Sc
   return ScanOutcome::next;
 }
 
-void CardPrompt(Session& s) {
-  s.alterAnswer.clear();
-  AskOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
-  s.alterAnswer = upperCase(s.editBuffer);
+CardAnswer AskAboutCard(Session& s) {
+  while (true) {
+    s.alterAnswer.clear();
+    AskOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
+    s.alterAnswer = upperCase(s.editBuffer);
+    // The answer comes before Esc: an "a" left with Esc still alters the card.
+    if (s.alterAnswer == "A") return CardAnswer::alter;
+    if (s.escFlag != "Y") return CardAnswer::next;
+    AbandonPrompt(s);
+    const bool abandon = s.abandonAnswer == "Y";
+    s.abandonAnswer.clear();
+    if (abandon) return CardAnswer::leave;
+  }
 }
 
 void AlterTitle(Console& console) {

@@ -16,9 +16,12 @@ void LetterPrompt(Session& s);
 
 enum class ScanOutcome { next, leave };
 
-// Asks "Enter = Next Record, A = Alter Record : " under the card shown; leaves the upper-cased
-// answer in alterAnswer.
-void CardPrompt(Session& s);
+enum class CardAnswer { next, alter, leave };
+
+// Asks "Enter = Next Record, A = Alter Record : " under the card shown until it is answered: "A"
+// (left in alterAnswer) alters, Esc asks to abandon and "N" to that asks again, anything else
+// moves on.
+CardAnswer AskAboutCard(Session& s);
 // Rewrites row 8 as the "Alter Record" title, leaving column 80 as it was.
 void AlterTitle(Console& console);
 // Shows "Press Any Key To Continue " on row 24 and waits for a key.

@@ -44,20 +44,17 @@ void ToPhoneTitle(Console& console) {
 // user abandons the list.
 ScanOutcome PhoneBackStep(Session& s) {
   ShowCard(s);
-  while (true) {
-    CardPrompt(s);
-    if (s.alterAnswer == "A") {
+  switch (AskAboutCard(s)) {
+    case CardAnswer::alter:
       AlterTitle(s.console);
       CardEntry(s);
       s.abandonAnswer.clear();
       ToPhoneTitle(s.console);
       return ScanOutcome::next;
-    }
-    if (s.escFlag != "Y") return ScanOutcome::next;
-    AbandonPrompt(s);
-    const bool abandon = s.abandonAnswer == "Y";
-    s.abandonAnswer.clear();
-    if (abandon) return ScanOutcome::leave;
+    case CardAnswer::leave:
+      return ScanOutcome::leave;
+    default:
+      return ScanOutcome::next;
   }
 }
 
