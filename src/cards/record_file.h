@@ -41,9 +41,11 @@ const SystemCalls& realSystemCalls();
 
 class RecordFile {
  public:
-  // Reads and buffered writes go through blocks of this many records: 602,112 bytes, a whole
-  // number of records and of 4 KiB pages, so no record straddles two blocks.
-  static constexpr std::size_t kBlockRecords = 2048;
+  // Reads and buffered writes go through blocks of this many records: 131,712 bytes, a whole
+  // number of records, so no record straddles two blocks. A block this size stays in the
+  // processor's cache while the kernel copies into it; blocks of half a megabyte and more were
+  // copied several times slower.
+  static constexpr std::size_t kBlockRecords = 448;
   static constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
 
   RecordFile() = default;
