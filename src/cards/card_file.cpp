@@ -113,11 +113,13 @@ void UnmarkCard(CardStore& store, std::int32_t k, std::int32_t sequence) noexcep
 
 void OpenCardFile(CardStore& store) {
   store.cardFile.close();
+  std::error_code ignored;
+  const bool created = !std::filesystem::exists(std::filesystem::symlink_status(cardFilePath(store), ignored));
   store.cardFile = LockedCardFile(store);
   RemoveStaleTemporaryFile(store);
   store.cardCount = store.cardFile.recordCount();
   // A card file just created is only safe once its directory entry is on disk.
-  if (store.cardCount == 0) SyncDirectory(store);
+  if (created) SyncDirectory(store);
 }
 
 void ReadCard(CardStore& store, std::int32_t n) { store.cardFile.read(n, store.cardBuffer); }
