@@ -122,7 +122,7 @@ std::string RandomCompany(std::mt19937& random) {
   std::uniform_int_distribution<int> letter('A', 'Z');
   std::string company(static_cast<std::size_t>(length(random)), ' ');
   for (char& c : company) c = static_cast<char>(letter(random));
-  company.resize(specOf(Field::company).width, '_');
+  company.resize(layoutOf(Field::company).width, '_');
   return company;
 }
 

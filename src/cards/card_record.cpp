@@ -10,9 +10,9 @@ namespace {
 // The fields must tile the record from byte 4 to byte 293 in table order.
 constexpr bool fieldsTileTheRecord() {
   std::size_t next = kSequenceSize;
-  for (const FieldSpec& spec : kFields) {
-    if (spec.offset != next) return false;
-    next += spec.width;
+  for (const FieldLayout& layout : kFields) {
+    if (layout.offset != next) return false;
+    next += layout.width;
   }
   return next == kRecordSize;
 }
@@ -35,24 +35,24 @@ void copyText(void* to, const void* from) {
 }  // namespace
 
 std::string_view CardRecord::field(Field which) const {
-  const FieldSpec& spec = specOf(which);
-  return std::string_view(text.data() + (spec.offset - kSequenceSize), spec.width);
+  const FieldLayout& layout = layoutOf(which);
+  return std::string_view(text.data() + (layout.offset - kSequenceSize), layout.width);
 }
 
 void CardRecord::setField(Field which, std::string_view value) {
-  const FieldSpec& spec = specOf(which);
-  const std::string fixed = storeFixed(value, spec.width);
-  std::memcpy(text.data() + (spec.offset - kSequenceSize), fixed.data(), spec.width);
+  const FieldLayout& layout = layoutOf(which);
+  const std::string fixed = storeFixed(value, layout.width);
+  std::memcpy(text.data() + (layout.offset - kSequenceSize), fixed.data(), layout.width);
 }
 
 void CardRecord::stripLeadingBlanks(Field which) {
-  const FieldSpec& spec = specOf(which);
-  char* start = text.data() + (spec.offset - kSequenceSize);
+  const FieldLayout& layout = layoutOf(which);
+  char* start = text.data() + (layout.offset - kSequenceSize);
   std::size_t leading = 0;
-  while (leading < spec.width && start[leading] == ' ') ++leading;
-  if (leading == 0 || leading == spec.width) return;
-  std::memmove(start, start + leading, spec.width - leading);
-  std::memset(start + spec.width - leading, ' ', leading);
+  while (leading < layout.width && start[leading] == ' ') ++leading;
+  if (leading == 0 || leading == layout.width) return;
+  std::memmove(start, start + leading, layout.width - leading);
+  std::memset(start + layout.width - leading, ' ', leading);
 }
 
 CardRecord blankCard() {

@@ -39,7 +39,7 @@ inline constexpr int kFieldCount = 17;
 enum class FieldEditor { text, digit };
 enum class DatePart { none, day, month, year };
 
-struct FieldSpec {
+struct FieldLayout {
   Field field;
   std::size_t offset;  // from the start of the record
   std::size_t width;
@@ -56,7 +56,7 @@ constexpr FieldEditor D = FieldEditor::digit;
 }  // namespace field_table
 
 // Offsets count from the start of the record; the sequence takes bytes 0 to 3.
-inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
+inline constexpr std::array<FieldLayout, kFieldCount> kFields = {{
     {Field::company, 4, 30, 10, 15, field_table::T, DatePart::none},
     {Field::address1, 34, 25, 12, 15, field_table::T, DatePart::none},
     {Field::address2, 59, 25, 13, 15, field_table::T, DatePart::none},
@@ -76,7 +76,7 @@ inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
     {Field::notes, 231, 63, 20, 15, field_table::T, DatePart::none},
 }};
 
-inline const FieldSpec& specOf(Field field) { return kFields[static_cast<int>(field)]; }
+inline const FieldLayout& layoutOf(Field field) { return kFields[static_cast<int>(field)]; }
 
 struct CardRecord {
   std::int32_t sequence = 0;

@@ -21,30 +21,30 @@ void BlankRow(Console& console, int row) {
   console.print(blanks(80));
 }
 
-bool IsDayOrMonth(const FieldSpec& spec) {
-  return spec.datePart == DatePart::day || spec.datePart == DatePart::month;
+bool IsDayOrMonth(const FieldLayout& layout) {
+  return layout.datePart == DatePart::day || layout.datePart == DatePart::month;
 }
 
 // The two characters of a date part put in their stored form: a leading zero for a day or month
 // below 10, and "__" for a part whose two characters both count 0.
-std::string NormaliseDatePart(const FieldSpec& spec, std::string part) {
-  if (IsDayOrMonth(spec) && numericValue(part) <= 9 && part[0] != '0') part = std::string{'0', part[0]};
+std::string NormaliseDatePart(const FieldLayout& layout, std::string part) {
+  if (IsDayOrMonth(layout) && numericValue(part) <= 9 && part[0] != '0') part = std::string{'0', part[0]};
   if (numericValue(part.substr(0, 1)) == 0 && numericValue(part.substr(1, 1)) == 0) part = "__";
   return part;
 }
 
 // A day above 31 or a month above 12 is refused.
-bool OutOfRange(const FieldSpec& spec, std::string_view part) {
-  if (spec.datePart == DatePart::day) return numericValue(part) > 31;
-  if (spec.datePart == DatePart::month) return numericValue(part) > 12;
+bool OutOfRange(const FieldLayout& layout, std::string_view part) {
+  if (layout.datePart == DatePart::day) return numericValue(part) > 31;
+  if (layout.datePart == DatePart::month) return numericValue(part) > 12;
   return false;
 }
 
-void RunEditor(Session& s, const FieldSpec& spec) {
+void RunEditor(Session& s, const FieldLayout& layout) {
   s.console.setColours(7, 0);
-  s.console.moveCursor(spec.row, spec.column);
-  s.fieldWidth = static_cast<std::int16_t>(spec.width);
-  if (spec.editor == FieldEditor::digit) {
+  s.console.moveCursor(layout.row, layout.column);
+  s.fieldWidth = static_cast<std::int16_t>(layout.width);
+  if (layout.editor == FieldEditor::digit) {
     DigitEditor(s);
   } else {
     TextEditor(s);
@@ -53,17 +53,18 @@ void RunEditor(Session& s, const FieldSpec& spec) {
 
 // Edits one date part until it holds an admissible value. Up and Esc cannot leave a refused part:
 // the beep sounds and the same part is edited again.
-void EditDatePart(Session& s, const FieldSpec& spec) {
+void EditDatePart(Session& s, const FieldLayout& layout) {
   while (true) {
-    s.editBuffer = trimTrailing(s.cardBuffer.field(spec.field));
-    RunEditor(s, spec);
-    s.cardBuffer.setField(spec.field, trimLeading(s.editBuffer));
-    s.cardBuffer.setField(spec.field, NormaliseDatePart(spec, std::string(s.cardBuffer.field(spec.field))));
-    if (!OutOfRange(spec, s.cardBuffer.field(spec.field))) break;
+    s.editBuffer = trimTrailing(s.cardBuffer.field(layout.field));
+    RunEditor(s, layout);
+    s.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
+    s.cardBuffer.setField(layout.field,
+                          NormaliseDatePart(layout, std::string(s.cardBuffer.field(layout.field))));
+    if (!OutOfRange(layout, s.cardBuffer.field(layout.field))) break;
     s.console.beep();
   }
-  s.console.moveCursor(spec.row, spec.column);
-  s.console.print(s.cardBuffer.field(spec.field));
+  s.console.moveCursor(layout.row, layout.column);
+  s.console.print(s.cardBuffer.field(layout.field));
 }
 
 // 31 in a month of 30 days or fewer, or 30 in February, is refused. There is no leap-year rule.
@@ -75,14 +76,14 @@ bool ImpossibleDate(const CardRecord& card, Field dayField, Field monthField) {
 }
 
 // What happens as a field is left: Up, the date check of a month, Esc and the abandon question.
-Move LeaveField(Session& s, const FieldSpec& spec) {
+Move LeaveField(Session& s, const FieldLayout& layout) {
   if (s.upFlag == "Y") {
     s.upFlag.clear();
     return Move::back;
   }
-  if (spec.datePart == DatePart::month) {
-    const Field day = static_cast<Field>(static_cast<int>(spec.field) - 1);
-    if (ImpossibleDate(s.cardBuffer, day, spec.field)) {
+  if (layout.datePart == DatePart::month) {
+    const Field day = static_cast<Field>(static_cast<int>(layout.field) - 1);
+    if (ImpossibleDate(s.cardBuffer, day, layout.field)) {
       s.console.beep();
       return Move::toDay;
     }
@@ -99,15 +100,15 @@ Move LeaveField(Session& s, const FieldSpec& spec) {
   return Move::next;
 }
 
-Move EditField(Session& s, const FieldSpec& spec) {
-  if (spec.datePart != DatePart::none) {
-    EditDatePart(s, spec);
+Move EditField(Session& s, const FieldLayout& layout) {
+  if (layout.datePart != DatePart::none) {
+    EditDatePart(s, layout);
   } else {
-    s.editBuffer = std::string(s.cardBuffer.field(spec.field));
-    RunEditor(s, spec);
-    s.cardBuffer.setField(spec.field, s.editBuffer);
+    s.editBuffer = std::string(s.cardBuffer.field(layout.field));
+    RunEditor(s, layout);
+    s.cardBuffer.setField(layout.field, s.editBuffer);
   }
-  return LeaveField(s, spec);
+  return LeaveField(s, layout);
 }
 
 // "Save Record Y/N : " with a "Y" shown but not typed: any answer but "N" and "Q" saves.
@@ -191,8 +192,8 @@ void CardEntry(Session& s) {
       }
       continue;
     }
-    const FieldSpec& spec = kFields[step - 1];
-    switch (EditField(s, spec)) {
+    const FieldLayout& layout = kFields[step - 1];
+    switch (EditField(s, layout)) {
       case Move::back:
         step = step == 1 ? 1 : step - 1;
         break;

@@ -17,7 +17,7 @@ struct FormItem {
   bool field;
 };
 
-std::string fill(Field field) { return repeated('_', specOf(field).width); }
+std::string fill(Field field) { return repeated('_', layoutOf(field).width); }
 
 const std::string kDateTemplate = "__/__/__";
 
@@ -93,9 +93,9 @@ void BlankCard(Session& s) {
 void ShowCard(Session& s) {
   Console& console = s.console;
   console.setColours(7, 0);
-  for (const FieldSpec& spec : kFields) {
-    console.moveCursor(spec.row, spec.column);
-    console.print(s.cardBuffer.field(spec.field));
+  for (const FieldLayout& layout : kFields) {
+    console.moveCursor(layout.row, layout.column);
+    console.print(s.cardBuffer.field(layout.field));
   }
 }
 

@@ -63,15 +63,15 @@ TEST(CardCodec, SequenceIsLittleEndianAndSigned) {
 TEST(CardCodec, EveryFieldAtItsOffsetAndBack) {
   CardRecord card = blankCard();
   card.sequence = 7;
-  for (const FieldSpec& spec : kFields) {
-    card.setField(spec.field, std::string(spec.width, static_cast<char>('a' + static_cast<int>(spec.field))));
+  for (const FieldLayout& layout : kFields) {
+    card.setField(layout.field, std::string(layout.width, static_cast<char>('a' + static_cast<int>(layout.field))));
   }
   const std::vector<std::uint8_t> bytes = Bytes(card);
-  for (const FieldSpec& spec : kFields) {
-    SCOPED_TRACE(static_cast<int>(spec.field));
-    const char letter = static_cast<char>('a' + static_cast<int>(spec.field));
-    EXPECT_EQ(std::string(bytes.begin() + spec.offset, bytes.begin() + spec.offset + spec.width),
-              std::string(spec.width, letter));
+  for (const FieldLayout& layout : kFields) {
+    SCOPED_TRACE(static_cast<int>(layout.field));
+    const char letter = static_cast<char>('a' + static_cast<int>(layout.field));
+    EXPECT_EQ(std::string(bytes.begin() + layout.offset, bytes.begin() + layout.offset + layout.width),
+              std::string(layout.width, letter));
   }
   EXPECT_EQ(decodeCard(bytes.data()), card);
 }

@@ -57,7 +57,7 @@ inline CardRecord TypedCard(std::int32_t sequence,
   card.sequence = sequence;
   for (const auto& [field, text] : typed) {
     std::string value = text;
-    value.resize(specOf(field).width, '_');
+    value.resize(layoutOf(field).width, '_');
     card.setField(field, value);
   }
   return card;
