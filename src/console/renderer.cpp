@@ -36,6 +36,10 @@ class FrameWriter {
     if (previous_) {
       colours_ = previous_->colours();
       cursorShown_ = previous_->cursorVisible();
+      // Every frame ends with the terminal's cursor placed where the frame shows it, and only
+      // frames move it, so the next frame starts from there.
+      row_ = previous_->visibleRow();
+      column_ = previous_->visibleColumn();
     }
   }
 

@@ -1,13 +1,14 @@
 // Turns text screens into the bytes that make a terminal show them. Pure: no I/O, no state.
 //
 // The bytes of one frame never rely on the terminal's own wrapping or scrolling: every run of cells
-// starts at an explicit position (CSI row ; col H), and nothing follows a write into column 80 but
-// another explicit position. Writing the bottom-right cell leaves xterm-like terminals (and the
-// Linux console) with a pending wrap that the next positioning cancels, so nothing scrolls.
+// starts at an explicit position (CSI row ; col H) or where the cursor is known to stand, and
+// nothing follows a write into column 80 but another explicit position. Writing the bottom-right
+// cell leaves xterm-like terminals (and the Linux console) with a pending wrap that the next
+// positioning cancels, so nothing scrolls.
 //
-// Between frames the terminal's colours are those of the frame's current pair (colours()): each
-// frame leaves them so, and the next frame starts from them. A frame rendered without a previous
-// one assumes nothing and sets every attribute.
+// Between frames the terminal's colours are those of the frame's current pair (colours()), and its
+// cursor stands where the frame shows it: each frame leaves them so, and the next frame starts
+// from them. A frame rendered without a previous one assumes nothing and sets every attribute.
 #pragma once
 
 #include <string>

@@ -96,22 +96,22 @@ TEST(Renderer, SendsOnlyTheChangesWithColoursOnlyWhereThePairChanges) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a character typed into the field", [](TextScreen& s) { s.print("x"); },
-       kHide + at(24, 40) + "x" + kShow},
+      {"a character typed where the cursor stands needs no position", [](TextScreen& s) { s.print("x"); },
+       kHide + "x" + kShow},
       {"a character in another background, then back",
        [](TextScreen& s) {
          s.setColours(7, 1);
          s.print("x");
          s.setColours(7, 0);
        },
-       kHide + at(24, 40) + "\x1b[44mx\x1b[40m" + kShow},
+       kHide + "\x1b[44mx\x1b[40m" + kShow},
       {"a character in another pair, then back",
        [](TextScreen& s) {
          s.setColours(15, 4);
          s.print("x");
          s.setColours(7, 0);
        },
-       kHide + at(24, 40) + "\x1b[97;41mx\x1b[37;40m" + kShow},
+       kHide + "\x1b[97;41mx\x1b[37;40m" + kShow},
       {"the current pair changes: the terminal follows at the end", [](TextScreen& s) { s.setColours(7, 1); },
        "\x1b[44m"},
       {"the cursor moves", [](TextScreen& s) { s.moveCursor(24, 45); }, at(24, 45)},
@@ -122,7 +122,7 @@ TEST(Renderer, SendsOnlyTheChangesWithColoursOnlyWhereThePairChanges) {
          s.moveCursor(24, 44);
          s.print("b");
        },
-       kHide + at(24, 41) + "a  b" + kShow},
+       kHide + " a  b" + kShow},
       {"two changes far apart make two runs",
        [](TextScreen& s) {
          s.moveCursor(5, 10);
@@ -161,7 +161,7 @@ TEST(Renderer, SendsOnlyTheChangesWithColoursOnlyWhereThePairChanges) {
        },
        kHide + at(3, 5) + "\u263a" + at(3, 6) + "\u00e9" + at(3, 7) + "a" + at(24, 40) + kShow},
       {"byte 0 shows as a blank", [](TextScreen& s) { s.print(std::string(1, '\0')); },
-       kHide + at(24, 40) + " " + at(24, 41) + kShow},
+       kHide + " " + at(24, 41) + kShow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
