@@ -1,12 +1,9 @@
 #include "screens/card_entry.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "console/keys.h"
+#include "support/full_disk.h"
 #include "support/golden.h"
 #include "support/scenario.h"
 
@@ -335,31 +332,11 @@ TEST(CardEntry, AFailingWriteEndsInTheFatalReportWithTheCardsIntact) {
   TempDir dir;
   const std::vector<CardRecord> before = {TypedCard(1, {{Field::company, "KEEP"}})};
   WriteCards(dir / "tfc1", before);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{kRecordSize, kRecordSize};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    FakeTerminal terminal;
-    terminal.type("a").press(kEnter).type("NEW");
-    for (int i = 0; i < kToSave + 1; ++i) terminal.press(kEnter);
-    terminal.type(" ");
-    int status = 99;
-    try {
-      status = RunTelefiler(terminal, dir.path());
-      if (terminal.lastFrame.rowText(24).find("Hit any key to return to system") == std::string::npos)
-        status = 98;
-      if (terminal.lastFrame.rowText(23).find("Disk full") == std::string::npos) status = 96;
-    } catch (...) {
-      status = 97;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  FakeTerminal terminal;
+  terminal.type("a").press(kEnter).type("NEW");
+  for (int i = 0; i < kToSave + 1; ++i) terminal.press(kEnter);
+  terminal.type(" ");
+  EXPECT_EQ(RunOnAFullDisk(terminal, dir.path(), kRecordSize, "Disk full"), 1);
   EXPECT_EQ(ReadCards(dir / "tfc1"), before);
   EXPECT_EQ(ReadBytes(dir / "tfc1").size(), kRecordSize);
 }
