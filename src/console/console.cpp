@@ -3,10 +3,17 @@
 #include <chrono>
 #include <cstdio>
 
+#include "console/text_ops.h"
+
 namespace tf {
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+
+void Console::blankRow(int row) {
+  screen_.moveCursor(row, 1);
+  screen_.print(blanks(kColumns));
+}
 
 std::string Console::pollKey() {
   flush();

@@ -23,6 +23,8 @@ class Console {
   int cursorRow() const { return screen_.cursorRow(); }
   int cursorColumn() const { return screen_.cursorColumn(); }
   void showCursor(int firstScanLine, int lastScanLine) { screen_.showCursor(firstScanLine, lastScanLine); }
+  // Blanks a row in the current colours: 80 blanks from column 1 with no line end, so nothing scrolls.
+  void blankRow(int row);
 
   // Returns at once: the next key typed, or the empty text when none is waiting.
   std::string pollKey();

@@ -127,13 +127,11 @@ void AskOnRow24(EditorState& state, int questionColumn, std::string_view questio
 void AbandonPrompt(EditorState& state) {
   Console& console = state.console;
   console.setColours(7, 1);
-  console.moveCursor(24, 1);
-  console.print(blanks(80));
+  console.blankRow(24);
   AskOnRow24(state, 19, "Abandon Option Y/N : ", 40);
   state.abandonAnswer = upperCase(state.editBuffer);
   state.editBuffer.clear();
-  console.moveCursor(24, 1);
-  console.print(blanks(80));
+  console.blankRow(24);
   if (state.abandonAnswer != "Y") {
     state.abandonAnswer = "N";
     console.setColours(7, 0);

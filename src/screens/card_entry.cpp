@@ -16,11 +16,6 @@ constexpr int kNotes = 17;
 // Where the walk goes after a step.
 enum class Move { next, back, same, toDay, restart, save, leave };
 
-void BlankRow(Console& console, int row) {
-  console.moveCursor(row, 1);
-  console.print(blanks(80));
-}
-
 bool IsDayOrMonth(const FieldLayout& layout) {
   return layout.datePart == DatePart::day || layout.datePart == DatePart::month;
 }
@@ -117,7 +112,7 @@ Move SavePrompt(Session& s) {
   AskOnRow24(s, 22, "Save Record Y/N : ", 40, 'Y');
   std::string answer = upperCase(s.editBuffer);
   s.editBuffer.clear();
-  BlankRow(console, 24);
+  console.blankRow(24);
   if (s.upFlag == "Y") {
     console.setColours(7, 0);
     s.upFlag.clear();
@@ -169,7 +164,7 @@ void CardEntry(Session& s) {
   while (!leaving) {
     if (step == 1) {
       console.setColours(7, 1);
-      BlankRow(console, 24);
+      console.blankRow(24);
       console.moveCursor(10, 15);
       console.setColours(7, 0);
     }
@@ -210,8 +205,7 @@ void CardEntry(Session& s) {
         break;
     }
   }
-  console.moveCursor(8, 1);
-  console.print(blanks(80));
+  console.blankRow(8);
   s.alterAnswer.clear();
 }
 

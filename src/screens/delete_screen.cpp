@@ -46,8 +46,7 @@ void DeleteScreen(Session& s) {
     const auto step = [&s, &counter] { return DeleteStep(s, counter); };
     if (LetterScan(s, counter, step) == ScanOutcome::next) PressAnyKey(s);
   }
-  s.console.moveCursor(8, 1);
-  s.console.print(blanks(80));
+  s.console.blankRow(8);
   s.searchLetter.clear();
 }
 

@@ -10,11 +10,6 @@ namespace tf {
 
 namespace {
 
-void BlankRow(Console& console, int row) {
-  console.moveCursor(row, 1);
-  console.print(blanks(80));
-}
-
 // The letter scans see a company without its leading blanks, in cardBuffer only.
 void StripCompany(CardRecord& card) { card.stripLeadingBlanks(Field::company); }
 
@@ -75,7 +70,7 @@ ScanOutcome RunScan(Session& s) {
 
 void LetterPrompt(Session& s) {
   AskOnRow24(s, 8, "Enter First Letter Of Company : ", 40);
-  BlankRow(s.console, 24);
+  s.console.blankRow(24);
   s.searchLetter = upperCase(s.editBuffer);
   s.editBuffer.clear();
 }
@@ -115,7 +110,7 @@ void AlterTitle(Console& console) {
 void PressAnyKey(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
-  BlankRow(console, 24);
+  console.blankRow(24);
   console.moveCursor(24, 1);
   console.print("Press Any Key To Continue ");
   console.waitKey();
@@ -126,7 +121,7 @@ void FindViewScreen(Session& s) {
   if (viewAll || AskLetter(s)) {
     if (RunScan(s) == ScanOutcome::next) PressAnyKey(s);
   }
-  BlankRow(s.console, 8);
+  s.console.blankRow(8);
   s.searchLetter.clear();
 }
 

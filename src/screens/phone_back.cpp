@@ -81,8 +81,7 @@ void PhoneBackList(Session& s) {
     left = CheckCard(s, today) == ScanOutcome::leave;
   }
   if (!left) PressAnyKey(s);
-  s.console.moveCursor(8, 1);
-  s.console.print(blanks(80));
+  s.console.blankRow(8);
 }
 
 }  // namespace tf

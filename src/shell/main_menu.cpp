@@ -72,14 +72,12 @@ void DrawHeader(Session& s) {
 bool OptionPrompt(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
-  console.moveCursor(24, 1);
-  console.print(blanks(80));
+  console.blankRow(24);
   // Up ends the answer just as Enter does: the menu never looks at upFlag.
   AskOnRow24(s, 25, "Enter Option : ", 40);
   if (s.escFlag == "Y") return false;
   s.menuOption = upperCase(s.editBuffer);
-  console.moveCursor(24, 1);
-  console.print(blanks(80));
+  console.blankRow(24);
   return true;
 }
 
