@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "screens/find_view.h"
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf::bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 

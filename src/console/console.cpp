@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 

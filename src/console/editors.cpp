@@ -1,7 +1,7 @@
 #include "console/editors.h"
 
 #include "console/keys.h"
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 #include "screens/card_form.h"
 
 namespace tf {

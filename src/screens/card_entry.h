@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

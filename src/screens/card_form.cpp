@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 

@@ -1,7 +1,7 @@
 // The card form on rows 10 to 20: the blank card and the display of the card in memory.
 #pragma once
 
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

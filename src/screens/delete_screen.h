@@ -1,7 +1,7 @@
 // Option "D": delete cards by the first letter of their company.
 #pragma once
 
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

@@ -1,7 +1,7 @@
 // Option "T": the cards whose phone-back date has come.
 #pragma once
 
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

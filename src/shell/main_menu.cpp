@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
 #include "screens/delete_screen.h"

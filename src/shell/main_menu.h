@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "console/terminal_device.h"
-#include "shell/session.h"
+#include "screens/session.h"
 
 namespace tf {
 

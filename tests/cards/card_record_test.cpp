@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 #include "support/scenario.h"
 
 namespace tf {

@@ -10,7 +10,7 @@
 
 #include "console/fake_terminal.h"
 #include "console/keys.h"
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/editors.h"
 #include "console/keys.h"
 #include "console/terminal_device.h"
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 namespace {

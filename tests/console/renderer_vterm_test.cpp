@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/renderer.h"
 #include "console/text_screen.h"
 

@@ -1,5 +1,5 @@
 // Text operations on field contents: case, trimming, fixed-width storing and the text builders.
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/text_ops.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
