@@ -1,17 +1,25 @@
-// Telefiler: a keyboard card index of business contacts for the terminal.
+// Telefiler: a keyboard card index of business contacts for the terminal. With no command it is
+// the card screen; otherwise it runs one of the commands of the table.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
+#include "cards/record_file.h"
+#include "commands/command_line.h"
+#include "commands/command_table.h"
 #include "console/posix_terminal.h"
 #include "shell/main_menu.h"
 
-int main(int argc, char**) {
-  if (argc > 1) {
-    std::fputs("telefiler: takes no arguments; run it in the directory that holds your card file tfc1\n",
-               stderr);
-    return 2;
-  }
+namespace {
+
+// The card screen on the real terminal, in the current directory.
+int RunScreen() {
   if (!tf::PosixTerminal::isTerminal(0, 1)) {
     std::fputs("telefiler: needs a terminal: standard input and output must both be a terminal\n", stderr);
     return 2;
@@ -25,4 +33,38 @@ int main(int argc, char**) {
     std::fprintf(stderr, "telefiler: %s\n", error.what());
   }
   return status;
+}
+
+// -C DIR: everything after it works in DIR, as if the program had been started there.
+bool EnterDirectory(const std::string& directory) {
+  if (::chdir(directory.c_str()) == 0) return true;
+  const int errorNumber = errno;
+  // A directory that is not there is a path not found, not a file.
+  const std::string reason = tf::fileErrorMessage(errorNumber == ENOENT ? ENOTDIR : errorNumber);
+  std::fprintf(stderr, "telefiler: %s: %s\n", directory.c_str(), reason.c_str());
+  return false;
+}
+
+// Runs a command with the program's own streams; a failed write of the output is a failure too.
+int RunCommandLine(const tf::CommandLine& line) {
+  tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::TodayText()};
+  int status = tf::AnswerCommandLine(line, tf::Commands(), io);
+  std::cout.flush();
+  if (!std::cout && status == tf::kExitDone) {
+    std::fputs("telefiler: standard output: Device I/O error\n", stderr);
+    status = tf::kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const tf::CommandLine line = tf::ParseCommandLine(words, tf::Commands());
+  const bool works =
+      line.action == tf::CommandLine::Action::screen || line.action == tf::CommandLine::Action::command;
+  if (works && !line.directory.empty() && !EnterDirectory(line.directory)) return tf::kExitFailed;
+  if (line.action == tf::CommandLine::Action::screen) return RunScreen();
+  return RunCommandLine(line);
 }

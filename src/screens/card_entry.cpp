@@ -142,19 +142,6 @@ void SaveCard(Session& s, bool altering) {
 
 }  // namespace
 
-double numericValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += (text[i] - '0') * scale;
-  }
-  return value;
-}
-
 void CardEntry(Session& s) {
   const bool altering = s.alterAnswer == "A";
   Console& console = s.console;

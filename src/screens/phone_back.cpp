@@ -2,38 +2,15 @@
 
 #include <string>
 
-#include "text/text_ops.h"
+#include "cards/card_date.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
 #include "screens/find_view.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
 namespace {
-
-struct DayMonthYear {
-  double day;
-  double month;
-  double year;
-};
-
-DayMonthYear PhoneBackDate(const CardRecord& card) {
-  return {numericValue(card.field(Field::phoneBackDay)), numericValue(card.field(Field::phoneBackMonth)),
-          numericValue(card.field(Field::phoneBackYear))};
-}
-
-// The three due tests, each on its own: an earlier year; the same year and an earlier month; the
-// same year and month and a day not after today. Years have no century: "05" is before "92".
-bool DueTestHolds(int test, const DayMonthYear& card, const DayMonthYear& today) {
-  switch (test) {
-    case 1:
-      return card.year < today.year;
-    case 2:
-      return card.year == today.year && card.month < today.month;
-    default:
-      return card.year == today.year && card.month == today.month && card.day <= today.day;
-  }
-}
 
 void ToPhoneTitle(Console& console) {
   console.moveCursor(8, 1);
@@ -59,9 +36,9 @@ ScanOutcome PhoneBackStep(Session& s) {
 }
 
 // Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
-ScanOutcome CheckCard(Session& s, const DayMonthYear& today) {
-  if (numericValue(s.cardBuffer.field(Field::phoneBackDay)) == 0) return ScanOutcome::next;
-  for (int test = 1; test <= 3; ++test) {
+ScanOutcome CheckCard(Session& s, const DateValue& today) {
+  if (!HasPhoneBackDay(s.cardBuffer)) return ScanOutcome::next;
+  for (int test = 1; test <= kDueTests; ++test) {
     if (DueTestHolds(test, PhoneBackDate(s.cardBuffer), today) && PhoneBackStep(s) == ScanOutcome::leave) {
       return ScanOutcome::leave;
     }
@@ -73,7 +50,7 @@ ScanOutcome CheckCard(Session& s, const DayMonthYear& today) {
 
 void PhoneBackList(Session& s) {
   s.console.moveCursor(25, 80);
-  const DayMonthYear today{numericValue(s.todayDay), numericValue(s.todayMonth), numericValue(s.todayYear)};
+  const DateValue today = DateOf(s.todayDay, s.todayMonth, s.todayYear);
   const std::int32_t limit = s.cardCount;
   bool left = false;
   for (s.currentCard = 1; s.currentCard <= limit && !left; ++s.currentCard) {

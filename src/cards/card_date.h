@@ -1,0 +1,42 @@
+// The dates on a card: the number a date part holds, and the phone-back rule that decides which
+// cards are due on a day. The phone-back list of the screen and the `due` command both use it.
+#pragma once
+
+#include <string_view>
+
+#include "cards/card_record.h"
+
+namespace tf {
+
+// The decimal number a text begins with once leading blanks are skipped, a point included; 0 when
+// it does not begin with a number. An empty date part "__" counts 0, and "5_" counts 5.
+double numericValue(std::string_view text);
+
+// A date as the numbers of its day, month and two-digit year.
+struct DateValue {
+  double day = 0;
+  double month = 0;
+  double year = 0;
+};
+
+DateValue DateOf(std::string_view day, std::string_view month, std::string_view year);
+DateValue PhoneBackDate(const CardRecord& card);
+
+// A card whose phone-back day counts 0 is never due, whatever its month and year.
+bool HasPhoneBackDay(const CardRecord& card);
+
+// The due tests, 1 to 3, each on its own: an earlier year; the same year and an earlier month; the
+// same year and month and a day not after today. Years have no century: "05" is before "92", and
+// an empty month or year counts 0.
+inline constexpr int kDueTests = 3;
+bool DueTestHolds(int test, const DateValue& card, const DateValue& today);
+
+// Whether the phone-back list shows the card on `today` (an unchanged card passes at most one test).
+bool IsDue(const CardRecord& card, const DateValue& today);
+
+// Whether day/month names a day of the calendar: a day from 1 to 31 and a month from 1 to 12, with
+// no 31st in a month of 30 days or fewer and no 30th of February. There is no leap-year rule, as
+// on the card form.
+bool IsPossibleDay(int day, int month);
+
+}  // namespace tf

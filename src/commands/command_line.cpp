@@ -1,0 +1,129 @@
+#include "commands/command_line.h"
+
+#include <algorithm>
+#include <ctime>
+#include <ostream>
+
+#include "commands/version.h"
+
+namespace tf {
+
+namespace {
+
+constexpr const char* kProgramUsage =
+    "Usage: telefiler [-C DIR] [COMMAND [ARGS]]\n"
+    "       telefiler --help | --version\n"
+    "\n"
+    "With no command, Telefiler shows its card index on an 80 x 25 screen, worked from the\n"
+    "keyboard. The cards are kept in the file tfc1 in the current directory, records of 294\n"
+    "bytes with no header; the screen creates it empty when it is missing. The commands below\n"
+    "read the same file without a terminal; a command that only reads never creates it.\n"
+    "\n"
+    "Keys at the menu prompt (a letter, then Enter): A add cards, F find cards by the first\n"
+    "letter of the company and alter one, D delete cards, T the cards to phone back today,\n"
+    "V view all cards, I information, Esc quit. In a field: Enter goes on, Up goes back,\n"
+    "Esc asks whether to abandon.\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR, --directory DIR  work in DIR as if started there (the screen and every command)\n"
+    "  -h, --help               show this help\n"
+    "  --version                show the version\n";
+
+constexpr const char* kProgramEnd =
+    "\n"
+    "Exit status: 0 done, 1 a file error or nothing found, 2 a usage error.\n"
+    "'telefiler COMMAND --help' shows the help of one command.\n";
+
+std::string OptionName(const OptionSpec& option) {
+  std::string name = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "";
+  name += "--" + std::string(option.longName);
+  if (option.takesValue) name += " " + std::string(option.valueName);
+  return name;
+}
+
+// Lines of "  NAME  help", the help texts in one column.
+std::string OptionLines(std::span<const OptionSpec> options, std::size_t indent) {
+  std::size_t width = 0;
+  for (const OptionSpec& option : options) width = std::max(width, OptionName(option).size());
+  std::string lines;
+  for (const OptionSpec& option : options) {
+    const std::string name = OptionName(option);
+    lines += std::string(indent, ' ') + name + std::string(width - name.size() + 2, ' ') +
+             std::string(option.help) + "\n";
+  }
+  return lines;
+}
+
+std::string UsageLine(const CommandSpec& command) {
+  std::string line = "telefiler " + std::string(command.name);
+  if (!command.usage.empty()) line += " " + std::string(command.usage);
+  return line;
+}
+
+int PrintVersion(CommandIo& io) {
+  io.out << "telefiler " << kTelefilerVersion << '\n';
+  return kExitDone;
+}
+
+// Runs the command; a file error on the way ends it with its one line.
+int RunTableCommand(const CommandLine& line, CommandIo& io) {
+  try {
+    return line.command->run(line.arguments, io);
+  } catch (const FileError& error) {
+    return ReportFileError(io, error);
+  }
+}
+
+}  // namespace
+
+std::string ProgramHelp(std::span<const CommandSpec> commands) {
+  std::string help = kProgramUsage;
+  help += "\nCommands:\n";
+  for (const CommandSpec& command : commands) {
+    help += "  " + UsageLine(command) + "\n";
+    help += "      " + std::string(command.summary) + "\n";
+    help += OptionLines(command.options, 6);
+  }
+  return help + kProgramEnd;
+}
+
+std::string CommandHelp(const CommandSpec& command) {
+  constexpr OptionSpec kHelp = {"help", 'h', false, "", "show this help"};
+  std::vector<OptionSpec> options(command.options.begin(), command.options.end());
+  options.push_back(kHelp);
+  return "Usage: " + UsageLine(command) + "\n\n" + std::string(command.help) + "\nOptions:\n" +
+         OptionLines(options, 2);
+}
+
+int AnswerCommandLine(const CommandLine& line, std::span<const CommandSpec> commands, CommandIo& io) {
+  switch (line.action) {
+    case CommandLine::Action::help:
+      io.out << (line.command != nullptr ? CommandHelp(*line.command) : ProgramHelp(commands));
+      return kExitDone;
+    case CommandLine::Action::version:
+      return PrintVersion(io);
+    case CommandLine::Action::usageError:
+      return ReportUsageError(io, line.command != nullptr ? line.command->name : "", line.problem);
+    case CommandLine::Action::command:
+      return RunTableCommand(line, io);
+    case CommandLine::Action::screen:
+      break;
+  }
+  return ReportUsageError(io, "", "no command given");
+}
+
+int ReportFileError(CommandIo& io, const FileError& error) {
+  io.err << "telefiler: " << (error.detail().empty() ? "" : error.detail() + ": ") << error.what() << '\n';
+  return kExitFailed;
+}
+
+std::string TodayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d/%m/%y", &local);
+  return text;
+}
+
+}  // namespace tf

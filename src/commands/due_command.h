@@ -1,0 +1,19 @@
+// `telefiler due [--date DD/MM/YY]`: the cards the phone-back list would show on a day.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "cards/card_date.h"
+#include "commands/arguments.h"
+
+namespace tf {
+
+// The day a "DD/MM/YY" names, two digits each; nothing when it is no possible day.
+std::optional<DateValue> ParseDayMonthYear(std::string_view text);
+
+// Prints, in card order, "DD/MM/YY<TAB>company<TAB>contact<TAB>telephone" for each card due on
+// the day; nothing when none is. Exit status 0, or 1 for a file error.
+int RunDue(const Arguments& arguments, CommandIo& io);
+
+}  // namespace tf

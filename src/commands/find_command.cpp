@@ -1,0 +1,75 @@
+#include "commands/find_command.h"
+
+#include <ostream>
+
+#include "commands/card_output.h"
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits of a text that is a telephone number; empty for any other text.
+std::string TelephoneDigits(std::string_view text) {
+  std::string digits;
+  for (const char c : text) {
+    if (IsDigit(c)) {
+      digits += c;
+    } else if (c != ' ' && c != '.') {
+      return "";
+    }
+  }
+  return digits;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : " ") + words[i];
+  return text;
+}
+
+}  // namespace
+
+CardMatcher::CardMatcher(std::string_view text)
+    : upperText_(upperCase(text)), digits_(TelephoneDigits(text)) {}
+
+bool CardMatcher::matches(const CardRecord& card) const {
+  for (const FieldLayout& layout : kFields) {
+    if (upperCase(FieldText(card, layout.field)).find(upperText_) != std::string::npos) return true;
+  }
+  if (digits_.empty()) return false;
+  for (const Field field : {Field::telNo, Field::faxNo}) {
+    std::string digits;
+    for (const char c : card.field(field)) {
+      if (IsDigit(c)) digits += c;
+    }
+    if (digits.find(digits_) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int RunFind(const Arguments& arguments, CommandIo& io) {
+  const std::string text = Joined(arguments.operands);
+  if (text.empty()) return ReportUsageError(io, "find", "the text to find is empty");
+  const CardMatcher matcher(text);
+  std::optional<CardReader> reader = OpenCardFileForReading(io);
+  if (!reader) return kExitFailed;
+  const bool full = arguments.has("full");
+  bool found = false;
+  CardRecord card;
+  while (reader->next(card)) {
+    if (!matcher.matches(card)) continue;
+    if (full) {
+      if (found) io.out << '\n';
+      PrintFullCard(io.out, reader->cardNumber(), card);
+    } else {
+      PrintCardLine(io.out, std::to_string(reader->cardNumber()), card);
+    }
+    found = true;
+  }
+  return found ? kExitDone : kExitFailed;
+}
+
+}  // namespace tf
