@@ -91,19 +91,22 @@ PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<st
   std::vector<char*> argv = PointersTo(words);
   std::vector<char*> envp = PointersTo(environment);
   const std::string dir = directory.string();
+  int outputFile = -1;
+  if (options.outputFile) outputFile = open(options.outputFile->c_str(), O_WRONLY | O_CLOEXEC);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // A session of its own: no controlling terminal to be found by any way.
     setsid();
-    if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 || chdir(dir.c_str()) != 0)
+    const int output = options.outputFile ? outputFile : out[1];
+    if (dup2(in[0], 0) < 0 || dup2(output, 1) < 0 || dup2(err[1], 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  for (const int fd : {in[0], out[1], err[1], outputFile}) {
+    if (fd >= 0) close(fd);
+  }
   // A program that does not read its input must not stop the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   PlainRun run;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct CommandOptions {
   std::string input{};  // what the program reads on standard input
   // The whole environment of the program: no TERM, the plain C locale, unless a test says otherwise.
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  // Standard output to this file (opened for writing) instead of a pipe: /dev/full, say.
+  std::optional<std::filesystem::path> outputFile{};
 };
 
 // Runs `telefiler ARGUMENTS...` in `directory` in a session of its own, with no controlling

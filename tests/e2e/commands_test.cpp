@@ -275,6 +275,18 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
 }
 
+TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"find", "today"}, {"due", "--date", "15/06/92"}}) {
+    SCOPED_TRACE(arguments.front());
+    PlainRun run = RunCommand(directory.path(), arguments, {.outputFile = "/dev/full"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "telefiler: standard output: Disk full\n");
+  }
+}
+
 TEST(CommandLine, DashCWorksInTheDirectoryNamed) {
   TempDirectory cards;
   TempDirectory elsewhere;
