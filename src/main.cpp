@@ -1,6 +1,7 @@
 // Telefiler: a keyboard card index of business contacts for the terminal.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "console/posix_terminal.h"
@@ -14,6 +15,10 @@ int main(int argc, char**) {
   }
   if (!tf::PosixTerminal::isTerminal(0, 1)) {
     std::fputs("telefiler: needs a terminal: standard input and output must both be a terminal\n", stderr);
+    return 2;
+  }
+  if (const auto refusal = tf::screenRefusal(std::getenv("TERM"))) {
+    std::fputs(refusal->c_str(), stderr);
     return 2;
   }
   int status = 70;
