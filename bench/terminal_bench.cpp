@@ -74,7 +74,9 @@ constexpr std::string_view kCardEntryTitle = "Add New Records";
 
 // What the program writes to give the terminal back on its way out: colours reset, the
 // terminal's own cursor shape, the cursor shown.
-std::string ResetBytes() { return "\x1b[0m" + cursorShapeReset(TerminalKind::xterm) + "\x1b[?25h"; }
+std::string ResetBytes() {
+  return "\x1b[0m" + cursorShapeReset(TerminalKind::xterm) + "\x1b[?25h\x1b[?2004l";
+}
 
 double Ms(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace {
 int RunScreen() {
   if (!tf::PosixTerminal::isTerminal(0, 1)) {
     std::fputs("telefiler: needs a terminal: standard input and output must both be a terminal\n", stderr);
+    return 2;
+  }
+  if (const auto refusal = tf::screenRefusal(std::getenv("TERM"))) {
+    std::fputs(refusal->c_str(), stderr);
     return 2;
   }
   int status = 70;

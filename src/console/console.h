@@ -30,6 +30,10 @@ class Console {
   std::string pollKey();
   // Shows the screen and waits, without using the processor, until a key arrives.
   std::string waitKey();
+  // Whether the key pollKey or waitKey gave last came from a paste.
+  bool keyWasPasted() const { return device_.lastKeyPasted(); }
+  // Drops the rest of the paste that the last key came from.
+  void dropPaste() { device_.dropPaste(); }
   // The refusal tone: 220 Hz, a quarter note the first time, a thirty-second note after that.
   void errorTone();
   // Waits for any tone to finish (tones block, so none is sounding), then rings the bell.
@@ -40,7 +44,6 @@ class Console {
   void flush() { device_.present(screen_); }
 
   const TextScreen& screen() const { return screen_; }
-  TextScreen& screen() { return screen_; }
 
  private:
   TextScreen screen_;

@@ -32,6 +32,7 @@ class FieldEditRun {
       console_.showCursor(4, 7);
       key = console_.waitKey();
       if (key.empty()) continue;  // no key: the next pass
+      if (refusedPaste()) continue;
       if (key == keys::kUp) {
         state_.upFlag = "Y";
         return;
@@ -46,6 +47,15 @@ class FieldEditRun {
 
  private:
   int width() const { return state_.fieldWidth; }
+
+  // A paste never answers a one-character question (a field of one cell): the rest of the paste is
+  // dropped with one tone, and the question waits for a key typed by hand.
+  bool refusedPaste() {
+    if (width() != 1 || !console_.keyWasPasted()) return false;
+    console_.dropPaste();
+    console_.errorTone();
+    return true;
+  }
 
   // Past the last cell only Backspace, Left and Right are taken; anything else but Enter is refused.
   void handle(const std::string& key) {

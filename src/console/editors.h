@@ -10,13 +10,21 @@
 
 namespace tf {
 
+// The one channel between the screens and the editors.
 struct EditorState {
   explicit EditorState(Console& c) : console(c) {}
+  // The console the editors draw on and read keys from.
   Console& console;
+  // The field's text: filled by the caller, edited in place, read back by the caller.
   std::string editBuffer;
+  // The field's width in cells; the text is cut to it after each character. 1 is a one-character
+  // question, which a paste never answers.
   std::int16_t fieldWidth = 0;
+  // "Y" when the last editor run ended with the Up arrow; callers empty it when they act on it.
   std::string upFlag;
+  // "Y" when the last editor run ended with Esc; AbandonPrompt and callers empty it.
   std::string escFlag;
+  // "Y" (abandon) or "N" (go on) from AbandonPrompt; empty again once the caller has acted on it.
   std::string abandonAnswer;
 };
 

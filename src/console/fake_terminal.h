@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,9 +37,13 @@ class FakeTerminal : public TerminalDevice {
   FakeTerminal& type(std::string_view text);
   // Adds one key (such as keys::kUp) to the script.
   FakeTerminal& press(const std::string& key);
+  // Adds the text to the script as one paste: each character one pasted key, a line end Enter.
+  FakeTerminal& paste(std::string_view text);
 
   void present(const TextScreen& frame) override;
   std::string readKey(std::optional<std::chrono::milliseconds> timeout) override;
+  bool lastKeyPasted() const override;
+  void dropPaste() override;
   void tone(int hertz, std::chrono::microseconds sounding, std::chrono::microseconds silence) override;
   void bell() override;
   CalendarDate today() override;
@@ -55,6 +60,13 @@ class FakeTerminal : public TerminalDevice {
   std::vector<SoundEvent> sounds;
   TextScreen lastFrame;
   std::size_t framesPresented = 0;
+
+  // The keys of each paste, by their place among all the keys read: from `first` up to `end`.
+  struct Paste {
+    std::size_t first;
+    std::size_t end;
+  };
+  std::vector<Paste> pastes;
 
   std::size_t tones() const;
   std::size_t bells() const;

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/cp437.h"
 #include "console/keys.h"
+#include "text/cp437.h"
 
 namespace tf {
 
@@ -65,19 +65,26 @@ std::string withModifier(const KeyCodes& codes, int modifier) {
   return keys::extended(codes.plain);
 }
 
-// The modifier parameters that rxvt's suffixes stand for: "$" Shift, "^" Ctrl, "@" Ctrl and Shift.
-int rxvtModifier(char suffix) {
-  switch (suffix) {
-    case '$':
-      return 2;
-    case '^':
-      return 5;
-    case '@':
-      return 6;
-    default:
-      return 1;
+// A table entry: the final byte of a sequence and what it stands for.
+template <typename Value>
+struct Final {
+  char final;
+  Value value;
+};
+
+// The value a table gives a final byte, if it has one.
+template <typename Value, std::size_t N>
+std::optional<Value> lookUp(const Final<Value> (&table)[N], char final) {
+  for (const Final<Value>& entry : table) {
+    if (entry.final == final) return entry.value;
   }
+  return std::nullopt;
 }
+
+// The modifier parameters that rxvt's suffixes stand for: "$" Shift, "^" Ctrl, "@" Ctrl and Shift.
+constexpr Final<int> kRxvtModifiers[] = {{'$', 2}, {'^', 5}, {'@', 6}};
+
+int rxvtModifier(char suffix) { return lookUp(kRxvtModifiers, suffix).value_or(1); }
 
 // The key of a "~" sequence's number (VT220, xterm, rxvt, the Linux console, tmux, screen). The
 // function keys are numbered in groups with gaps: 11-15, 17-21, 23-26, 28-29, 31-34.
@@ -93,91 +100,33 @@ std::optional<KeyCodes> tildeKey(int number) {
   return std::nullopt;
 }
 
-// The key of a final letter shared by CSI and SS3: cursor keys, Home, End and F1 to F4.
-std::optional<KeyCodes> letterKey(char final) {
-  switch (final) {
-    case 'A':
-      return kUp;
-    case 'B':
-      return kDown;
-    case 'C':
-      return kRight;
-    case 'D':
-      return kLeft;
-    case 'H':
-      return kHome;
-    case 'F':
-      return kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return functionKey(final - 'P' + 1);
-    case 'Z':
-      return kBackTab;
-    default:
-      return std::nullopt;
-  }
-}
+// The keys of the final letters shared by CSI and SS3: cursor keys, Home, End, F1 to F4, Shift-Tab.
+constexpr Final<KeyCodes> kLetterKeys[] = {
+    {'A', kUp},
+    {'B', kDown},
+    {'C', kRight},
+    {'D', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'P', functionKey(1)},
+    {'Q', functionKey(2)},
+    {'R', functionKey(3)},
+    {'S', functionKey(4)},
+    {'Z', kBackTab},
+};
 
 // rxvt's lower-case cursor letters: ESC [ a is Shift-Up, ESC O a is Ctrl-Up.
-std::optional<KeyCodes> rxvtCursorKey(char final) {
-  switch (final) {
-    case 'a':
-      return kUp;
-    case 'b':
-      return kDown;
-    case 'c':
-      return kRight;
-    case 'd':
-      return kLeft;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr Final<KeyCodes> kRxvtCursorKeys[] = {{'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft}};
 
 // The keypad in application mode (SS3 forms). The keys that are cursor keys with Num Lock off
 // give those keys, as the PC's keypad does; the operator keys and Enter give their characters.
-std::optional<std::string> applicationKeypad(char final) {
-  switch (final) {
-    case 'M':
-      return keys::kEnter;
-    case 'j':
-      return "*";
-    case 'k':
-      return "+";
-    case 'l':
-      return ",";
-    case 'm':
-      return "-";
-    case 'o':
-      return "/";
-    case 'X':
-      return "=";
-    case 'n':
-      return keys::kDel;
-    case 'p':
-      return keys::kIns;
-    case 'q':
-      return keys::kEnd;
-    case 'r':
-      return keys::kDown;
-    case 's':
-      return keys::kPageDown;
-    case 't':
-      return keys::kLeft;
-    case 'v':
-      return keys::kRight;
-    case 'w':
-      return keys::kHome;
-    case 'x':
-      return keys::kUp;
-    case 'y':
-      return keys::kPageUp;
-    default:
-      return std::nullopt;
-  }
-}
+const Final<std::string> kApplicationKeypad[] = {
+    {'M', keys::kEnter},  {'j', "*"},          {'k', "+"},         {'l', ","},
+    {'m', "-"},           {'o', "/"},          {'X', "="},         {'n', keys::kDel},
+    {'p', keys::kIns},    {'q', keys::kEnd},   {'r', keys::kDown}, {'s', keys::kPageDown},
+    {'t', keys::kLeft},   {'v', keys::kRight}, {'w', keys::kHome}, {'x', keys::kUp},
+    {'y', keys::kPageUp},
+};
 
 // Splits "1;5" into its numbers (an empty one counts 0); nothing for anything but digits and ";".
 std::optional<std::vector<int>> numbers(std::string_view parameters) {
@@ -212,8 +161,9 @@ std::optional<std::string> decodeCsi(std::string_view parameters, char final) {
     if (!codes) return std::nullopt;
     return withModifier(*codes, modifier);
   }
-  if (const auto codes = letterKey(final)) return withModifier(*codes, letterModifier(*n));
-  if (const auto codes = rxvtCursorKey(final); codes && parameters.empty()) return withModifier(*codes, 2);
+  if (const auto codes = lookUp(kLetterKeys, final)) return withModifier(*codes, letterModifier(*n));
+  if (const auto codes = lookUp(kRxvtCursorKeys, final); codes && parameters.empty())
+    return withModifier(*codes, 2);
   return std::nullopt;
 }
 
@@ -221,12 +171,12 @@ std::optional<std::string> decodeCsi(std::string_view parameters, char final) {
 std::optional<std::string> decodeSs3(std::string_view parameters, char final) {
   const auto n = numbers(parameters);
   if (!n) return std::nullopt;
-  if (const auto codes = letterKey(final); codes && final != 'Z') {
+  if (const auto codes = lookUp(kLetterKeys, final); codes && final != 'Z') {
     return withModifier(*codes, letterModifier(*n));
   }
   if (!parameters.empty()) return std::nullopt;
-  if (const auto codes = rxvtCursorKey(final)) return withModifier(*codes, 5);
-  return applicationKeypad(final);
+  if (const auto codes = lookUp(kRxvtCursorKeys, final)) return withModifier(*codes, 5);
+  return lookUp(kApplicationKeypad, final);
 }
 
 // Alt with a character: the scan code of its key on a US keyboard, as the PC reports Alt with it.
@@ -254,6 +204,13 @@ std::string altControlKey(std::uint8_t c) {
 }  // namespace
 
 KeyDecoder::Step KeyDecoder::feed(std::uint8_t byte) {
+  Step step = dispatch(byte);
+  if (inPaste_ && step.outcome == Outcome::key) return fromPaste(std::move(step));
+  return step;
+}
+
+// Hands the byte to the reader of the sequence under way, or of a new one.
+KeyDecoder::Step KeyDecoder::dispatch(std::uint8_t byte) {
   switch (state_) {
     case State::ground:
       return fromGround(byte);
@@ -275,6 +232,8 @@ std::optional<std::string> KeyDecoder::timeout() {
   const State state = state_;
   const bool bare = parameters_.empty() && !overlong_;
   reset();
+  // Esc and the Alt codes are no text, so a paste drops them.
+  if (inPaste_) return std::nullopt;
   if (state == State::escape) return keys::kEsc;
   // ESC [ and ESC O with nothing after them were Alt-[ and Alt-O.
   if (state == State::csi && bare) return altKey('[');
@@ -288,6 +247,14 @@ void KeyDecoder::reset() {
   overlong_ = false;
   continuations_ = 0;
   altPrefix_ = false;
+}
+
+// Marks a key of a paste; an Esc and the keys of escape sequences are no text and are dropped.
+KeyDecoder::Step KeyDecoder::fromPaste(Step step) const {
+  // The byte that decided a dropped Esc may begin a sequence of its own, which then waits on.
+  if (step.key == keys::kEsc || step.key.front() == '\0') return pending() ? needMore() : notKey();
+  step.pasted = true;
+  return step;
 }
 
 // A byte with no sequence under way: a character, a control key, or the start of a sequence.
@@ -332,12 +299,20 @@ KeyDecoder::Step KeyDecoder::inCsi(std::uint8_t byte) {
   const bool rxvtShift =
       byte == '$' && !parameters_.empty() && parameters_.find_first_not_of("0123456789") == std::string::npos;
   if (byte >= 0x40 || rxvtShift) {
+    if (endsPasteMarker(byte)) return finishSequence(std::nullopt);
     std::optional<std::string> key;
     if (!overlong_) key = decodeCsi(parameters_, static_cast<char>(byte));
     return finishSequence(std::move(key));
   }
   collect(byte);
   return needMore();
+}
+
+// True when the byte ends a bracketed paste marker, which starts or ends the paste.
+bool KeyDecoder::endsPasteMarker(std::uint8_t byte) {
+  if (byte != '~' || overlong_ || (parameters_ != "200" && parameters_ != "201")) return false;
+  inPaste_ = parameters_ == "200";
+  return true;
 }
 
 // The byte after ESC [ [: the Linux console's F1 to F5 are ESC [ [ A to ESC [ [ E.

@@ -22,7 +22,10 @@
 // - Esc followed at once by another Esc is an Esc key, and the second Esc begins anew: a key typed
 //   ahead after Esc is never swallowed.
 // - Unknown or malformed sequences are consumed whole, up to their final byte, and dropped; so are
-//   the bracketed paste markers and the focus reports.
+//   the focus reports.
+// - Text between the bracketed paste markers (ESC [ 200 ~ and ESC [ 201 ~) is a paste: its keys are
+//   marked as pasted. A paste is text: its characters, Enter, Backspace and Tab are keys, while an
+//   Esc or an escape sequence inside it is dropped, so a paste can never press Esc, Up or Del.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +43,8 @@ class KeyDecoder {
   };
   struct Step {
     Outcome outcome = Outcome::needMore;
-    std::string key;  // the key's code when outcome is key
+    std::string key;      // the key's code when outcome is key
+    bool pasted = false;  // the key came inside a bracketed paste
     bool operator==(const Step&) const = default;
   };
 
@@ -51,12 +55,19 @@ class KeyDecoder {
   std::optional<std::string> timeout();
   // True while a sequence has begun and waits for more bytes or for the timeout.
   bool pending() const { return state_ != State::ground; }
-  // Forgets any unfinished sequence.
+  // Forgets any unfinished sequence; a paste under way goes on.
   void reset();
+  // True between the start and the end marker of a bracketed paste.
+  bool inPaste() const { return inPaste_; }
+  // Ends a paste whose end marker never came (the device calls it after a quiet spell).
+  void endPaste() { inPaste_ = false; }
 
  private:
   enum class State { ground, escape, csi, linuxFunction, ss3, utf8 };
 
+  Step dispatch(std::uint8_t byte);
+  Step fromPaste(Step step) const;
+  bool endsPasteMarker(std::uint8_t byte);
   Step fromGround(std::uint8_t byte);
   Step afterEscape(std::uint8_t byte);
   Step inCsi(std::uint8_t byte);
@@ -81,6 +92,7 @@ class KeyDecoder {
   std::uint8_t lowest_ = 0x80;
   std::uint8_t highest_ = 0xBF;
   bool altPrefix_ = false;
+  bool inPaste_ = false;
 };
 
 }  // namespace tf

@@ -1,13 +1,17 @@
 #include "console/posix_terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,19 +20,34 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/keys.h"
+
 namespace tf {
 
 namespace {
 
 using std::chrono::milliseconds;
 
-// How long the terminal must stay quiet after an Esc before it counts as the Esc key. Terminals
-// send a key's sequence in one go, so a short spell is enough, and a person notices no delay.
-constexpr milliseconds kEscDelay{25};
+// How long the terminal must stay quiet after an Esc before it counts as the Esc key, unless
+// ESCDELAY says otherwise. Over a slow link the bytes of one key can come tens of milliseconds
+// apart; a person still notices no delay.
+constexpr milliseconds kDefaultEscDelay{50};
+
+// A paste whose end marker has not come after this long a quiet spell has ended all the same: a
+// terminal sends a paste in one go, and a marker lost on the way must not keep every later key a
+// pasted one.
+constexpr milliseconds kPasteQuiet{1000};
+
+// The PC keyboard's type-ahead held 15 keys; keys that came while a tone sounded beyond them were
+// dropped. So a flood of refused keys costs 15 tones, not one for each key.
+constexpr std::size_t kTypeAhead = 15;
 
 // Switches the keypad to its numeric mode, which is every terminal's default: keypad keys then
 // send digits or the cursor block's sequences, never the application forms.
 constexpr std::string_view kNumericKeypad = "\x1b>";
+// Bracketed paste: the terminal marks pasted text, so that a paste can be told from typing.
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
 // Codes written on the wake-up pipe by the signal handlers.
 constexpr char kResized = 'W';
@@ -197,16 +216,19 @@ termios rawMode(termios mode) {
 }
 
 // The Linux console (TERM=linux) has its own cursor sizes and a bell of settable pitch.
-TerminalKind detectKind() {
-  const char* term = std::getenv("TERM");
+TerminalKind kindOf(const char* term) {
   return term && std::strncmp(term, "linux", 5) == 0 ? TerminalKind::linuxConsole : TerminalKind::xterm;
 }
 
+// The bytes that switch on the modes the program reads the keyboard in.
+std::string modeBytes() { return std::string(kNumericKeypad) + std::string(kBracketedPasteOn); }
+
 // The bytes that undo what the program does to the terminal's state: colours reset, the cursor
-// shown with the terminal's own shape, the Linux console's bell back to its pitch and length. The
-// screen and the cursor's place are left alone, so the last frame stays visible.
+// shown with the terminal's own shape, bracketed paste off, the Linux console's bell back to its
+// pitch and length. The screen and the cursor's place are left alone, so the last frame stays
+// visible.
 std::string resetBytes(TerminalKind kind) {
-  std::string bytes = "\x1b[0m" + cursorShapeReset(kind) + "\x1b[?25h";
+  std::string bytes = "\x1b[0m" + cursorShapeReset(kind) + "\x1b[?25h" + std::string(kBracketedPasteOff);
   if (kind == TerminalKind::linuxConsole) bytes += "\x1b[10]\x1b[11]";
   return bytes;
 }
@@ -222,16 +244,19 @@ int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::s
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-}  // namespace
+// The terminal's line settings as the program found them.
+termios lineSettings(int fd) {
+  termios settings{};
+  if (::tcgetattr(fd, &settings) != 0) throwSystemError("the terminal's settings cannot be read");
+  return settings;
+}
 
-PosixTerminal::PosixTerminal(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), kind_(detectKind()) {
-  if (guard.inUse) throw std::logic_error("only one PosixTerminal may exist at a time");
-  termios original{};
-  if (::tcgetattr(inputFd, &original) != 0) throwSystemError("the terminal's settings cannot be read");
+// Fills the guard with everything a signal handler needs to give the terminal back, and the pipe
+// on which the handlers wake the waiting loop.
+void armGuard(int inputFd, int outputFd, const termios& original, TerminalKind kind) {
   int wakePipe[2];
   if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) throwSystemError("no pipe for signals");
-  const std::string reset = resetBytes(kind_);
+  const std::string reset = resetBytes(kind);
   guard.inUse = true;
   guard.inputFd = inputFd;
   guard.outputFd = outputFd;
@@ -241,17 +266,75 @@ PosixTerminal::PosixTerminal(int inputFd, int outputFd)
   guard.raw = rawMode(original);
   guard.resetLength = reset.copy(guard.reset, sizeof guard.reset);
   guard.signalled = 0;
+}
+
+// Takes over every way out that must give the terminal back: the signals, std::terminate and
+// std::exit.
+void takeOverWaysOut() {
   takeSignals();
   guard.previousTerminate = std::set_terminate(onTerminate);
   static const bool exitHandled = std::atexit(onExit) == 0;
   (void)exitHandled;
-  if (::tcsetattr(inputFd, TCSANOW, &guard.raw) != 0) {
+}
+
+}  // namespace
+
+std::optional<std::string> screenRefusal(const char* term) {
+  if (term && *term != '\0' && std::strcmp(term, "dumb") != 0) return std::nullopt;
+  return std::string("telefiler: the terminal type TERM is ") +
+         (term ? (*term ? "dumb" : "empty") : "not set") +
+         ": the screen needs a terminal that can place the cursor and show colours (such as TERM=xterm);"
+         " see telefiler --help\n";
+}
+
+std::chrono::milliseconds escapeDelay(const char* escdelay) {
+  if (!escdelay || *escdelay == '\0') return kDefaultEscDelay;
+  long value = 0;
+  for (const char* c = escdelay; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefaultEscDelay;
+    // A wait beyond an hour is an hour: it only has to stay clear of overflow.
+    value = std::min(value * 10 + (*c - '0'), 3600L * 1000);
+  }
+  return milliseconds(value);
+}
+
+Charset localeCharset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current ? current : "C";
+  Charset charset = Charset::ascii;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const std::string codeset = ::nl_langinfo(CODESET);
+    if (::strcasecmp(codeset.c_str(), "UTF-8") == 0 || ::strcasecmp(codeset.c_str(), "UTF8") == 0)
+      charset = Charset::utf8;
+  }
+  // The rest of the program keeps the locale it had: only the character set was wanted.
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return charset;
+}
+
+PosixTerminal::Settings PosixTerminal::fromEnvironment() {
+  return {kindOf(std::getenv("TERM")), localeCharset(), escapeDelay(std::getenv("ESCDELAY"))};
+}
+
+PosixTerminal::PosixTerminal(int inputFd, int outputFd, Settings settings)
+    : inputFd_(inputFd), outputFd_(outputFd), settings_(settings) {
+  if (guard.inUse) throw std::logic_error("only one PosixTerminal may exist at a time");
+  armGuard(inputFd, outputFd, lineSettings(inputFd), settings_.kind);
+  takeOverWaysOut();
+  enterRawMode();
+}
+
+// Puts the line into raw mode and switches on the keyboard's modes; gives everything back if the
+// terminal refuses.
+void PosixTerminal::enterRawMode() {
+  if (::tcsetattr(inputFd_, TCSANOW, &guard.raw) != 0) {
     const int error = errno;
     restore();
     throw std::system_error(error, std::generic_category(), "the terminal cannot be put in raw mode");
   }
   guard.active = 1;
-  writeQuietly(outputFd, kNumericKeypad.data(), kNumericKeypad.size());
+  const std::string modes = modeBytes();
+  writeQuietly(outputFd_, modes.data(), modes.size());
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
@@ -275,10 +358,10 @@ void PosixTerminal::present(const TextScreen& frame) {
   handleSignals();
   if (repaintNeeded_) {
     ensureRoomyWindow();
-    writeAll(renderRepaint(frame, kind_));
+    writeAll(renderRepaint(frame, settings_.kind, settings_.charset));
     repaintNeeded_ = false;
   } else {
-    const std::string bytes = renderFrame(&lastFrame_, frame, kind_);
+    const std::string bytes = renderFrame(&lastFrame_, frame, settings_.kind, settings_.charset);
     if (!bytes.empty()) writeAll(bytes);
   }
   lastFrame_ = frame;
@@ -290,16 +373,23 @@ std::string PosixTerminal::readKey(std::optional<milliseconds> timeout) {
   if (timeout) deadline = Clock::now() + *timeout;
   if (keys_.empty()) pump(deadline, true);
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  QueuedKey key = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  lastPaste_ = key.paste;
+  return std::move(key.code);
+}
+
+void PosixTerminal::dropPaste() {
+  if (lastPaste_ == 0) return;
+  std::erase_if(keys_, [&](const QueuedKey& key) { return key.paste == lastPaste_; });
+  if (decoder_.inPaste() && pastesBegun_ == lastPaste_) droppedPaste_ = lastPaste_;
 }
 
 void PosixTerminal::tone(int hertz, std::chrono::microseconds sounding, std::chrono::microseconds silence) {
   const Clock::time_point end = Clock::now() + sounding + silence;
   if (sounding.count() > 0) {
     std::string bytes;
-    if (kind_ == TerminalKind::linuxConsole) {
+    if (settings_.kind == TerminalKind::linuxConsole) {
       // The console's bell takes a pitch in hertz and a length in milliseconds.
       const auto length = std::chrono::ceil<milliseconds>(sounding).count();
       bytes = "\x1b[10;" + std::to_string(hertz) + "]\x1b[11;" + std::to_string(length) + "]";
@@ -307,7 +397,14 @@ void PosixTerminal::tone(int hertz, std::chrono::microseconds sounding, std::chr
     }
     writeAll(bytes + '\a');
   }
-  // Keys typed meanwhile are read, so that their timing (a lone Esc) is kept.
+  // The tone holds the keys typed meanwhile, as many as the type-ahead takes; they are read as they
+  // come, so that their timing (a lone Esc) is kept.
+  trimTypeAhead();
+  struct Sounding {
+    bool& flag;
+    explicit Sounding(bool& f) : flag(f) { flag = true; }
+    ~Sounding() { flag = false; }
+  } toneGuard{toneSounding_};
   pump(end, false);
 }
 
@@ -330,14 +427,26 @@ CalendarDate PosixTerminal::today() {
 // the deadline is now.
 void PosixTerminal::pump(std::optional<Clock::time_point> deadline, bool stopAtKey) {
   for (bool polled = false;; polled = true) {
-    decideLoneEsc();
+    decideAfterQuiet();
     if (stopAtKey && !keys_.empty()) return;
     const Clock::time_point now = Clock::now();
     if (polled && deadline && now >= *deadline) return;
-    std::optional<Clock::time_point> wakeAt = deadline;
-    if (decoder_.pending() && (!wakeAt || lastByte_ + kEscDelay < *wakeAt)) wakeAt = lastByte_ + kEscDelay;
+    const std::optional<Clock::time_point> wakeAt = nextDecision(deadline);
     waitForInput(wakeAt ? millisecondsUntil(*wakeAt, now) : -1);
   }
+}
+
+// When the wait must end: at the deadline, or earlier when a quiet spell would decide a lone Esc or
+// end a paste whose end marker never came.
+std::optional<PosixTerminal::Clock::time_point> PosixTerminal::nextDecision(
+    std::optional<Clock::time_point> deadline) const {
+  std::optional<Clock::time_point> wakeAt = deadline;
+  auto before = [&](Clock::time_point then) {
+    if (!wakeAt || then < *wakeAt) wakeAt = then;
+  };
+  if (decoder_.pending()) before(lastByte_ + settings_.escDelay);
+  if (decoder_.inPaste()) before(lastByte_ + kPasteQuiet);
+  return wakeAt;
 }
 
 // Blocks in poll(2) until a byte or a signal comes or the time (-1: none) runs out, and takes in
@@ -350,77 +459,136 @@ void PosixTerminal::waitForInput(int timeoutMs) {
   }
   if (fds[1].revents & POLLIN) handleSignals();
   if (fds[0].revents & POLLNVAL) throw std::runtime_error("the terminal is closed");
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput(true);
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput();
 }
 
-// A sequence that began with Esc and has had no byte for the Esc delay is decided now.
-void PosixTerminal::decideLoneEsc() {
-  if (!decoder_.pending() || Clock::now() - lastByte_ < kEscDelay) return;
-  if (std::optional<std::string> key = decoder_.timeout()) keys_.push_back(std::move(*key));
+// What a quiet spell decides: a sequence that began with Esc and has had no byte for the Esc delay
+// is decided now, and a paste without its end marker is over.
+void PosixTerminal::decideAfterQuiet() {
+  const Clock::duration quiet = Clock::now() - lastByte_;
+  if (decoder_.pending() && quiet >= settings_.escDelay) {
+    if (std::optional<std::string> key = decoder_.timeout()) queueKey(std::move(*key), false);
+  }
+  if (decoder_.inPaste() && !decoder_.pending() && quiet >= kPasteQuiet) {
+    decoder_.endPaste();
+    droppedPaste_ = 0;
+  }
 }
 
-// Reads what the terminal has sent and decodes it; the keys are queued, or dropped when !keep.
-void PosixTerminal::readInput(bool keep) {
+// Reads what the terminal has sent, decodes it and queues the keys.
+void PosixTerminal::readInput() {
   unsigned char bytes[512];
   const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // Poll said there was input, so nothing at all means the terminal has hung up.
   if (n <= 0) throw std::runtime_error("the terminal has gone away");
   for (ssize_t i = 0; i < n; ++i) {
+    const bool wasInPaste = decoder_.inPaste();
     KeyDecoder::Step step = decoder_.feed(bytes[i]);
-    if (keep && step.outcome == KeyDecoder::Outcome::key) keys_.push_back(std::move(step.key));
+    if (!wasInPaste && decoder_.inPaste()) ++pastesBegun_;
+    if (wasInPaste && !decoder_.inPaste()) droppedPaste_ = 0;
+    if (step.outcome == KeyDecoder::Outcome::key) queueKey(std::move(step.key), step.pasted);
   }
   lastByte_ = Clock::now();
+}
+
+// Puts a key into the type-ahead, unless its paste is being dropped or it comes while a tone sounds
+// and the type-ahead is full. Esc is always taken: it is how the user stops a flood.
+void PosixTerminal::queueKey(std::string code, bool pasted) {
+  if (pasted && droppedPaste_ != 0) return;
+  if (toneSounding_ && keys_.size() >= kTypeAhead && code != keys::kEsc) return;
+  keys_.push_back({std::move(code), pasted ? pastesBegun_ : 0});
+}
+
+// At a tone the type-ahead holds its 15 oldest keys, and any Esc; the rest are dropped. Every key
+// waiting came after the refused key, so keys typed ahead with no refusal among them never get here.
+void PosixTerminal::trimTypeAhead() {
+  std::size_t kept = 0;
+  std::erase_if(keys_, [&](const QueuedKey& key) {
+    if (key.code == keys::kEsc) return false;
+    return ++kept > kTypeAhead;
+  });
 }
 
 // Takes in what the signal handlers reported: after a resize or a stop, the whole frame is painted
 // again (after waiting for a window of 80 x 25, if it is smaller).
 void PosixTerminal::handleSignals() {
   if (!guard.signalled) return;
+  if (takeSignalCodes()) repaintNeeded_ = true;
+  if (repaintNeeded_ && framePresented_) repaint();
+}
+
+// Reads the codes the signal handlers wrote; true when a resize or a stop calls for a repaint. Back
+// from a stop, the keyboard's modes, which the stop undid, are switched on again.
+bool PosixTerminal::takeSignalCodes() {
   guard.signalled = 0;
+  bool repaint = false;
   char codes[64];
   ssize_t n;
   while ((n = ::read(guard.wakeRead, codes, sizeof codes)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
-      if (codes[i] == kResized || codes[i] == kContinued) repaintNeeded_ = true;
+      if (codes[i] == kContinued) writeAll(modeBytes());
+      if (codes[i] == kResized || codes[i] == kContinued) repaint = true;
     }
   }
-  if (repaintNeeded_ && framePresented_) repaint();
+  return repaint;
 }
 
 // Paints the last frame again from nothing.
 void PosixTerminal::repaint() {
   ensureRoomyWindow();
-  writeAll(renderRepaint(lastFrame_, kind_));
+  writeAll(renderRepaint(lastFrame_, settings_.kind, settings_.charset));
   repaintNeeded_ = false;
 }
 
-// While the window is smaller than 80 x 25, shows a notice and waits for it to grow, dropping the
-// keys typed meanwhile. A window that does not tell its size is taken to be large enough.
+// While the window is smaller than 80 x 25, shows a notice and waits for it to grow. A window that
+// does not tell its size is taken to be large enough.
 void PosixTerminal::ensureRoomyWindow() {
   for (;;) {
     const WindowSize size = windowSize();
     if (size.rows == 0 || size.columns == 0 || (size.rows >= kRows && size.columns >= kColumns)) return;
     showSizeNotice(size);
     repaintNeeded_ = true;
-    decoder_.reset();
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {guard.wakeRead, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) throwSystemError("waiting for a larger window failed");
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput(false);
-    char codes[64];
-    while (::read(guard.wakeRead, codes, sizeof codes) > 0) {
-    }
-    guard.signalled = 0;
-    decoder_.reset();
+    waitAtSizeNotice();
   }
 }
 
-// Clears the window and says what size it needs to be.
+// Waits at the notice for the window to change. Esc ends the program, as Esc at the menu does;
+// other keys typed meanwhile are dropped, and the keys typed ahead before the notice wait on.
+void PosixTerminal::waitAtSizeNotice() {
+  std::deque<QueuedKey> typedAhead;
+  typedAhead.swap(keys_);
+  decoder_.reset();
+  for (;;) {
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {guard.wakeRead, POLLIN, 0}};
+    const std::optional<Clock::time_point> wakeAt = nextDecision(std::nullopt);
+    const int timeoutMs = wakeAt ? millisecondsUntil(*wakeAt, Clock::now()) : -1;
+    if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
+      throwSystemError("waiting for a larger window failed");
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput();
+    decideAfterQuiet();
+    const bool esc =
+        std::any_of(keys_.begin(), keys_.end(), [](const QueuedKey& key) { return key.code == keys::kEsc; });
+    keys_.clear();
+    if (esc) {
+      writeAll("\r\n");  // the shell's prompt starts below the notice
+      throw QuitRequested();
+    }
+    if (fds[1].revents & POLLIN) break;
+  }
+  takeSignalCodes();
+  decoder_.reset();
+  keys_.swap(typedAhead);
+}
+
+// Clears the window and says what size it needs to be, and how to leave.
 void PosixTerminal::showSizeNotice(WindowSize size) {
   std::string notice = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   notice += "Telefiler needs a window of at least 80 columns by 25 rows.\r\n";
   notice += "This window has " + std::to_string(size.columns) + " columns and " + std::to_string(size.rows) +
-            " rows.";
+            " rows.\r\n";
+  notice += "Make the window larger to go on, or press Esc to quit\r\n";
+  notice += "(a card being typed is not saved).";
   writeAll(notice);
 }
 

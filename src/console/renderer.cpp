@@ -28,11 +28,24 @@ std::size_t positionLength(int row, int column) { return 4 + (row >= 10 ? 2 : 1)
 // A printable ASCII cell: one byte, one column wide on every terminal.
 bool isPlainAscii(std::uint8_t c) { return c >= 32 && c <= 126; }
 
+// The stand-ins of the control pictures 0 to 31 (a blank for 0), then of the bytes 128 to 255.
+constexpr std::string_view kLowStandIns = " oo****.#o#oodd*><|!PS_|^v><L-^v";
+constexpr std::string_view kHighStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?"
+    "?!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><||/~o..vn2# ";
+
 // Builds the bytes of one frame, knowing at each moment what the terminal's cursor and colours are.
 class FrameWriter {
  public:
-  FrameWriter(const TextScreen* previous, const TextScreen& next, TerminalKind kind)
-      : previous_(previous), next_(next), kind_(kind) {
+  FrameWriter(const TextScreen* previous, const TextScreen& next, TerminalKind kind, Charset charset)
+      : previous_(previous), next_(next), kind_(kind), charset_(charset) {
     if (previous_) {
       colours_ = previous_->colours();
       cursorShown_ = previous_->cursorVisible();
@@ -84,7 +97,8 @@ class FrameWriter {
     if (static_cast<std::size_t>(column - column_) >= positionLength(row, column)) return false;
     for (int gap = column_; gap < column; ++gap) {
       const Cell& cell = next_.at(row, gap);
-      if (!isPlainAscii(cell.character) || cell.colours != colours_) return false;
+      if ((!isPlainAscii(cell.character) && charset_ == Charset::utf8) || cell.colours != colours_)
+        return false;
     }
     return true;
   }
@@ -104,8 +118,8 @@ class FrameWriter {
     const Cell& cell = next_.at(row, column);
     setColours(cell.colours);
     wroteCells_ = true;
-    if (isPlainAscii(cell.character)) {
-      out_ += static_cast<char>(cell.character);
+    if (isPlainAscii(cell.character) || charset_ == Charset::ascii) {
+      out_ += isPlainAscii(cell.character) ? static_cast<char>(cell.character) : asciiStandIn(cell.character);
       column_ = column < kColumns ? column + 1 : 0;
     } else {
       out_ += cp437Glyph(cell.character);
@@ -157,6 +171,7 @@ class FrameWriter {
   const TextScreen* previous_;
   const TextScreen& next_;
   TerminalKind kind_;
+  Charset charset_;
   std::string out_;
   // What the terminal has now, as far as the bytes so far tell; empty or 0 when not known.
   std::optional<Colours> colours_;
@@ -168,14 +183,23 @@ class FrameWriter {
 
 }  // namespace
 
-std::string renderFrame(const TextScreen* previous, const TextScreen& next, TerminalKind kind) {
-  return FrameWriter(previous, next, kind).finish();
+std::string renderFrame(const TextScreen* previous, const TextScreen& next, TerminalKind kind,
+                        Charset charset) {
+  return FrameWriter(previous, next, kind, charset).finish();
 }
 
-std::string renderRepaint(const TextScreen& next, TerminalKind kind) {
-  FrameWriter writer(nullptr, next, kind);
+std::string renderRepaint(const TextScreen& next, TerminalKind kind, Charset charset) {
+  FrameWriter writer(nullptr, next, kind, charset);
   writer.clearWindow();
   return writer.finish();
+}
+
+char asciiStandIn(std::uint8_t byte) {
+  static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
+  if (isPlainAscii(byte)) return static_cast<char>(byte);
+  if (byte < 32) return kLowStandIns[byte];
+  if (byte == 127) return '^';  // the house
+  return kHighStandIns[byte - 128];
 }
 
 std::string cursorShape(int firstScanLine, int lastScanLine, TerminalKind kind) {

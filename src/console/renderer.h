@@ -11,6 +11,7 @@
 // from them. A frame rendered without a previous one assumes nothing and sets every attribute.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/text_screen.h"
@@ -20,15 +21,24 @@ namespace tf {
 // Which terminal the bytes are for: only the cursor shape and the bell differ.
 enum class TerminalKind { linuxConsole, xterm };
 
+// How the characters outside 32 to 126 are drawn: as their code page 437 glyphs in UTF-8, or, where
+// the locale's character set is not UTF-8, as plain ASCII stand-ins (a blank for code 0).
+enum class Charset { utf8, ascii };
+
 // The bytes that change a terminal showing `previous` into one showing `next`: only the changed
 // cells, colours only where the pair changes, the cursor hidden while drawing and then placed,
 // shaped and shown as `next` says. With no previous frame every cell is painted.
 std::string renderFrame(const TextScreen* previous, const TextScreen& next,
-                        TerminalKind kind = TerminalKind::xterm);
+                        TerminalKind kind = TerminalKind::xterm, Charset charset = Charset::utf8);
 
 // A forced full repaint, as after a resize or a return from suspension: attributes reset, the whole
 // window cleared (also the part beyond 80 x 25), then every cell painted.
-std::string renderRepaint(const TextScreen& next, TerminalKind kind = TerminalKind::xterm);
+std::string renderRepaint(const TextScreen& next, TerminalKind kind = TerminalKind::xterm,
+                          Charset charset = Charset::utf8);
+
+// The plain ASCII character (32 to 126) that stands in for a byte's code page 437 glyph: the
+// letter without its accent, "+" "-" "|" "=" for the box lines, "#" for blocks and shades.
+char asciiStandIn(std::uint8_t byte);
 
 // The bytes that give the cursor the shape nearest to these scan lines of an 8-line cell.
 //

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "console/text_screen.h"
@@ -16,6 +17,12 @@ struct CalendarDate {
   int year = 2000;
 };
 
+// Thrown by a device when the user leaves the program at a notice of the device's own (Esc while the
+// window is too small to show the screen): the program ends as after Esc at the menu.
+struct QuitRequested : std::runtime_error {
+  QuitRequested() : std::runtime_error("left at the notice that the window is too small") {}
+};
+
 class TerminalDevice {
  public:
   virtual ~TerminalDevice() = default;
@@ -25,6 +32,10 @@ class TerminalDevice {
   // Waits for the next key, in the codes pollKey reports; no timeout waits as long as it takes.
   // An empty result means the timeout ran out with no key.
   virtual std::string readKey(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Whether the key readKey gave last came from a paste (text the terminal marked as pasted).
+  virtual bool lastKeyPasted() const { return false; }
+  // Drops the rest of the paste that the last key came from: the keys waiting and those to come.
+  virtual void dropPaste() {}
   // Sounds a tone for `sounding`, then stays silent for `silence`; returns when both are over.
   virtual void tone(int hertz, std::chrono::microseconds sounding, std::chrono::microseconds silence) = 0;
   // Rings the terminal's standard bell.

@@ -11,7 +11,11 @@ int FatalErrorReport(Console& console, const FileError& error) {
   console.printLine("");
   console.printLine(message.substr(0, 80));
   console.print("Hit any key to return to system");
-  console.waitKey();
+  try {
+    console.waitKey();
+  } catch (const QuitRequested&) {
+    // Esc at the too-small-window notice is a key too; the failure still ends the run.
+  }
   return kFatalExitStatus;
 }
 

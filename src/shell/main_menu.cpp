@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "text/text_ops.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
 #include "screens/delete_screen.h"
@@ -12,6 +11,7 @@
 #include "screens/phone_back.h"
 #include "shell/fatal_report.h"
 #include "shell/info_screen.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
@@ -134,10 +134,12 @@ int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory)
   try {
     StartUp(s);
     MainMenu(s);
+    console.flush();
   } catch (const FileError& error) {
     return FatalErrorReport(console, error);
+  } catch (const QuitRequested&) {
+    // Esc at the terminal's too-small-window notice: the program ends as after Esc at the menu.
   }
-  console.flush();
   return 0;
 }
 

@@ -425,6 +425,28 @@ TEST(TextEditor, TwoRefusalsInARowSoundALongThenAShortTone) {
   EXPECT_EQ(sounds[2].afterKeys, 4u);
 }
 
+// A paste is typed into a field, Enter and all; at a one-character question (a one-cell field) the
+// first pasted key and the rest of its paste are dropped with one tone, and the question waits for
+// a key typed by hand.
+TEST(TextEditor, APasteFillsAFieldButNeverAnswersAOneCharacterQuestion) {
+  Field field("_____", 5);
+  field.terminal.paste("ab\rcd");
+  TextEditor(field.state);
+  EXPECT_EQ(field.state.editBuffer, "ab___");
+  EXPECT_EQ(field.terminal.tones(), 0u);
+  EXPECT_EQ(field.terminal.script.size(), 2u) << "the rest of the paste waits for the next field";
+
+  Field prompt("", 1, 24, 40);
+  prompt.terminal.paste("yes\n").type("n").paste("y").type("\r");
+  TextEditor(prompt.state);
+  EXPECT_EQ(prompt.state.editBuffer, "n");
+  EXPECT_TRUE(prompt.terminal.script.empty());
+  ASSERT_EQ(prompt.terminal.tones(), 2u) << "one tone for each paste";
+  EXPECT_EQ(prompt.terminal.sounds[0], firstTone(4));
+  EXPECT_EQ(prompt.terminal.sounds[1].afterKeys, 6u);
+  prompt.expectShown("n");
+}
+
 TEST(TextEditor, TheCursorIsShownInTheLowerHalfOfTheCell) {
   Field field("_____", 5);
   EXPECT_FALSE(field.run(TextEditor, {"A"}));

@@ -291,6 +291,11 @@ TEST(KeyDecoder, AnswersNeedMoreUntilTheSequenceIsDecided) {
       {"stray continuation byte", "\x80", {Outcome::notKey}, false},
       {"second Esc decides the first and waits itself", "\x1b\x1b", {Outcome::needMore, Outcome::key}, true},
       {"lone Esc waits for the timeout", "\x1b", {Outcome::needMore}, true},
+      {"an Esc dropped from a paste by a second Esc, which waits itself",
+       "\x1b[200~\x1b\x1b",
+       {Outcome::needMore, Outcome::needMore, Outcome::needMore, Outcome::needMore, Outcome::needMore,
+        Outcome::notKey, Outcome::needMore, Outcome::needMore},
+       true},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +321,63 @@ TEST(KeyDecoder, ResetForgetsAnUnfinishedSequence) {
   decoder.reset();
   EXPECT_FALSE(decoder.pending());
   EXPECT_EQ(decoder.feed('A'), (KeyDecoder::Step{Outcome::key, "A"}));
+}
+
+// A key as the device queues it: its code and whether it came inside a paste.
+struct Decoded {
+  std::string key;
+  bool pasted;
+  bool operator==(const Decoded&) const = default;
+};
+
+// Feeds the bytes one at a time and gives every key with its paste mark.
+std::vector<Decoded> decodeMarked(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<Decoded> keys;
+  for (char c : bytes) {
+    KeyDecoder::Step step = decoder.feed(static_cast<std::uint8_t>(c));
+    if (step.outcome == Outcome::key) keys.push_back({step.key, step.pasted});
+  }
+  return keys;
+}
+
+TEST(KeyDecoder, MarksTheKeysOfABracketedPaste) {
+  struct PasteCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Decoded> keys;
+  };
+  const PasteCase cases[] = {
+      {"text and line ends between the markers",
+       "x\x1b[200~a\rb\nc\x1b[201~y",
+       {{"x", false}, {"a", true}, {"\r", true}, {"b", true}, {"\r", true}, {"c", true}, {"y", false}}},
+      {"Backspace, Tab and a character outside ASCII are text",
+       "\x1b[200~\x7f\t\xc3\xa9\x1b[201~",
+       {{"\b", true}, {"\t", true}, {"\x82", true}}},
+      {"Esc and escape sequences inside a paste are dropped",
+       "\x1b[200~a\x1b[A\x1b[3~\x1bx\x1b\x1b[201~\x1b[A",
+       {{"a", true}, {keys::kUp, false}}},
+      {"an end marker alone is no key", "\x1b[201~z", {{"z", false}}},
+      {"two pastes in a row", "\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~", {{"a", true}, {"b", true}}},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    EXPECT_EQ(decodeMarked(decoder, c.bytes), c.keys);
+    EXPECT_FALSE(decoder.inPaste());
+  }
+}
+
+TEST(KeyDecoder, APasteLastsUntilItsEndMarkerOrEndPaste) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decodeMarked(decoder, "\x1b[200~ab"), (std::vector<Decoded>{{"a", true}, {"b", true}}));
+  EXPECT_TRUE(decoder.inPaste());
+  // A quiet spell decides a lone Esc, but a paste cannot press Esc.
+  decodeMarked(decoder, "\x1b");
+  EXPECT_EQ(decoder.timeout(), std::nullopt);
+  decoder.reset();
+  EXPECT_TRUE(decoder.inPaste()) << "reset forgets a sequence, not the paste";
+  decoder.endPaste();
+  EXPECT_EQ(decodeMarked(decoder, "c\x1b[A"), (std::vector<Decoded>{{"c", false}, {keys::kUp, false}}));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "text/cp437.h"
 #include "console/editors.h"
 #include "console/keys.h"
 #include "console/terminal_device.h"
+#include "text/cp437.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -212,6 +212,41 @@ TEST(Renderer, DrawsEveryByteAsItsGlyph) {
   std::u32string changed = expected.substr(0, 256);
   changed.erase(32, 1);
   EXPECT_EQ(shownText(renderFrame(&blue, screen)), changed);
+}
+
+// Where the locale's character set is not UTF-8, every byte outside 32 to 126 is drawn as one plain
+// ASCII character, and the cells stay one column each, so runs of them need no new position.
+TEST(Renderer, DrawsAsciiStandInsWhereTheCharsetIsNotUtf8) {
+  TextScreen screen = blueScreen();
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  screen.print(all);
+  const std::string bytes = renderFrame(nullptr, screen, TerminalKind::xterm, Charset::ascii);
+  std::u32string expected;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column)
+      expected.push_back(static_cast<unsigned char>(asciiStandIn(screen.at(row, column).character)));
+  }
+  EXPECT_EQ(shownText(bytes), expected);
+  for (char byte : bytes) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+  EXPECT_EQ(bytes.find("\x1b[1;2H"), std::string::npos)
+      << "a stand-in is one column: no new position after it";
+
+  struct {
+    std::uint8_t byte;
+    char standIn;
+  } cases[] = {{0, ' '},   {1, 'o'},   {7, '.'},   {27, '<'},  {65, 'A'},  {127, '^'},
+               {128, 'C'}, {130, 'e'}, {154, 'U'}, {156, 'L'}, {176, '#'}, {179, '|'},
+               {196, '-'}, {197, '+'}, {205, '='}, {218, '+'}, {219, '#'}, {225, 'B'},
+               {227, 'p'}, {241, '+'}, {248, 'o'}, {253, '2'}, {254, '#'}, {255, ' '}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.byte));
+    EXPECT_EQ(asciiStandIn(c.byte), c.standIn);
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    const char standIn = asciiStandIn(static_cast<std::uint8_t>(byte));
+    EXPECT_TRUE(standIn >= ' ' && standIn <= '~') << byte;
+  }
 }
 
 TEST(Renderer, ShowsTheCursorWithTheShapeOfTheTerminalKind) {

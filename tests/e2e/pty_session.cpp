@@ -45,8 +45,8 @@ int millisecondsLeft(Clock::time_point deadline) {
 }
 
 // The environment for the child: ours, with TERM set and any size override removed, so that the
-// program takes its size from the terminal itself.
-std::vector<std::string> childEnvironment(const std::string& term) {
+// program takes its size from the terminal itself; then the session's own changes.
+std::vector<std::string> childEnvironment(const std::string& term, const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view item(*entry);
@@ -54,6 +54,11 @@ std::vector<std::string> childEnvironment(const std::string& term) {
     env.emplace_back(item);
   }
   env.push_back("TERM=" + term);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('=')) + "=";
+    std::erase_if(env, [&](const std::string& item) { return item.starts_with(name); });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
   return env;
 }
 
@@ -238,7 +243,7 @@ void PtySession::start(const SessionOptions& options) {
   if (tcgetattr(slave_, &initialTermios_) != 0) fail("tcgetattr");
   if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) fail("fcntl(O_NONBLOCK)");
 
-  std::vector<std::string> env = childEnvironment(options.term);
+  std::vector<std::string> env = childEnvironment(options.term, options.environment);
   std::vector<char*> envp = pointersTo(env);
   std::string binary = TelefilerBinary().string();
   std::string dir = directory().string();

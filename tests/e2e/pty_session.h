@@ -78,6 +78,9 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";
+  // Changes to the program's environment after TERM is set: "NAME=value" sets a variable, a bare
+  // "NAME" removes it (to run with TERM unset, say).
+  std::vector<std::string> environment{};
   std::optional<std::string> cardFile{};  // bytes of a tfc1 put in the directory before the start
   // A working directory of the caller's, kept after the session (to run two copies in one place or
   // to prepare it first); by default each session gets a fresh one of its own.

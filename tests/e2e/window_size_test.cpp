@@ -44,5 +44,35 @@ TEST(WindowSize, SmallWindowGetsANoticeUntilResizedToEightyByTwentyFive) {
   }
 }
 
+// Esc at the notice ends the program as Esc at the menu does: status 0, the terminal as it was
+// found, and a card being typed not saved.
+TEST(WindowSize, EscAtTheNoticeEndsTheProgram) {
+  struct {
+    const char* name;
+    bool typingACard;
+  } cases[] = {{"at start-up", false}, {"while a card is typed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session({.rows = c.typingACard ? 25 : 24, .columns = 80});
+    if (c.typingACard) {
+      ASSERT_FALSE(WaitForMainMenu(session).empty()) << session.screenDump();
+      session.send("a\rACME");
+      ASSERT_TRUE(session.waitForText(10, 15, "ACME_")) << session.screenDump();
+      session.resize(24, 80);
+    }
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.screenDump().find("press Esc to quit") != std::string::npos;
+    })) << session.screenDump();
+    EXPECT_NE(session.screenDump().find("a card being typed is not saved"), std::string::npos)
+        << session.screenDump();
+
+    session.send("\x1b");
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.termiosChanges(), "");
+    EXPECT_EQ(session.modesLeftOn(), "");
+    EXPECT_EQ(session.readCardFile(), "");
+  }
+}
+
 }  // namespace
 }  // namespace tf::e2e
