@@ -2,27 +2,13 @@
 
 #include <array>
 
+#include "cards/card_date.h"
 #include "commands/utf8_text.h"
 #include "text/text_ops.h"
 
 namespace tf {
 
 namespace {
-
-// The number a date part begins with, leading blanks skipped and a point taken as a decimal
-// point; 0 when it does not begin with one ("__", "_7").
-double partNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += (text[i] - '0') * scale;
-  }
-  return value;
-}
 
 std::string fieldName(Field field) {
   switch (field) {
@@ -63,15 +49,15 @@ bool storeText(CardRecord& card, Field field, std::string_view utf8, std::string
 // zero for a day or month below 10, "__" when both characters count 0.
 std::string normalisedPart(std::string_view part, bool dayOrMonth) {
   std::string stored = storeFixed(trimLeading(part), 2);
-  if (dayOrMonth && partNumber(stored) <= 9 && stored[0] != '0') stored = std::string{'0', stored[0]};
-  if (partNumber(stored.substr(0, 1)) == 0 && partNumber(stored.substr(1, 1)) == 0) stored = "__";
+  if (dayOrMonth && numericValue(stored) <= 9 && stored[0] != '0') stored = std::string{'0', stored[0]};
+  if (numericValue(stored.substr(0, 1)) == 0 && numericValue(stored.substr(1, 1)) == 0) stored = "__";
   return stored;
 }
 
 // Why card entry would refuse the three parts of a date; empty when it would take them.
 std::string dateRefusal(const std::array<std::string, 3>& parts) {
-  const double day = partNumber(parts[0]);
-  const double month = partNumber(parts[1]);
+  const double day = numericValue(parts[0]);
+  const double month = numericValue(parts[1]);
   if (day > 31) return "has day " + parts[0] + ", above 31";
   if (month > 12) return "has month " + parts[1] + ", above 12";
   const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;

@@ -32,7 +32,6 @@ class CsvParser {
       quoted_ = fieldStarted_ = true;
     } else if (c == ',') {
       endField();
-      fieldStarted_ = true;  // a line that holds only commas still has fields
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i_ < text_.size() && text_[i_] == '\n') ++i_;
       endRecord();
@@ -43,6 +42,7 @@ class CsvParser {
   }
 
   void endField() {
+    // A line that holds only commas still has fields, so a record is under way from here on.
     record_.fields.push_back(std::move(field_));
     field_.clear();
     fieldStarted_ = false;
