@@ -45,13 +45,17 @@ bool EnterDirectory(const std::string& directory) {
   return false;
 }
 
-// Runs a command with the program's own streams; a failed write of the output is a failure too.
+// Runs a command with the program's own streams; output that could not be written is a failure,
+// so that `telefiler find ACME > /dev/full` does not end as if done.
 int RunCommandLine(const tf::CommandLine& line) {
   tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::TodayText()};
   int status = tf::AnswerCommandLine(line, tf::Commands(), io);
+  errno = 0;
   std::cout.flush();
-  if (!std::cout && status == tf::kExitDone) {
-    std::fputs("telefiler: standard output: Device I/O error\n", stderr);
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout;
+  const int errorNumber = errno != 0 ? errno : EIO;
+  if (!written && status == tf::kExitDone) {
+    std::fprintf(stderr, "telefiler: standard output: %s\n", tf::fileErrorMessage(errorNumber).c_str());
     status = tf::kExitFailed;
   }
   return status;

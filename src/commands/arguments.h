@@ -55,7 +55,7 @@ struct CommandIo {
   std::ostream& out;
   std::ostream& err;
   std::filesystem::path directory = ".";
-  std::string today;  // "DD/MM/YY", the system date as the screen's header shows it
+  std::string today{};  // "DD/MM/YY", the system date as the screen's header shows it
 };
 
 using RunCommand = int (*)(const Arguments& arguments, CommandIo& io);

@@ -242,13 +242,15 @@ void PtySession::start(const SessionOptions& options) {
   std::vector<char*> envp = pointersTo(env);
   std::string binary = TelefilerBinary().string();
   std::string dir = directory().string();
+  std::vector<std::string> words = {binary};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv = pointersTo(words);
   child_ = fork();
   if (child_ < 0) fail("fork");
   if (child_ == 0) {
     // login_tty: new session, the slave as controlling terminal and as descriptors 0, 1 and 2.
     if (login_tty(dup(slave_)) != 0 || chdir(dir.c_str()) != 0) _exit(126);
-    char* argv[] = {binary.data(), nullptr};
-    execve(binary.c_str(), argv, envp.data());
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 }

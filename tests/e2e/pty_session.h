@@ -82,6 +82,7 @@ struct SessionOptions {
   // A working directory of the caller's, kept after the session (to run two copies in one place or
   // to prepare it first); by default each session gets a fresh one of its own.
   std::optional<std::filesystem::path> directory{};
+  std::vector<std::string> arguments{};  // the command line after the program's name
 };
 
 // One run of the program on its own pseudo-terminal, in its own empty working directory.

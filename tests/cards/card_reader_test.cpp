@@ -1,0 +1,89 @@
+// The read-only card reader: whole records only, never a file created, never a lock waited for.
+
+#include "cards/card_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "cards/card_file.h"
+#include "support/scenario.h"
+
+namespace tf {
+namespace {
+
+using testing::TempDir;
+
+std::vector<CardRecord> NumberedCards(int count) {
+  std::vector<CardRecord> cards;
+  for (int n = 1; n <= count; ++n)
+    cards.push_back(testing::TypedCard(n, {{Field::company, "CARD " + std::to_string(n)}}));
+  return cards;
+}
+
+TEST(CardReader, CountsOnlyWholeRecords) {
+  struct {
+    std::size_t length;
+    std::int32_t cards;
+  } cases[] = {
+      {0, 0},
+      {293, 0},
+      {294, 1},
+      {294 * 5 + 100, 5},
+      {294 * 5 + 147, 5},
+      {294 * 5 + 200, 5},
+      {294 * 5 + 293, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    TempDir dir;
+    testing::WriteBytes(dir / "tfc1", std::vector<std::uint8_t>(c.length, '_'));
+    std::optional<CardReader> reader = CardReader::open(dir / "tfc1");
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(reader->cardCount(), c.cards);
+    CardRecord card;
+    std::int32_t read = 0;
+    while (reader->next(card)) ++read;
+    EXPECT_EQ(read, c.cards);
+  }
+}
+
+TEST(CardReader, AMissingFileIsNoneAndIsNotCreated) {
+  TempDir dir;
+  EXPECT_FALSE(CardReader::open(dir / "tfc1").has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir / "tfc1"));
+}
+
+TEST(CardReader, ADirectoryInItsPlaceIsAFileError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "tfc1");
+  try {
+    CardReader::open(dir / "tfc1");
+    FAIL() << "a directory opened as a card file";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), "Path/File access error");
+    EXPECT_EQ(error.detail(), "tfc1: opening: not a plain file");
+  }
+}
+
+// More cards than one read-ahead block holds, read while a copy of the program holds the lock.
+TEST(CardReader, ReadsEveryCardInOrderBesideTheLockHolder) {
+  TempDir dir;
+  const int count = static_cast<int>(RecordFile::kBlockRecords) * 2 + 3;
+  const std::vector<CardRecord> cards = NumberedCards(count);
+  testing::WriteCards(dir / "tfc1", cards);
+  CardStore screen;
+  screen.directory = dir.path();
+  OpenCardFile(screen);
+
+  std::optional<CardReader> reader = CardReader::open(dir / "tfc1");
+  ASSERT_TRUE(reader.has_value());
+  CardRecord card;
+  for (int n = 1; n <= count; ++n) {
+    ASSERT_TRUE(reader->next(card)) << n;
+    ASSERT_EQ(reader->cardNumber(), n);
+    ASSERT_EQ(card, cards[static_cast<std::size_t>(n - 1)]) << n;
+  }
+  EXPECT_FALSE(reader->next(card));
+}
+
+}  // namespace
+}  // namespace tf

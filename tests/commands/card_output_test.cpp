@@ -1,0 +1,49 @@
+// The texts of a card as the commands print them.
+
+#include "commands/card_output.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+
+namespace tf {
+namespace {
+
+TEST(FieldText, DropsOnlyTheFillAfterTheText) {
+  struct {
+    const char* name;
+    std::string stored;  // cut or filled with "_" to the company's 30 characters
+    std::string printed;
+  } cases[] = {
+      {"typed text", "ACME", "ACME"},
+      {"untouched", "", ""},
+      {"a \"_\" inside the text stays", "A_B", "A_B"},
+      {"leading blanks stay", "  ACME", "  ACME"},
+      {"the fill moved left by the letter scan, blanks after it", "ACME" + std::string(22, '_') + "    ",
+       "ACME"},
+      {"blanks only", std::string(30, ' '), ""},
+      {"a tab from a foreign file prints as its glyph", "A\tB",
+       "A\xE2\x97\x8B"
+       "B"},
+      {"a byte above 126 as its glyph",
+       "STRA\xE1"
+       "E",
+       "STRA\xC3\x9F"
+       "E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardRecord card = testing::TypedCard(1, {{Field::company, c.stored}});
+    EXPECT_EQ(FieldText(card, Field::company), c.printed);
+  }
+}
+
+TEST(DateText, ShowsTheDateAsTheCardDoes) {
+  const CardRecord card = testing::TypedCard(
+      1, {{Field::phoneBackDay, "10"}, {Field::phoneBackMonth, "__"}, {Field::phoneBackYear, "5_"}});
+  EXPECT_EQ(DateText(card, Field::phoneBackDay), "10/__/5_");
+  EXPECT_EQ(DateText(card, Field::lastPhonedDay), "__/__/__");
+}
+
+}  // namespace
+}  // namespace tf

@@ -1,0 +1,33 @@
+// The commands run as a user runs them from a script: the real binary, no terminal anywhere,
+// standard output and error on pipes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace tf::e2e {
+
+struct CommandOptions {
+  std::string input{};  // what the program reads on standard input
+  // The whole environment of the program: no TERM, the plain C locale, unless a test says otherwise.
+  std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  // Standard output to this file (opened for writing) instead of a pipe: /dev/full, say.
+  std::optional<std::filesystem::path> outputFile{};
+};
+
+// Runs `telefiler ARGUMENTS...` in `directory` in a session of its own, with no controlling
+// terminal; gives its exit status and what it wrote.
+PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                    const CommandOptions& options = {});
+
+// Writes a tfc1 of the given bytes into `directory`.
+void WriteCardFile(const std::filesystem::path& directory, const std::string& bytes);
+
+// Reads a file's bytes; empty when there is none.
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace tf::e2e

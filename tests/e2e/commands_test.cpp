@@ -1,0 +1,334 @@
+// The commands as a script runs them: the real binary, no terminal, output on pipes; and beside a
+// copy of the screen that holds the card file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e/command_run.h"
+#include "e2e/menu_screen.h"
+#include "e2e/pty_session.h"
+
+namespace tf::e2e {
+namespace {
+
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The cards around the edges of the phone-back rule.
+std::vector<CardFields> DueCards() {
+  return {
+      {.company = "TODAY LTD", .contact = "ANN", .telNo = "0113 496 0000", .phoneBack = {"15", "06", "92"}},
+      {.company = "TOMORROW", .phoneBack = {"16", "06", "92"}},
+      {.company = "NO DAY", .phoneBack = {"", "05", "92"}},
+      {.company = "NO MONTH", .phoneBack = {"10", "", "92"}},
+      {.company = "YEAR 05", .phoneBack = {"01", "01", "05"}},
+      {.company = "YEAR 99", .phoneBack = {"31", "12", "99"}},
+      {.company = "NO YEAR", .phoneBack = {"10", "06", ""}},
+      {.company = "YEAR 00", .phoneBack = {"01", "01", "00"}},
+  };
+}
+
+TEST(DueCommand, ListsTheCardsThePhoneBackListWouldShowOnTheDay) {
+  const std::string today = "15/06/92\tTODAY LTD\tANN\t0113 496 0000\n";
+  const std::string tomorrow = "16/06/92\tTOMORROW\t\t\n";
+  const std::string noMonth = "10/__/92\tNO MONTH\t\t\n";
+  const std::string year05 = "01/01/05\tYEAR 05\t\t\n";
+  const std::string year99 = "31/12/99\tYEAR 99\t\t\n";
+  const std::string noYear = "10/06/__\tNO YEAR\t\t\n";
+  const std::string year00 = "01/01/00\tYEAR 00\t\t\n";
+  struct {
+    const char* date;
+    std::string expected;
+  } cases[] = {
+      // Due today, not tomorrow; no day is never due; an empty month or year counts 0; "05" and
+      // "00" are before "92".
+      {"15/06/92", today + noMonth + year05 + noYear + year00},
+      {"14/06/92", noMonth + year05 + noYear + year00},
+      // In the year "00" only the years "00" and "__" can be due, a day not after the day given.
+      {"15/06/00", noYear + year00},
+      {"09/06/00", year00},
+      // "99" is the last year: everything with a day is due on its last day.
+      {"31/12/99", today + tomorrow + noMonth + year05 + year99 + noYear + year00},
+      // The 29th of February is a possible day in any year.
+      {"29/02/93", today + tomorrow + noMonth + year05 + noYear + year00},
+  };
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    PlainRun run = RunCommand(directory.path(), {"due", "--date", c.date});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), EncodeCardFile(DueCards())) << "a reading command wrote";
+}
+
+TEST(DueCommand, TakesTodayWithoutADateAndPrintsNothingWhenNoCardIsDue) {
+  const std::string today = TodayShown();
+  TempDirectory directory;
+  WriteCardFile(
+      directory.path(),
+      EncodeCardFile(
+          {{.company = "NO DAY"},
+           {.company = "TODAY", .phoneBack = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)}}}));
+  PlainRun run = RunCommand(directory.path(), {"due"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, today + "\tTODAY\t\t\n");
+
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "NO DAY"},
+                                                  {.company = "LATER", .phoneBack = {"16", "06", "92"}}}));
+  run = RunCommand(directory.path(), {"due", "--date=15/06/92"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+std::vector<CardFields> FindCards() {
+  return {
+      {.company = "ACME WIDGETS",
+       .address = {"1 HIGH ST", "LEEDS"},
+       .contact = "J SMITH",
+       .telNo = "0113 496 0000"},
+      {.company = "Zeta Ltd", .contact = "Ann Jones", .telNo = "020.7946.0018", .faxNo = "0113 496 0999"},
+      {.company = "HIGHLAND CO", .notes = "CALL MONDAY"},
+  };
+}
+
+TEST(FindCommand, FindsByWordLetterCaseAndTelephoneDigits) {
+  const std::string acme = "1\tACME WIDGETS\tJ SMITH\t0113 496 0000\n";
+  const std::string zeta = "2\tZeta Ltd\tAnn Jones\t020.7946.0018\n";
+  const std::string highland = "3\tHIGHLAND CO\t\t\n";
+  struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+  } cases[] = {
+      {{"find", "HIGH"}, acme + highland},  // an address line and a company
+      {{"find", "monday"}, highland},       // the notes, letter case ignored
+      {{"find", "zeta", "LTD"}, zeta},      // the words joined by one blank
+      {{"find", "j", "smith"}, acme},
+      {{"find", "0113496"}, acme + zeta},  // the telephone of one, the fax of the other
+      {{"find", "0207946"}, zeta},         // points in the card
+      {{"find", "020 7946.0018"}, zeta},   // blanks and points in the text
+      {{"find", "--", "0113 496 0000"}, acme},
+  };
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    PlainRun run = RunCommand(directory.path(), c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, c.expected);
+  }
+}
+
+TEST(FindCommand, NoMatchIsStatusOneAndTheFillIsNeverMatched) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
+  for (const char* text : {"ZZZ", "_", "ACME_", "SMITH_"}) {
+    SCOPED_TRACE(text);
+    PlainRun run = RunCommand(directory.path(), {"find", text});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(FindCommand, FullPrintsEveryFieldUnderItsLabel) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
+  PlainRun run = RunCommand(directory.path(), {"find", "--full", "high"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Card        : 1\n"
+            "Company     : ACME WIDGETS\n"
+            "Address     : 1 HIGH ST\n"
+            "            : LEEDS\n"
+            "            :\n"
+            "            :\n"
+            "            :\n"
+            "Post Code   :\n"
+            "Contact     : J SMITH\n"
+            "Tel No      : 0113 496 0000\n"
+            "Fax No      :\n"
+            "Last Phoned : __/__/__\n"
+            "Phone Back  : __/__/__\n"
+            "Notes       :\n"
+            "\n"
+            "Card        : 3\n"
+            "Company     : HIGHLAND CO\n"
+            "Address     :\n"
+            "            :\n"
+            "            :\n"
+            "            :\n"
+            "            :\n"
+            "Post Code   :\n"
+            "Contact     :\n"
+            "Tel No      :\n"
+            "Fax No      :\n"
+            "Last Phoned : __/__/__\n"
+            "Phone Back  : __/__/__\n"
+            "Notes       : CALL MONDAY\n");
+}
+
+TEST(ReadingCommands, CountOnlyWholeRecords) {
+  // A save under way may have written part of a record: 200 bytes, which the screen would count as
+  // a card of its own, are no card yet to a reader.
+  TempDirectory directory;
+  const std::string cards = EncodeCardFile(FindCards());
+  const std::string partial = EncodeCard(4, {.company = "HALF SAVED"}).substr(0, 200);
+  WriteCardFile(directory.path(), cards + partial);
+  PlainRun run = RunCommand(directory.path(), {"find", "A"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), 3u) << run.out;  // the three whole cards, not the half-saved one
+  EXPECT_EQ(run.out.find("HALF"), std::string::npos);
+}
+
+TEST(ReadingCommands, WithoutACardFileSayItAndCreateNone) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"due"}, {"find", "ACME"}, {"find", "--full", "0113"}}) {
+    SCOPED_TRACE(arguments.back());
+    TempDirectory directory;
+    PlainRun run = RunCommand(directory.path(), arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "telefiler: tfc1: no card file in this directory\n");
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "tfc1"));
+  }
+}
+
+TEST(ReadingCommands, AFileErrorIsOneLineNamingTheFile) {
+  TempDirectory directory;
+  std::filesystem::create_directory(directory.path() / "tfc1");
+  PlainRun run = RunCommand(directory.path(), {"due"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "telefiler: tfc1: opening: not a plain file: Path/File access error\n");
+}
+
+TEST(CommandLine, UsageErrorsAreOneLineNamingHelpAndStatusTwo) {
+  struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+  } cases[] = {
+      {{"frob"}, "telefiler: unknown command 'frob'; see 'telefiler --help'"},
+      {{"--frob"}, "telefiler: unknown option '--frob'; see 'telefiler --help'"},
+      {{"-C"}, "telefiler: option '-C' needs a value (DIR); see 'telefiler --help'"},
+      {{"due", "today"}, "telefiler due: unexpected argument 'today'; see 'telefiler due --help'"},
+      {{"due", "--date"},
+       "telefiler due: option '--date' needs a value (DD/MM/YY); see 'telefiler due --help'"},
+      {{"due", "-x"}, "telefiler due: unknown option '-x'; see 'telefiler due --help'"},
+      {{"find"}, "telefiler find: missing TEXT; see 'telefiler find --help'"},
+      {{"find", "--full"}, "telefiler find: missing TEXT; see 'telefiler find --help'"},
+      {{"find", "--full=yes", "ACME"},
+       "telefiler find: option '--full' takes no value; see 'telefiler find --help'"},
+      {{"find", ""}, "telefiler find: the text to find is empty; see 'telefiler find --help'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempDirectory directory;
+    PlainRun run = RunCommand(directory.path(), c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.expected + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path())) << "a usage error left a file";
+  }
+}
+
+TEST(CommandLine, ADateThatIsNoPossibleDayIsAUsageError) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
+  for (const char* date : {"32/01/92", "15/13/92", "31/04/92", "31/06/92", "30/02/92", "00/06/92", "15/00/92",
+                           "1/6/92", "15/06/1992", "15-06-92", "aa/06/92", ""}) {
+    SCOPED_TRACE(date);
+    PlainRun run = RunCommand(directory.path(), {"due", "--date", date});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "telefiler due: --date '" + std::string(date) +
+                           "' is not a possible day (DD/MM/YY); see 'telefiler due --help'\n");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+  TempDirectory directory;
+  PlainRun version = RunCommand(directory.path(), {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "telefiler 1.2\n");
+
+  for (const char* help : {"--help", "-h"}) {
+    PlainRun run = RunCommand(directory.path(), {help});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: telefiler [-C DIR] [COMMAND [ARGS]]\n")) << run.out;
+    for (const char* shown : {"tfc1", "Esc quit", "telefiler due [--date DD/MM/YY]",
+                              "telefiler find [--full] TEXT...", "--full"}) {
+      EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_EQ(run.err, "");
+  }
+  for (const char* command : {"due", "find"}) {
+    PlainRun run = RunCommand(directory.path(), {command, "--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: telefiler " + std::string(command) + " ")) << run.out;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"find", "today"}, {"due", "--date", "15/06/92"}}) {
+    SCOPED_TRACE(arguments.front());
+    PlainRun run = RunCommand(directory.path(), arguments, {.outputFile = "/dev/full"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "telefiler: standard output: Disk full\n");
+  }
+}
+
+TEST(CommandLine, DashCWorksInTheDirectoryNamed) {
+  TempDirectory cards;
+  TempDirectory elsewhere;
+  WriteCardFile(cards.path(), EncodeCardFile(FindCards()));
+  PlainRun run = RunCommand(elsewhere.path(), {"-C", cards.path().string(), "find", "acme"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "1\tACME WIDGETS\tJ SMITH\t0113 496 0000\n");
+
+  run = RunCommand(elsewhere.path(), {"-C", (cards.path() / "missing").string(), "due"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "telefiler: " + (cards.path() / "missing").string() + ": Path not found\n");
+}
+
+TEST(CommandLine, TheScreenWorksInTheDirectoryThatDashCNames) {
+  TempDirectory cards;
+  PtySession session({.arguments = {"-C", cards.path().string()}});
+  const std::string date = WaitForMainMenu(session);
+  ASSERT_FALSE(date.empty()) << session.screenDump();
+  EXPECT_TRUE(std::filesystem::exists(cards.path() / "tfc1"));
+  EXPECT_FALSE(session.cardFileExists()) << "tfc1 was created where the program started";
+  session.send("\x1b");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+TEST(ReadingCommands, WorkWhileTheScreenHoldsTheCardFile) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
+  PtySession screen({.directory = directory.path()});
+  ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();
+
+  PlainRun due = RunCommand(directory.path(), {"due", "--date", "14/06/92"});
+  EXPECT_EQ(due.exitStatus, 0) << due.err;
+  EXPECT_EQ(due.out,
+            "10/__/92\tNO MONTH\t\t\n01/01/05\tYEAR 05\t\t\n10/06/__\tNO YEAR\t\t\n01/01/00\tYEAR 00\t\t\n");
+  PlainRun find = RunCommand(directory.path(), {"find", "today"});
+  EXPECT_EQ(find.exitStatus, 0) << find.err;
+  EXPECT_EQ(find.out, "1\tTODAY LTD\tANN\t0113 496 0000\n");
+
+  ASSERT_TRUE(screen.running()) << "the screen did not keep running beside the commands";
+  screen.send("\x1b");
+  EXPECT_EQ(screen.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace tf::e2e
