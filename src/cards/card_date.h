@@ -19,7 +19,9 @@ struct DateValue {
   double year = 0;
 };
 
+// The numbers of a date given as its three two-character parts.
 DateValue DateOf(std::string_view day, std::string_view month, std::string_view year);
+// The numbers of a card's phone-back date.
 DateValue PhoneBackDate(const CardRecord& card);
 
 // A card whose phone-back day counts 0 is never due, whatever its month and year.

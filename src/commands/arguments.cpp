@@ -14,11 +14,10 @@ constexpr OptionSpec kProgramOptions[] = {
     {"version", 0, false, "", "show the version"},
 };
 
-// Every command also answers --help and -h; the table entries need not list them.
-constexpr OptionSpec kHelpOption = {"help", 'h', false, "", "show this command's help"};
-
+// A word as the error line shows it: 'frob'.
 std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
+// The option of that long name, --help included; nothing when there is none.
 const OptionSpec* FindLong(std::span<const OptionSpec> options, std::string_view name) {
   if (name == kHelpOption.longName) return &kHelpOption;
   auto found =
@@ -26,6 +25,7 @@ const OptionSpec* FindLong(std::span<const OptionSpec> options, std::string_view
   return found == options.end() ? nullptr : &*found;
 }
 
+// The option of that letter, -h included; nothing when there is none.
 const OptionSpec* FindShort(std::span<const OptionSpec> options, char name) {
   if (name == kHelpOption.shortName) return &kHelpOption;
   auto found =
@@ -88,6 +88,7 @@ class OptionReader {
     return "";
   }
 
+  // The option's value is the next word, whatever it looks like, as getopt takes it.
   std::string takeNextWord(std::size_t& i, const OptionSpec& option, const std::string& shown) {
     if (i + 1 >= words_.size())
       return "option " + Quoted(shown) + " needs a value (" + std::string(option.valueName) + ")";
@@ -100,6 +101,7 @@ class OptionReader {
   Arguments& arguments_;
 };
 
+// A command line that asks for nothing but the one line naming its problem.
 CommandLine UsageError(const CommandSpec* command, std::string problem) {
   CommandLine line;
   line.action = CommandLine::Action::usageError;
@@ -146,6 +148,7 @@ CommandLine ParseCommand(const CommandSpec& command, std::span<const std::string
   return line;
 }
 
+// The table entry of that name; nothing when there is none.
 const CommandSpec* FindCommand(std::span<const CommandSpec> commands, std::string_view name) {
   auto found =
       std::find_if(commands.begin(), commands.end(), [&](const CommandSpec& c) { return c.name == name; });

@@ -30,12 +30,15 @@ inline constexpr int kExitUsage = 2;
 // One option of a command: "--date DD/MM/YY" has the long name "date", no short name and takes a
 // value called "DD/MM/YY".
 struct OptionSpec {
-  std::string_view longName;
-  char shortName = 0;  // 0: none
+  std::string_view longName;  // every option has one: Arguments keeps the options by it
+  char shortName = 0;         // 0: none
   bool takesValue = false;
   std::string_view valueName{};  // shown in the help: "DD/MM/YY"
   std::string_view help{};       // one line
 };
+
+// Every command answers --help and -h without listing them in its table entry.
+inline constexpr OptionSpec kHelpOption = {"help", 'h', false, "", "show this help"};
 
 // What the parser found for one command: its options by long name (a flag's value is empty; an
 // option given twice keeps the last value) and its operands in order.

@@ -20,6 +20,7 @@ constexpr LabelledField kLabels[] = {
 };
 constexpr std::size_t kLabelWidth = 12;  // "Last Phoned" and a blank
 
+// "Label       : value", with no blank after the colon when the value is empty.
 void PrintLabelled(std::ostream& out, std::string_view label, const std::string& value) {
   out << label << std::string(kLabelWidth - label.size(), ' ') << ':';
   if (!value.empty()) out << ' ' << value;

@@ -34,6 +34,7 @@ constexpr const char* kProgramEnd =
     "Exit status: 0 done, 1 a file error or nothing found, 2 a usage error.\n"
     "'telefiler COMMAND --help' shows the help of one command.\n";
 
+// An option as the help names it: "-C DIR, --directory DIR".
 std::string OptionName(const OptionSpec& option) {
   std::string name = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "";
   name += "--" + std::string(option.longName);
@@ -54,12 +55,14 @@ std::string OptionLines(std::span<const OptionSpec> options, std::size_t indent)
   return lines;
 }
 
+// "telefiler due [--date DD/MM/YY]".
 std::string UsageLine(const CommandSpec& command) {
   std::string line = "telefiler " + std::string(command.name);
   if (!command.usage.empty()) line += " " + std::string(command.usage);
   return line;
 }
 
+// "telefiler 1.2": the version CMake's project() gives.
 int PrintVersion(CommandIo& io) {
   io.out << "telefiler " << kTelefilerVersion << '\n';
   return kExitDone;
@@ -88,9 +91,8 @@ std::string ProgramHelp(std::span<const CommandSpec> commands) {
 }
 
 std::string CommandHelp(const CommandSpec& command) {
-  constexpr OptionSpec kHelp = {"help", 'h', false, "", "show this help"};
   std::vector<OptionSpec> options(command.options.begin(), command.options.end());
-  options.push_back(kHelp);
+  options.push_back(kHelpOption);
   return "Usage: " + UsageLine(command) + "\n\n" + std::string(command.help) + "\nOptions:\n" +
          OptionLines(options, 2);
 }

@@ -8,8 +8,10 @@ namespace tf {
 
 namespace {
 
+// Only the ten digits: a date typed with blanks or points names no day.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The number of the two digits at `at`.
 int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace tf {
 
 namespace {
 
+// The ten digits, the only characters that count in a telephone number.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits of a text that is a telephone number; empty for any other text.
@@ -24,6 +25,7 @@ std::string TelephoneDigits(std::string_view text) {
   return digits;
 }
 
+// The words joined by one blank: `find J SMITH` looks for "J SMITH".
 std::string Joined(const std::vector<std::string>& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : " ") + words[i];

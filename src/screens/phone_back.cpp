@@ -3,10 +3,10 @@
 #include <string>
 
 #include "cards/card_date.h"
+#include "text/text_ops.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
 #include "screens/find_view.h"
-#include "text/text_ops.h"
 
 namespace tf {
 

@@ -19,11 +19,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Milliseconds left until `deadline`, never negative.
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Pointers for execve over strings that outlive the call.
 std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -62,6 +64,8 @@ void Exchange(int in, int out, int err, std::string input, PlainRun& run, Clock:
   for (const pollfd& fd : fds) close(fd.fd);
 }
 
+// The exit status (128 + signal when killed by one); after the deadline the program is killed and
+// gives nothing.
 std::optional<int> Reap(pid_t pid, Clock::time_point deadline) {
   int status = 0;
   while (true) {
