@@ -30,6 +30,8 @@ CARDS = [
      "notes": "call back; ask for Jo, not \"Jim\""},
     {"company": "ACME" + "_" * 20 + " " * 6},
     {"company": "Caf\u00e9 \u00a3", "contact": "Zo\u00eb " + "x" * 10},
+    # A note of two-octet letters: its line is folded, and never inside a letter.
+    {"contact": "Long Note", "notes": "x" + "\u00e9\u00a3" * 31},
 ]
 
 

@@ -73,6 +73,10 @@ TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
     EXPECT_EQ(imported.err, "");
     EXPECT_EQ(imported.out, "cards.txt: 9 cards added as cards 1 to 9, 0 already on file, 0 refused\n");
     EXPECT_EQ(ReadFile(target.path() / "tfc1"), cards) << exported.out;
+    TempDirectory piped;
+    const PlainRun fromInput = RunCommand(piped.path(), {"import", "-"}, {.input = exported.out});
+    EXPECT_EQ(fromInput.exitStatus, 0) << fromInput.err;
+    EXPECT_EQ(ReadFile(piped.path() / "tfc1"), cards);
   }
 }
 
