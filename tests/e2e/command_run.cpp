@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,10 @@ PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<st
     // A session of its own: no controlling terminal to be found by any way.
     setsid();
     const int output = options.outputFile ? outputFile : out[1];
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (dup2(in[0], 0) < 0 || dup2(output, 1) < 0 || dup2(err[1], 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
     execve(argv[0], argv.data(), envp.data());

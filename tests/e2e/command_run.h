@@ -17,6 +17,8 @@ struct CommandOptions {
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LC_ALL=C"};
   // Standard output to this file (opened for writing) instead of a pipe: /dev/full, say.
   std::optional<std::filesystem::path> outputFile{};
+  // Files may not grow past this many bytes, as on a full disk.
+  std::optional<unsigned long> fileSizeLimit{};
 };
 
 // Runs `telefiler ARGUMENTS...` in `directory` in a session of its own, with no controlling

@@ -1,0 +1,27 @@
+// The records of a file to import, its format read from its content: vCards, or CSV with a header
+// row.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/card_values.h"
+
+namespace tf {
+
+struct ImportRecord {
+  CardValues values;
+  std::string reason;  // why the record cannot be read; empty when it can
+};
+
+struct ImportFile {
+  const char* format = "";  // "vCard" or "CSV"
+  std::vector<ImportRecord> records;
+  std::string error;  // why the file is neither; empty when it is one
+};
+
+// Reads a whole file's text (UTF-8, with or without a byte-order mark).
+ImportFile readImportFile(std::string_view content);
+
+}  // namespace tf

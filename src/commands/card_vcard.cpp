@@ -1,0 +1,165 @@
+#include "commands/card_vcard.h"
+
+#include <vector>
+
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+// The address lines joined by line breaks, less the empty lines at the end; an empty line inside
+// keeps its place, so the lines come back where they were.
+std::string streetOf(const CardRecord& card) {
+  std::vector<std::string> lines;
+  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
+    lines.push_back(exportedText(card, line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string street;
+  for (std::size_t k = 0; k < lines.size(); ++k) street += (k > 0 ? "\n" : "") + lines[k];
+  return street;
+}
+
+// A property whose value is a text, written only when the text is not empty.
+void addText(std::string& out, const char* name, const std::string& text) {
+  if (!text.empty()) out += vcardLine(std::string(name) + ":" + vcardEscape(text));
+}
+
+// The names and kind: FN from the contact, or the company when there is no contact.
+void addNames(std::string& out, const CardRecord& card, VcardVersion version) {
+  const std::string contact = exportedText(card, Field::contact);
+  const std::string company = exportedText(card, Field::company);
+  if (version == VcardVersion::v4 && contact.empty()) out += vcardLine("KIND:org");
+  out += vcardLine("FN:" + vcardEscape(contact.empty() ? company : contact));
+  // 3.0 requires N; the contact goes in whole as the family name, as we cannot tell its parts.
+  if (version == VcardVersion::v3) out += vcardLine("N:" + vcardEscape(contact) + ";;;;");
+  addText(out, "ORG", company);
+}
+
+void addAddress(std::string& out, const CardRecord& card) {
+  const std::string street = streetOf(card);
+  const std::string postCode = exportedText(card, Field::postCode);
+  if (street.empty() && postCode.empty()) return;
+  out += vcardLine("ADR;TYPE=work:;;" + vcardEscape(street) + ";;;" + vcardEscape(postCode) + ";");
+}
+
+// Numbers are text as typed, which in 4.0 must be said, as its default is a URI.
+void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
+  const std::string value = version == VcardVersion::v4 ? "VALUE=text;" : "";
+  addText(out, ("TEL;" + value + "TYPE=work,voice").c_str(), exportedText(card, Field::telNo));
+  addText(out, ("TEL;" + value + "TYPE=work,fax").c_str(), exportedText(card, Field::faxNo));
+}
+
+std::string textOf(const Vcard& vcard, const char* name) {
+  const VcardProperty* property = vcard.find(name);
+  return property ? vcardUnescape(property->value) : std::string();
+}
+
+std::string componentOf(const std::vector<std::string>& components, std::size_t k) {
+  return k < components.size() ? components[k] : std::string();
+}
+
+// The contact from FN, except for an organisation's own card: KIND:org in 4.0, or in 3.0 and 2.1
+// an empty N with FN the same as ORG. A card with no FN takes the names of N.
+std::string contactOf(const Vcard& vcard, const std::string& company) {
+  const bool v4 = trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0";
+  const std::vector<std::string> n = vcardComponents(vcard.find("N") ? vcard.find("N")->value : "");
+  std::string names;
+  for (const std::string& part : n) names += part;
+  const bool hasFn = vcard.find("FN") != nullptr;
+  const std::string fn = textOf(vcard, "FN");
+  if (v4 && upperCase(trimTrailing(textOf(vcard, "KIND"))) == "ORG") return {};
+  if (!v4 && names.empty() && fn == company) return {};
+  if (hasFn) return fn;
+  return joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)});
+}
+
+// The work address, else the first; its parts fill the lines in order, an empty one taking none.
+void addressOf(const Vcard& vcard, CardValues& values) {
+  const VcardProperty* chosen = nullptr;
+  for (const VcardProperty& p : vcard.properties) {
+    if (p.name != "ADR") continue;
+    if (!chosen || (p.hasType("work") && !chosen->hasType("work"))) chosen = &p;
+  }
+  if (!chosen) return;
+  const std::vector<std::string> parts = vcardComponents(chosen->value);
+  const auto add = [&values](const std::string& part) {
+    if (!part.empty()) values.addressLines.push_back(part);
+  };
+  add(componentOf(parts, 0));  // the post-office box, which old programs still fill
+  add(componentOf(parts, 1));
+  const std::string street = componentOf(parts, 2);
+  if (!street.empty()) {
+    std::vector<std::string> lines = textLines(street);
+    while (lines.back().empty()) lines.pop_back();
+    values.addressLines.insert(values.addressLines.end(), lines.begin(), lines.end());
+  }
+  add(componentOf(parts, 3));
+  add(componentOf(parts, 4));
+  add(componentOf(parts, 6));
+  values.postCode = componentOf(parts, 5);
+}
+
+// A number written as a URI ("tel:+44...") is taken without its scheme.
+std::string numberOf(const VcardProperty& p) {
+  std::string number = vcardUnescape(p.value);
+  if (upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+  return number;
+}
+
+bool isVoice(const VcardProperty& p) {
+  if (p.hasType("voice")) return true;
+  for (const char* other :
+       {"fax", "cell", "pager", "video", "text", "textphone", "modem", "bbs", "isdn", "car"})
+    if (p.hasType(other)) return false;
+  return true;  // a number with no kind given is a voice number
+}
+
+// The telephone is the first voice number typed work, else the first that is not a fax; the fax
+// is the first fax.
+void phonesOf(const Vcard& vcard, CardValues& values) {
+  std::string workVoice;
+  std::string other;
+  for (const VcardProperty& p : vcard.properties) {
+    if (p.name != "TEL") continue;
+    const std::string number = numberOf(p);
+    if (p.hasType("fax")) {
+      if (values.fax.empty()) values.fax = number;
+    } else if (p.hasType("work") && isVoice(p)) {
+      if (workVoice.empty()) workVoice = number;
+    } else if (other.empty()) {
+      other = number;
+    }
+  }
+  values.telephone = workVoice.empty() ? other : workVoice;
+}
+
+}  // namespace
+
+std::string vcardOf(const CardRecord& card, VcardVersion version) {
+  std::string out = vcardLine("BEGIN:VCARD");
+  out += vcardLine(version == VcardVersion::v4 ? "VERSION:4.0" : "VERSION:3.0");
+  addNames(out, card, version);
+  addAddress(out, card);
+  addPhones(out, card, version);
+  addText(out, "NOTE", exportedText(card, Field::notes));
+  addText(out, "X-TELEFILER-LAST-PHONED", exportedDate(card, Field::lastPhonedDay));
+  addText(out, "X-TELEFILER-PHONE-BACK", exportedDate(card, Field::phoneBackDay));
+  out += vcardLine("END:VCARD");
+  return out;
+}
+
+CardValues valuesFromVcard(const Vcard& vcard) {
+  CardValues values;
+  const VcardProperty* org = vcard.find("ORG");
+  values.company = org ? vcardComponents(org->value).front() : std::string();
+  values.contact = contactOf(vcard, values.company);
+  addressOf(vcard, values);
+  phonesOf(vcard, values);
+  values.notes = textOf(vcard, "NOTE");
+  values.lastPhoned = textOf(vcard, "X-TELEFILER-LAST-PHONED");
+  values.phoneBack = textOf(vcard, "X-TELEFILER-PHONE-BACK");
+  return values;
+}
+
+}  // namespace tf

@@ -1,0 +1,143 @@
+#include "commands/import_command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cards/card_append.h"
+#include "commands/card_import.h"
+
+namespace tf {
+
+namespace {
+
+// A record on its way in: its place in the file and the card it makes.
+struct Incoming {
+  std::size_t number;  // 1 for the first record after the header, or the first vCard
+  CardRecord card;
+  std::int32_t onFile = 0;  // the card it equals among those already on file; 0 when none
+};
+
+std::string ReadWhole(const std::filesystem::path& path, CommandIo& io) {
+  if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwFileError(errno, path, "opening");
+  std::string content;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int errorNumber = errno;
+      ::close(fd);
+      throwFileError(errorNumber == EISDIR ? EISDIR : errorNumber, path, "reading");
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string TextKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
+
+// Marks each incoming card equal in every field to a card already on file.
+void FindCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
+  std::unordered_multimap<std::string, std::size_t> byText;
+  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(TextKey(incoming[k].card), k);
+  if (byText.empty()) return;
+  file.forEachCard([&](std::int32_t number, const CardRecord& card) {
+    const auto [first, last] = byText.equal_range(TextKey(card));
+    for (auto it = first; it != last; ++it)
+      if (incoming[it->second].onFile == 0) incoming[it->second].onFile = number;
+  });
+}
+
+// The counts a run ends with, on standard output.
+void PrintSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
+                  std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
+  io.out << name << ": ";
+  if (check) {
+    io.out << added << (added == 1 ? " card" : " cards") << " to add";
+  } else {
+    io.out << added << (added == 1 ? " card" : " cards") << " added";
+    if (added > 0)
+      io.out << " as " << (added == 1 ? "card " : "cards ") << firstNumber
+             << (added == 1 ? ""
+                            : " to " + std::to_string(firstNumber + static_cast<std::int32_t>(added) - 1));
+  }
+  io.out << ", " << skipped << " already on file, " << refused << " refused\n";
+}
+
+// The cards of the file, each refused record reported on standard error with its reason.
+std::vector<Incoming> CardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
+                              std::size_t& refused) {
+  std::vector<Incoming> incoming;
+  for (std::size_t k = 0; k < file.records.size(); ++k) {
+    const ImportRecord& record = file.records[k];
+    CardOrReason made =
+        record.reason.empty() ? cardFromValues(record.values) : CardOrReason{{}, record.reason};
+    if (!made.reason.empty()) {
+      io.err << "telefiler: " << name << ": record " << k + 1 << " refused: " << made.reason << '\n';
+      ++refused;
+    } else {
+      incoming.push_back({k + 1, made.card});
+    }
+  }
+  return incoming;
+}
+
+}  // namespace
+
+int RunImport(const Arguments& arguments, CommandIo& io) {
+  const std::string name = arguments.operands.front();
+  const bool check = arguments.has("check");
+  const ImportFile file =
+      readImportFile(ReadWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
+  if (!file.error.empty()) {
+    io.err << "telefiler: " << name << ": " << file.error << '\n';
+    return kExitFailed;
+  }
+  std::size_t refused = 0;
+  std::vector<Incoming> incoming = CardsOf(file, name, io, refused);
+  const bool failed = refused > 0 && !arguments.has("skip-bad");
+  if (failed && !check) {
+    io.err << "telefiler: " << name << ": nothing imported: " << refused
+           << (refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
+    return kExitFailed;
+  }
+  std::optional<CardAppend> cards = check ? CardAppend::openForCheck(io.directory)
+                                          : std::optional<CardAppend>(CardAppend::open(io.directory));
+  const std::int32_t before = cards ? cards->cardCount() : 0;
+  if (cards) FindCardsOnFile(*cards, incoming);
+  std::vector<CardRecord> added;
+  std::size_t skipped = 0;
+  for (const Incoming& record : incoming) {
+    if (record.onFile > 0) {
+      io.err << "telefiler: " << name << ": record " << record.number << " skipped: the same as card "
+             << record.onFile << ", already on file\n";
+      ++skipped;
+    } else {
+      added.push_back(record.card);
+    }
+  }
+  // A file size limit then fails the write and the cards are taken back, instead of the signal
+  // ending the program half-way.
+  ::signal(SIGXFSZ, SIG_IGN);
+  if (!check) cards->append(added);
+  PrintSummary(io, name, check, added.size(), before + 1, skipped, refused);
+  return failed ? kExitFailed : kExitDone;
+}
+
+}  // namespace tf

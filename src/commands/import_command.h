@@ -1,0 +1,15 @@
+// `telefiler import [--check] [--skip-bad] FILE`: the cards of a vCard or CSV file appended after
+// the last card.
+#pragma once
+
+#include "commands/arguments.h"
+
+namespace tf {
+
+// Reads FILE, refuses the records card entry would not take, skips those already on file, and
+// appends the rest in one step under the card file's lock; all or nothing unless --skip-bad.
+// --check reports the same and writes nothing. Exit status 0 done, 1 a record refused (without
+// --skip-bad) or a file error.
+int RunImport(const Arguments& arguments, CommandIo& io);
+
+}  // namespace tf

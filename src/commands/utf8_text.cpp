@@ -1,0 +1,133 @@
+#include "commands/utf8_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "text/cp437.h"
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+// U+0000 to U+001F, U+007F and the C1 controls U+0080 to U+009F.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The byte whose glyph is this character: ASCII as itself, the pictures of bytes 1 to 31 and 127
+// as those bytes, the upper half through the code page's own table.
+std::optional<std::uint8_t> cp437Byte(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return static_cast<std::uint8_t>(c);
+  if (const auto upper = cp437FromUnicode(c)) return upper;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    if (cp437CodePoint(static_cast<std::uint8_t>(byte)) == c) return static_cast<std::uint8_t>(byte);
+  }
+  if (cp437CodePoint(0x7F) == c) return std::uint8_t{0x7F};
+  return std::nullopt;
+}
+
+// "U+00E9" for a message.
+std::string codePointName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+// Reads one UTF-8 character at `i`, moving past it; nothing for a malformed, overlong or surrogate
+// sequence.
+std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
+  if (length == 0 || i + length > s.size()) return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  constexpr std::array<char32_t, 5> kLowest = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLowest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  i += length;
+  return c;
+}
+
+// Windows-1252 bytes 0x80 to 0x9F; 0 where the set has no character.
+constexpr std::array<char16_t, 32> kWindows1252 = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+enum class Charset { utf8, latin1, windows1252, cp437, unknown };
+
+Charset charsetNamed(std::string_view name) {
+  const std::string upper = upperCase(name);
+  if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII")
+    return Charset::utf8;
+  if (upper == "ISO-8859-1" || upper == "LATIN1" || upper == "ISO8859-1") return Charset::latin1;
+  if (upper == "WINDOWS-1252" || upper == "CP1252") return Charset::windows1252;
+  if (upper == "IBM437" || upper == "CP437") return Charset::cp437;
+  return Charset::unknown;
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string cp437ToUtf8(std::string_view cardText) {
+  std::string out;
+  out.reserve(cardText.size());
+  for (const char c : cardText) out += cp437Glyph(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+Cp437Text utf8ToCp437(std::string_view utf8) {
+  Cp437Text result;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = nextCodePoint(utf8, i);
+    if (!c) return {{}, "is not UTF-8 text"};
+    if (isControl(*c)) return {{}, "holds the control character " + codePointName(*c)};
+    const auto byte = cp437Byte(*c);
+    if (!byte) return {{}, "holds " + codePointName(*c) + ", which code page 437 cannot hold"};
+    result.text += static_cast<char>(*byte);
+  }
+  return result;
+}
+
+std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset) {
+  const Charset set = charsetNamed(charset);
+  if (set == Charset::unknown) return std::nullopt;
+  if (set == Charset::utf8) return std::string(bytes);
+  std::string out;
+  for (const char byte : bytes) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    char32_t c = b;
+    if (set == Charset::cp437 && b >= 0x80) c = cp437CodePoint(b);
+    if (set == Charset::windows1252 && b >= 0x80 && b <= 0x9F && kWindows1252[b - 0x80] != 0)
+      c = kWindows1252[b - 0x80];
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace tf

@@ -1,0 +1,276 @@
+#include "commands/vcard.h"
+
+#include <cstdint>
+
+#include "commands/utf8_text.h"
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+constexpr std::size_t kLineOctets = 75;
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The physical lines of a text; CRLF, LF and CR all end a line.
+std::vector<std::string_view> physicalLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Where the name and parameters end: the first colon outside double quotes.
+std::size_t valueColon(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A quoted-printable line (2.1) that ends in "=" goes on in the next physical line.
+bool continuesQuotedPrintable(std::string_view line) {
+  const std::size_t colon = valueColon(line);
+  if (colon == std::string_view::npos || line.empty() || line.back() != '=') return false;
+  return upperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
+// character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
+// character split by a fold comes back whole.
+std::vector<std::string> logicalLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const std::string_view line : physicalLines(text)) {
+    if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      lines.back() += line.substr(1);
+    } else if (!lines.empty() && continuesQuotedPrintable(lines.back())) {
+      lines.back().pop_back();
+      lines.back() += line;
+    } else if (!line.empty()) {
+      lines.emplace_back(line);
+    }
+  }
+  return lines;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "=C3=A9" to its bytes; a "=" not followed by two hex digits is kept as it is.
+std::string decodeQuotedPrintable(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '=' && i + 2 < value.size()) {
+      const int high = hexDigit(value[i + 1]);
+      const int low = hexDigit(value[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+// The parameters after the property name: NAME=value, NAME="value", or a bare 2.1 word.
+std::vector<VcardParameter> parseParameters(std::string_view text) {
+  std::vector<VcardParameter> parameters;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = i;
+    bool quoted = false;
+    while (end < text.size() && (quoted || text[end] != ';')) {
+      if (text[end] == '"') quoted = !quoted;
+      ++end;
+    }
+    const std::string_view item = text.substr(i, end - i);
+    const std::size_t equals = item.find('=');
+    VcardParameter parameter;
+    if (equals == std::string_view::npos) {
+      const std::string word = upperCase(item);
+      parameter.name = word == "QUOTED-PRINTABLE" || word == "BASE64" || word == "8BIT" ? "ENCODING" : "TYPE";
+      parameter.value = std::string(item);
+    } else {
+      parameter.name = upperCase(item.substr(0, equals));
+      for (const char c : item.substr(equals + 1))
+        if (c != '"') parameter.value += c;
+    }
+    if (!item.empty()) parameters.push_back(std::move(parameter));
+    i = end + 1;
+  }
+  return parameters;
+}
+
+// Undoes the transfer encoding and the character set of a value; false when the set is unknown.
+bool decodeValue(VcardProperty& property) {
+  const std::string encoding = upperCase(property.parameter("ENCODING"));
+  if (encoding == "B" || encoding == "BASE64") {
+    property.value.clear();  // pictures and keys: nothing a card holds
+    return true;
+  }
+  if (encoding == "QUOTED-PRINTABLE") property.value = decodeQuotedPrintable(property.value);
+  const auto utf8 = charsetToUtf8(property.value, property.parameter("CHARSET"));
+  if (!utf8) return false;
+  property.value = *utf8;
+  return true;
+}
+
+// One content line: [group.]NAME[;parameters]:value.
+bool parseProperty(std::string_view line, VcardProperty& property, std::string& error) {
+  const std::size_t colon = valueColon(line);
+  if (colon == std::string_view::npos) {
+    error = "a line has no \":\": " + std::string(line.substr(0, 40));
+    return false;
+  }
+  std::string_view head = line.substr(0, colon);
+  const std::size_t semicolon = head.find(';');
+  std::string_view name = head.substr(0, semicolon);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+  property.name = upperCase(name);
+  if (semicolon != std::string_view::npos) property.parameters = parseParameters(head.substr(semicolon + 1));
+  property.value = std::string(line.substr(colon + 1));
+  if (!decodeValue(property)) {
+    error = "the character set " + property.parameter("CHARSET") + " is not known";
+    return false;
+  }
+  return true;
+}
+
+// True for BEGIN:VCARD or END:VCARD, letter case ignored.
+bool isMarker(std::string_view line, std::string_view marker) {
+  return upperCase(trimTrailing(line)) == marker;
+}
+
+}  // namespace
+
+std::string vcardEscape(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string vcardLine(std::string_view content) {
+  std::string out;
+  std::size_t limit = kLineOctets;  // the first line; later ones lose one octet to the blank
+  while (content.size() > limit) {
+    std::size_t cut = limit;
+    while (cut > 0 && isContinuation(content[cut])) --cut;
+    out += content.substr(0, cut);
+    out += "\r\n ";
+    content.remove_prefix(cut);
+    limit = kLineOctets - 1;
+  }
+  out += content;
+  out += "\r\n";
+  return out;
+}
+
+bool VcardProperty::hasType(std::string_view type) const {
+  const std::string wanted = upperCase(type);
+  for (const VcardParameter& p : parameters) {
+    if (p.name != "TYPE") continue;
+    std::size_t start = 0;
+    const std::string values = upperCase(p.value);
+    while (start <= values.size()) {
+      std::size_t comma = values.find(',', start);
+      if (comma == std::string::npos) comma = values.size();
+      if (values.substr(start, comma - start) == wanted) return true;
+      start = comma + 1;
+    }
+  }
+  return false;
+}
+
+std::string VcardProperty::parameter(std::string_view name) const {
+  for (const VcardParameter& p : parameters)
+    if (p.name == name) return p.value;
+  return {};
+}
+
+const VcardProperty* Vcard::find(std::string_view name) const {
+  for (const VcardProperty& p : properties)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+std::vector<Vcard> parseVcards(std::string_view text) {
+  std::vector<Vcard> cards;
+  int depth = 0;  // a 2.1 AGENT may hold a whole card inside another; its lines are passed over
+  for (const std::string& line : logicalLines(text)) {
+    if (isMarker(line, "BEGIN:VCARD")) {
+      if (depth++ == 0) cards.emplace_back();
+    } else if (isMarker(line, "END:VCARD")) {
+      if (depth > 0) --depth;
+    } else if (depth == 1 && cards.back().error.empty()) {
+      VcardProperty property;
+      if (parseProperty(line, property, cards.back().error))
+        cards.back().properties.push_back(std::move(property));
+    }
+  }
+  if (depth > 0 && cards.back().error.empty()) cards.back().error = "the card has no END:VCARD";
+  return cards;
+}
+
+std::string vcardUnescape(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char next = value[++i];
+    if (next == 'n' || next == 'N') {
+      out += '\n';
+    } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
+      out += next;
+    } else {
+      out += '\\';  // not an escape: both characters are text
+      out += next;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> vcardComponents(std::string_view value) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    if (i + 1 < value.size() && value[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (i == value.size() || value[i] == ';') {
+      components.push_back(vcardUnescape(value.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return components;
+}
+
+}  // namespace tf

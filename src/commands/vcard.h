@@ -1,0 +1,51 @@
+// vCard text: writing lines with their escapes and folding, and reading cards of versions 2.1, 3.0
+// and 4.0 as real programs write them (folded lines, quoted-printable values, bare 2.1 types).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tf {
+
+// A text value with backslash, comma, semicolon and line breaks escaped.
+std::string vcardEscape(std::string_view value);
+
+// One content line ended by CRLF, folded so no line is longer than 75 octets; a fold never falls
+// inside a UTF-8 character.
+std::string vcardLine(std::string_view content);
+
+struct VcardParameter {
+  std::string name;   // upper case; a bare 2.1 type ("WORK") is named TYPE
+  std::string value;  // as written, quotes removed
+};
+
+struct VcardProperty {
+  std::string name;  // upper case, any group prefix ("item1.") removed
+  std::vector<VcardParameter> parameters;
+  std::string value;  // UTF-8 with the escapes still in, quoted-printable and character set undone
+
+  // True when a TYPE parameter holds this type, letter case ignored ("work" in TYPE=WORK,voice).
+  bool hasType(std::string_view type) const;
+  // The first value of a parameter, letter case kept; empty when absent.
+  std::string parameter(std::string_view name) const;
+};
+
+struct Vcard {
+  std::vector<VcardProperty> properties;
+  std::string error;  // why the card cannot be read; empty when it can
+
+  // The first property of a name; nullptr when there is none.
+  const VcardProperty* find(std::string_view name) const;
+};
+
+// The cards between BEGIN:VCARD and END:VCARD, in order. Lines outside a card are passed over.
+std::vector<Vcard> parseVcards(std::string_view text);
+
+// A text value with its escapes undone: \\ \, \; \n \N (and \: as some writers put it).
+std::string vcardUnescape(std::string_view value);
+
+// The components of a structured value (N, ADR, ORG), split at unescaped semicolons, each unescaped.
+std::vector<std::string> vcardComponents(std::string_view value);
+
+}  // namespace tf

@@ -1,0 +1,122 @@
+#include "cards/card_append.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cards/card_file.h"
+#include "support/scenario.h"
+
+namespace tf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<CardRecord> Companies(std::initializer_list<const char*> names) {
+  std::vector<CardRecord> cards;
+  for (const char* name : names) cards.push_back(TypedCard(0, {{Field::company, name}}));
+  return cards;
+}
+
+struct CardAppendTest : ::testing::Test {
+  fs::path tfc1() const { return dir / "tfc1"; }
+  TempDir dir;
+};
+
+TEST_F(CardAppendTest, NumbersTheNewCardsOnFromTheLastByTheStartUpCount) {
+  struct Case {
+    std::size_t tail;  // bytes after two whole records
+    std::int32_t count;
+  };
+  // A tail above half a record counts as a card, and so does exactly half when that makes the count even.
+  const Case cases[] = {{0, 2}, {100, 2}, {147, 2}, {200, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    std::vector<std::uint8_t> bytes(2 * kRecordSize + c.tail, 'x');
+    WriteBytes(tfc1(), bytes);
+    CardAppend file = CardAppend::open(dir.path());
+    EXPECT_EQ(file.cardCount(), c.count);
+    file.append(Companies({"NEW1", "NEW2"}));
+    const std::vector<std::uint8_t> after = ReadBytes(tfc1());
+    ASSERT_EQ(after.size(), (c.count + 2) * kRecordSize);
+    EXPECT_EQ(decodeCard(after.data() + c.count * kRecordSize).sequence, c.count + 1);
+    EXPECT_EQ(decodeCard(after.data() + (c.count + 1) * kRecordSize),
+              TypedCard(c.count + 2, {{Field::company, "NEW2"}}));
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * kRecordSize, bytes.begin()));
+  }
+}
+
+TEST_F(CardAppendTest, ACheckCreatesNothingAndBothMeetTheScreensLock) {
+  EXPECT_FALSE(CardAppend::openForCheck(dir.path()).has_value());
+  EXPECT_FALSE(fs::exists(tfc1()));
+  {
+    CardAppend created = CardAppend::open(dir.path());
+    EXPECT_EQ(created.cardCount(), 0);
+    EXPECT_TRUE(fs::exists(tfc1()));
+  }
+  CardStore screen;
+  screen.directory = dir.path();
+  OpenCardFile(screen);
+  for (const bool check : {false, true}) {
+    try {
+      if (check) {
+        CardAppend::openForCheck(dir.path());
+      } else {
+        CardAppend::open(dir.path());
+      }
+      ADD_FAILURE() << "the lock was not met";
+    } catch (const FileError& error) {
+      EXPECT_STREQ(error.what(), "Permission denied");
+      EXPECT_NE(error.detail().find("in use"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CardAppendTest, VisitsTheCardsOnFileInOrder) {
+  std::vector<CardRecord> cards;
+  for (int i = 1; i <= 1000; ++i) cards.push_back(TypedCard(i, {{Field::company, "C" + std::to_string(i)}}));
+  WriteCards(tfc1(), cards);
+  const std::optional<CardAppend> file = CardAppend::openForCheck(dir.path());
+  std::vector<CardRecord> seen;
+  file->forEachCard([&](std::int32_t number, const CardRecord& card) {
+    EXPECT_EQ(number, static_cast<std::int32_t>(seen.size()) + 1);
+    seen.push_back(card);
+  });
+  EXPECT_EQ(seen, cards);
+}
+
+// A disk that fills part-way through the new cards: the file is cut back and the short tail the
+// first new card covered is written back, so tfc1 holds exactly its old bytes.
+TEST_F(CardAppendTest, AFullDiskPutsTheFileBackAsItWas) {
+  std::vector<std::uint8_t> bytes(3 * kRecordSize + 50);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  WriteBytes(tfc1(), bytes);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{5 * kRecordSize, 5 * kRecordSize};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = 3;
+    try {
+      CardAppend::open(dir.path()).append(Companies({"A", "B", "C", "D"}));
+    } catch (const FileError& error) {
+      status = std::string(error.what()) == "Disk full" ? 0 : 2;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(tfc1()), bytes);
+}
+
+}  // namespace
+}  // namespace tf::testing

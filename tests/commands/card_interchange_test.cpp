@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/card_csv.h"
+#include "commands/card_import.h"
+#include "commands/card_values.h"
+#include "commands/card_vcard.h"
+
+namespace tf {
+namespace {
+
+// A card as typed: each given text followed by "_" fill, unless it is already at full width.
+CardRecord Card(std::initializer_list<std::pair<Field, std::string>> texts) {
+  CardRecord card = blankCard();
+  for (const auto& [field, text] : texts) {
+    const std::size_t width = layoutOf(field).width;
+    card.setField(field, text + std::string(width > text.size() ? width - text.size() : 0, '_'));
+  }
+  return card;
+}
+
+// Cards the screen can make, and a few that other means make, that an export must bring back.
+std::vector<CardRecord> HardCards() {
+  return {
+      Card({}),  // never typed into
+      Card({{Field::company, "ACME"},
+            {Field::contact, "Jo Smith"},
+            {Field::telNo, "0113 496 0000"},
+            {Field::lastPhonedDay, "01"},
+            {Field::lastPhonedMonth, "06"},
+            {Field::lastPhonedYear, "7_"}}),
+      // Leading blanks stripped by a letter scan and the card then altered: fill, then blanks.
+      Card({{Field::company, "ACME" + std::string(20, '_') + std::string(6, ' ')}}),
+      Card({{Field::company, "  typed blanks  "}, {Field::notes, std::string(63, ' ')}}),
+      Card({{Field::company, "Quote \" comma , semi ; back \\"}, {Field::notes, "a\\nb \\, \"q\" ;"}}),
+      Card({{Field::address2, "2nd line"},
+            {Field::address4, "4th, with comma"},
+            {Field::postCode, "LS1 1AA"}}),
+      Card({{Field::address5, "only the last"}}),
+      Card({{Field::company, "Same"}, {Field::contact, "Same"}}),  // contact equal to company
+      Card({{Field::contact, "No company"}}),
+      Card({{Field::company, "Caf\x82 \x9c"}, {Field::contact, "Zo\x89"}}),  // é £ ë
+      Card({{Field::phoneBackDay, "__"}, {Field::phoneBackMonth, "12"}, {Field::phoneBackYear, "7 "}}),
+      Card({{Field::faxNo, "1.2 3"},
+            {Field::lastPhonedYear, "_7"},
+            {Field::phoneBackDay, "31"},
+            {Field::phoneBackMonth, "__"},
+            {Field::phoneBackYear, "99"}}),
+      Card({{Field::company, std::string(30, 'W')}, {Field::notes, "ends in typed underscores__"}}),
+  };
+}
+
+// Values with one text set.
+template <class Set>
+CardValues V(Set set) {
+  CardValues values;
+  set(values);
+  return values;
+}
+
+std::string Texts(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
+
+// What an import of the text makes of it, card by card.
+std::vector<CardRecord> Imported(const std::string& text) {
+  const ImportFile file = readImportFile(text);
+  EXPECT_EQ(file.error, "");
+  std::vector<CardRecord> cards;
+  for (const ImportRecord& record : file.records) {
+    EXPECT_EQ(record.reason, "");
+    const CardOrReason made = cardFromValues(record.values);
+    EXPECT_EQ(made.reason, "");
+    cards.push_back(made.card);
+  }
+  return cards;
+}
+
+TEST(CardInterchange, EveryFormatBringsBackEveryField) {
+  const std::vector<CardRecord> cards = HardCards();
+  std::string csv = "\xEF\xBB\xBF" + csvHeaderLine();
+  std::string v4;
+  std::string v3;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    csv += csvCardLine(cards[k], static_cast<std::int32_t>(k + 1));
+    v4 += vcardOf(cards[k], VcardVersion::v4);
+    v3 += vcardOf(cards[k], VcardVersion::v3);
+  }
+  for (const std::string* text : {&csv, &v4, &v3}) {
+    const std::vector<CardRecord> back = Imported(*text);
+    ASSERT_EQ(back.size(), cards.size()) << *text;
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(Texts(back[k]), Texts(cards[k])) << *text;
+    }
+  }
+}
+
+TEST(CardInterchange, ExportsTextsWithoutFillAndDatesAsShown) {
+  const CardRecord card = HardCards()[1];
+  EXPECT_EQ(csvCardLine(card, 7), "7,ACME,Jo Smith,,,,,,,0113 496 0000,,01/06/7_,,\r\n");
+  EXPECT_EQ(exportedText(HardCards()[2], Field::company), "ACME" + std::string(20, '_') + "      ");
+  EXPECT_EQ(exportedText(HardCards()[9], Field::company), "Caf\u00e9 \u00a3");
+  EXPECT_EQ(
+      csvHeaderLine(),
+      "Number,Company,Contact,Address 1,Address 2,Address 3,Address 4,Address 5,Post Code,Telephone,Fax,"
+      "Last Phoned,Phone Back,Notes\r\n");
+  EXPECT_EQ(vcardOf(HardCards()[5], VcardVersion::v4),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\n"
+            "ADR;TYPE=work:;;\\n2nd line\\n\\n4th\\, with comma;;;LS1 1AA;\r\nEND:VCARD\r\n");
+  EXPECT_EQ(vcardOf(HardCards()[8], VcardVersion::v3),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No company\r\nN:No company;;;;\r\nEND:VCARD\r\n");
+}
+
+TEST(CardInterchange, RefusesWhatCardEntryWouldRefuse) {
+  struct Case {
+    CardValues values;
+    const char* reasonHolds;
+  };
+  const Case cases[] = {
+      {V([](CardValues& v) { v.company = std::string(31, 'x'); }), "31 characters long"},
+      {V([](CardValues& v) { v.postCode = "1234567890"; }), "the post code"},
+      {V([](CardValues& v) { v.telephone = "+44 113 496 0000"; }), "the telephone is 16"},
+      {V([](CardValues& v) { v.notes = "tab\there"; }), "control character U+0009"},
+      {V([](CardValues& v) { v.contact = "\u20ac uro"; }), "code page 437 cannot hold"},
+      {V([](CardValues& v) { v.addressLines = {"1", "2", "3", "4", "5", "6"}; }), "6 lines"},
+      {V([](CardValues& v) { v.lastPhoned = "32/01/92"; }), "above 31"},
+      {V([](CardValues& v) { v.lastPhoned = "01/13/92"; }), "above 12"},
+      {V([](CardValues& v) { v.phoneBack = "31/04/92"; }), "does not have"},
+      {V([](CardValues& v) { v.phoneBack = "30/02/92"; }), "does not have"},
+      {V([](CardValues& v) { v.phoneBack = "1/2/1992"; }), "not a date"},
+      {V([](CardValues& v) { v.phoneBack = "ab/02/92"; }), "not a date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reasonHolds);
+    EXPECT_NE(cardFromValues(c.values).reason.find(c.reasonHolds), std::string::npos)
+        << cardFromValues(c.values).reason;
+  }
+}
+
+TEST(CardInterchange, StoresDatesAndLinesAsCardEntryWould) {
+  struct Case {
+    const char* date;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"29/02/93", "290293"}, {"7 /6 /92", "070692"}, {"00/00/00", "______"},
+      {"31/__/05", "31__05"}, {"__/04/ 7", "__047 "}, {"", "______"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    const CardOrReason made = cardFromValues(V([&](CardValues& v) { v.lastPhoned = c.date; }));
+    ASSERT_EQ(made.reason, "");
+    EXPECT_EQ(std::string(made.card.field(Field::lastPhonedDay)) +
+                  std::string(made.card.field(Field::lastPhonedMonth)) +
+                  std::string(made.card.field(Field::lastPhonedYear)),
+              c.stored);
+  }
+  const CardOrReason notes = cardFromValues(V([&](CardValues& v) { v.notes = "one\r\ntwo\nthree"; }));
+  EXPECT_EQ(notes.card.field(Field::notes).substr(0, 14), "one two three_");
+}
+
+std::vector<CardValues> ValuesOf(const std::string& text) {
+  const ImportFile file = readImportFile(text);
+  EXPECT_EQ(file.error, "");
+  std::vector<CardValues> values;
+  for (const ImportRecord& record : file.records) values.push_back(record.values);
+  return values;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(CardInterchange, ReadsGoogleContactsCsv) {
+  const std::vector<CardValues> v = ValuesOf(
+      "First Name,Middle Name,Last Name,Organization Name,Notes,Phone 1 - Label,Phone 1 - Value,"
+      "Phone 2 - Label,Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Address 1 - Label,"
+      "Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,Address 1 - Country\r\n"
+      "Ann,,Lee,Lee & Co,\"likes tea,\nnot coffee\",Work Fax,0113 1,* Mobile,07700 900 ::: 07700 901,"
+      "Work,0113 2,Work,\"1 Mill Rd\nUnit 4\",Leeds,,LS2 7AA,UK\r\n");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].contact, "Ann Lee");
+  EXPECT_EQ(v[0].company, "Lee & Co");
+  EXPECT_EQ(v[0].fax, "0113 1");
+  EXPECT_EQ(v[0].telephone, "07700 900");
+  EXPECT_EQ(v[0].addressLines, (Lines{"1 Mill Rd", "Unit 4", "Leeds", "UK"}));
+  EXPECT_EQ(v[0].postCode, "LS2 7AA");
+  EXPECT_EQ(cardFromValues(v[0]).card.field(Field::notes).substr(0, 21), "likes tea, not coffee");
+}
+
+TEST(CardInterchange, ReadsOutlookCsv) {
+  const std::vector<CardValues> v = ValuesOf(
+      "\xEF\xBB\xBF\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Company\",\"Business Street\","
+      "\"Business Street 2\",\"Business Street 3\",\"Business City\",\"Business State\","
+      "\"Business Postal Code\",\"Business Country/Region\",\"Business Fax\",\"Business Phone\","
+      "\"Mobile Phone\",\"Notes\"\r\n"
+      "\"Dr\",\"Ian\",\"M\",\"Hart\",\"Hart Ltd\",\"5 Quay St\",\"\",\"Floor 2\",\"York\",\"N Yorks\","
+      "\"YO1 7HH\",\"\",\"01904 2\",\"01904 1\",\"07700 1\",\"\"\r\n");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].contact, "Ian M Hart");
+  EXPECT_EQ(v[0].company, "Hart Ltd");
+  EXPECT_EQ(v[0].addressLines, (Lines{"5 Quay St", "Floor 2", "York", "N Yorks"}));
+  EXPECT_EQ(v[0].postCode, "YO1 7HH");
+  EXPECT_EQ(v[0].telephone, "01904 1");
+  EXPECT_EQ(v[0].fax, "01904 2");
+}
+
+TEST(CardInterchange, ReadsTheVcardsOfOtherPrograms) {
+  // abook writes no VERSION line and LF line ends; Outlook writes 2.1 with quoted-printable.
+  const std::vector<CardValues> v = ValuesOf(
+      "BEGIN:VCARD\nFN:Bob Ray\nN:Ray;Bob\nEMAIL;INTERNET:bob@example.org\n"
+      "ADR:;;12 Elm St;Hull;;HU1 1AA;\nTEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\n"
+      "NOTE:a note\nEND:VCARD\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
+      "TEL;WORK;VOICE:01382 1\r\nTEL;WORK;FAX:01382 2\r\n"
+      "ADR;WORK;PREF;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;Unit 3=0D=0ADock St, East;Dundee;;DD1 "
+      "1AA;Scotl=\r\n"
+      "and\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9=0D=0Aopen\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Org Only\r\nORG:Org Only\r\n"
+      "TEL;VALUE=uri;TYPE=cell:tel:07700 2\r\nEND:VCARD\r\n");
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].contact, "Bob Ray");
+  EXPECT_EQ(v[0].addressLines, (Lines{"12 Elm St", "Hull"}));
+  EXPECT_EQ(v[0].postCode, "HU1 1AA");
+  EXPECT_EQ(v[0].telephone, "01482 2");
+  EXPECT_EQ(v[0].fax, "01482 3");
+  EXPECT_EQ(v[0].notes, "a note");
+  EXPECT_EQ(v[1].contact, "");
+  EXPECT_EQ(v[1].company, "Tay Foods");
+  EXPECT_EQ(v[1].telephone, "01382 1");
+  EXPECT_EQ(v[1].fax, "01382 2");
+  EXPECT_EQ(v[1].addressLines, (Lines{"Unit 3", "Dock St, East", "Dundee", "Scotland"}));
+  EXPECT_EQ(v[1].notes, "Caf\u00e9\r\nopen");
+  EXPECT_EQ(v[2].contact, "");
+  EXPECT_EQ(v[2].telephone, "07700 2");
+}
+
+TEST(CardInterchange, TellsAFileItCannotRead) {
+  EXPECT_NE(readImportFile("").error, "");
+  EXPECT_NE(readImportFile("Colour,Size\r\nred,9\r\n").error, "");
+  const ImportFile open = readImportFile("Company\r\nA\r\n\"B\r\n");
+  ASSERT_EQ(open.records.size(), 2u);
+  EXPECT_NE(open.records[1].reason, "");
+  EXPECT_EQ(readImportFile("  \r\nbegin:vcard\r\nFN:x\r\nEND:VCARD").format, std::string("vCard"));
+}
+
+}  // namespace
+}  // namespace tf

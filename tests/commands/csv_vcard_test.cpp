@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/csv.h"
+#include "commands/utf8_text.h"
+#include "commands/vcard.h"
+
+namespace tf {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(Csv, QuotesOnlyTheFieldsThatNeedIt) {
+  struct Case {
+    const char* value;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"  blanks  ", "  blanks  "},
+      {"semi;colon\\", "semi;colon\\"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(csvField(c.value), c.written);
+  }
+  EXPECT_EQ(csvLine({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+TEST(Csv, ReadsBackWhatItWritesWhateverTheFieldsHold) {
+  const Fields fields = {"",         "a,b",  "\"",    "\"\"x\"", "line\r\nbreak",
+                         "lone\rcr", "lf\n", " lead", "trail ",  "Café £"};
+  const std::vector<CsvRecord> records = parseCsv(csvLine(fields) + csvLine({"second"}));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].fields, fields);
+  EXPECT_EQ(records[1].fields, Fields{"second"});
+}
+
+TEST(Csv, ReadsWhatOtherProgramsWrite) {
+  struct Case {
+    const char* text;
+    std::vector<Fields> records;
+  };
+  const Case cases[] = {
+      {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},              // LF, no line end at the end
+      {"a,b\r\n\r\n\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},  // empty lines are no records
+      {",,\r\n", {{"", "", ""}}},                          // only commas: empty fields
+      {"\"\"\r\n", {{""}}},                                // one empty quoted field
+      {"x\"y,\"q\"z\r\n", {{"x\"y", "qz"}}},               // stray quotes are text
+      {"\"multi\nline, with comma\",2", {{"multi\nline, with comma", "2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Fields> got;
+    for (const CsvRecord& record : parseCsv(c.text)) {
+      EXPECT_FALSE(record.unterminated);
+      got.push_back(record.fields);
+    }
+    EXPECT_EQ(got, c.records);
+  }
+  const std::vector<CsvRecord> open = parseCsv("a\r\n\"never closed,\r\nb");
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_TRUE(open[1].unterminated);
+}
+
+TEST(Utf8Text, ConvertsCodePage437BothWays) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Case cases[] = {
+      {"Caf\u00e9", "Caf\x82"}, {"\u00a3", "\x9c"}, {"\u263a", "\x01"},
+      {"\u2302", "\x7f"},       {"\u00df", "\xe1"}, {"~ _", "~ _"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const Cp437Text text = utf8ToCp437(c.utf8);
+    EXPECT_EQ(text.error, "");
+    EXPECT_EQ(text.text, c.cp437);
+    EXPECT_EQ(cp437ToUtf8(c.cp437), c.utf8);
+  }
+  const char* refused[] = {"tab\there",  "bell\a",  "del\x7f",  "\xc2\x85",    "\u20ac",
+                           "\U0001F600", "bad\xc3", "\xc0\xaf", "\xed\xa0\x80"};
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(utf8ToCp437(text).error, "");
+  }
+}
+
+TEST(Utf8Text, TakesTheCharacterSetsOfOldVcards) {
+  EXPECT_EQ(charsetToUtf8("Caf\xe9", "ISO-8859-1"), "Caf\u00e9");
+  EXPECT_EQ(charsetToUtf8("\x80 \x93q\x94", "windows-1252"), "\u20ac \u201cq\u201d");
+  EXPECT_EQ(charsetToUtf8("\x9c", "IBM437"), "\u00a3");
+  EXPECT_EQ(charsetToUtf8("\xc3\xa9", "utf-8"), "\u00e9");
+  EXPECT_EQ(charsetToUtf8("x", "KOI8-R"), std::nullopt);
+}
+
+TEST(Vcard, EscapesAndUnescapesTheSpecialCharacters) {
+  struct Case {
+    const char* value;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"a\\b", "a\\\\b"},
+      {"a,b", "a\\,b"},
+      {"a;b", "a\\;b"},
+      {"a\nb", "a\\nb"},
+      {"a\r\nb", "a\\nb"},
+      {"C:\\new", "C:\\\\new"},
+      {"plain: text", "plain: text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(vcardEscape(c.value), c.escaped);
+    if (std::string(c.value).find('\r') == std::string::npos) {
+      EXPECT_EQ(vcardUnescape(c.escaped), c.value);
+    }
+  }
+  EXPECT_EQ(vcardUnescape("\\N\\:\\q"), "\n:\\q");  // an unknown escape stays as text
+  EXPECT_EQ(vcardComponents("a\\;b;;c\\,d;e\\\\"), (Fields{"a;b", "", "c,d", "e\\"}));
+  EXPECT_EQ(vcardComponents("trailing\\"), (Fields{"trailing\\"}));
+}
+
+// Every physical line holds at most 75 octets, and no fold falls inside a UTF-8 character.
+TEST(Vcard, FoldsLongLinesBetweenCharacters) {
+  std::string mixed = "NOTE:";
+  for (int i = 0; i < 60; ++i) mixed += "\u00e9\u2591";  // two and three octets
+  for (const std::string& text : {std::string(200, 'x'), "NOTE:x" + mixed, "NOTE:xy" + mixed}) {
+    const std::string line = vcardLine(text);
+    std::string unfolded;
+    std::size_t start = 0;
+    while (start < line.size()) {
+      const std::size_t end = line.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos);
+      std::string_view physical(line.data() + start, end - start);
+      EXPECT_LE(physical.size(), 75u);
+      if (start > 0) {
+        ASSERT_EQ(physical[0], ' ');
+        physical.remove_prefix(1);
+        EXPECT_NE(static_cast<unsigned char>(physical[0]) & 0xC0, 0x80) << "a fold inside a character";
+      }
+      unfolded += physical;
+      start = end + 2;
+    }
+    EXPECT_EQ(unfolded, text);
+  }
+}
+
+TEST(Vcard, ReadsFoldedQuotedPrintableAndBareTypes) {
+  const std::string text =
+      "\r\nBEGIN:VCARD\r\n"
+      "NOTE:caf\xc3\r\n \xa9 au lait\r\n"   // a fold inside é
+      "item1.TEL;WORK;FAX:0113 1\r\n"       // group, bare 2.1 types
+      "TEL;TYPE=\"work,voice\":0113 2\r\n"  // quoted list
+      "TEL;type=WORK;type=pref:0113 3\r\n"  // repeated TYPE
+      "ADR;WORK;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;1 Rue =E9t=\r\n"
+      "=E9=0D=0A2nd;Town\r\n"  // soft line break
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n /9j/4AAQ\r\n\r\n"
+      "end:vcard\n"
+      "BEGIN:VCARD\nFN:unfinished\n";
+  const std::vector<Vcard> cards = parseVcards(text);
+  ASSERT_EQ(cards.size(), 2u);
+  const Vcard& card = cards[0];
+  EXPECT_EQ(card.error, "");
+  EXPECT_EQ(card.find("NOTE")->value, "caf\u00e9 au lait");
+  const VcardProperty* fax = card.find("TEL");
+  EXPECT_TRUE(fax->hasType("fax") && fax->hasType("WORK") && !fax->hasType("voice"));
+  EXPECT_TRUE(card.properties[2].hasType("voice") && card.properties[2].hasType("work"));
+  EXPECT_TRUE(card.properties[3].hasType("pref") && card.properties[3].hasType("work"));
+  EXPECT_EQ(card.find("ADR")->value, ";;1 Rue \u00e9t\u00e9\r\n2nd;Town");
+  EXPECT_EQ(card.find("PHOTO")->value, "");
+  EXPECT_NE(cards[1].error, "");
+}
+
+}  // namespace
+}  // namespace tf

@@ -1,0 +1,271 @@
+// export and import through the real binary, as a user runs them: round trips, other programs'
+// files, refusals, the lock, the output file and a full disk.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/command_run.h"
+#include "e2e/menu_screen.h"
+#include "e2e/pty_session.h"
+
+namespace tf::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+std::vector<fs::path> Entries(const fs::path& directory) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(directory)) entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Cards the screen can make: blanks typed, fill followed by blanks, a year with "_" in it, empty
+// fields and lines, quotes and separators of every format; and é and £ in code page 437.
+std::vector<CardFields> HardCards() {
+  return {
+      {},
+      {.company = "ACME" + std::string(20, '_') + "      ",
+       .contact = "ACME",
+       .lastPhoned = {"01", "06", "7_"}},
+      {.company = "  blanks typed  ", .notes = std::string(63, ' ')},
+      {.company = "Say \"hi\", a;b\\c",
+       .address = {"", "2, The Row", "", "Leeds;", ""},
+       .postCode = "LS1 1AA"},
+      {.contact = "Jo Smith",
+       .telNo = "0113 496 0000",
+       .faxNo = "0113.496 1",
+       .phoneBack = {"31", "12", "99"}},
+      {.company = "Caf\x82 \x9c", .contact = "Zo\x89", .phoneBack = {"", "04", "7 "}},
+      {.company = std::string(30, 'W'), .notes = std::string(63, 'N')},
+      {.address = {"", "", "", "", "last line only"}, .lastPhoned = {"29", "02", "93"}},
+      {.company = "Caf\x82 \x9c", .contact = "Zo\x89", .phoneBack = {"", "04", "7 "}},  // twice, kept twice
+  };
+}
+
+TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
+  TempDirectory source;
+  const std::string cards = EncodeCardFile(HardCards());
+  WriteCardFile(source.path(), cards);
+  const std::vector<std::vector<std::string>> exports = {{"export"},
+                                                         {"export", "--bom"},
+                                                         {"export", "--format", "vcard"},
+                                                         {"export", "--format", "vcard3", "--bom"}};
+  for (const auto& arguments : exports) {
+    SCOPED_TRACE(arguments.back());
+    const PlainRun exported = RunCommand(source.path(), arguments);
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    TempDirectory target;
+    WriteText(target.path() / "cards.txt", exported.out);
+    const PlainRun imported = RunCommand(target.path(), {"import", "cards.txt"});
+    EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(imported.out, "cards.txt: 9 cards added as cards 1 to 9, 0 already on file, 0 refused\n");
+    EXPECT_EQ(ReadFile(target.path() / "tfc1"), cards) << exported.out;
+    TempDirectory piped;
+    const PlainRun fromInput = RunCommand(piped.path(), {"import", "-"}, {.input = exported.out});
+    EXPECT_EQ(fromInput.exitStatus, 0) << fromInput.err;
+    EXPECT_EQ(ReadFile(piped.path() / "tfc1"), cards);
+  }
+}
+
+TEST(Interchange, CsvIsTheDefaultWithItsHeaderAndCrlf) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile({HardCards()[3], HardCards()[5]}));
+  const PlainRun run = RunCommand(directory.path(), {"export"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(
+      run.out,
+      "Number,Company,Contact,Address 1,Address 2,Address 3,Address 4,Address 5,Post Code,Telephone,Fax,"
+      "Last Phoned,Phone Back,Notes\r\n"
+      "1,\"Say \"\"hi\"\", a;b\\c\",,,\"2, The Row\",,Leeds;,,LS1 1AA,,,,,\r\n"
+      "2,Caf\u00e9 \u00a3,Zo\u00eb,,,,,,,,,,__/04/7 ,\r\n");
+}
+
+// Files as Google Contacts, Outlook and abook write them, each with what its card must hold.
+struct Foreign {
+  const char* name;
+  std::string content;
+  const char* csvLine;  // the card, exported again
+};
+
+std::vector<Foreign> ForeignFiles() {
+  return {
+      {"google.csv",
+       "First Name,Middle Name,Last Name,Phonetic First Name,Nickname,Organization Name,Organization Title,"
+       "Birthday,Notes,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,"
+       "Phone 2 - Value,Address 1 - Label,Address 1 - Formatted,Address 1 - Street,Address 1 - City,"
+       "Address 1 - PO Box,Address 1 - Region,Address 1 - Postal Code,Address 1 - Country,"
+       "Address 1 - Extended Address\r\n"
+       "Ann,,Lee,,,Lee & Co,Owner,,\"Call after 10,\nnot Fridays\",* Work,ann@example.com,Work Fax,0113 1,"
+       "Mobile,07700 900 ::: 07700 901,Work,\"1 Mill Rd\nLeeds\",\"1 Mill Rd\nUnit 4\",Leeds,,W Yorks,"
+       "LS2 7AA,UK,\r\n",
+       "1,Lee & Co,Ann Lee,1 Mill Rd,Unit 4,Leeds,W Yorks,UK,LS2 7AA,07700 900,0113 1,,,"
+       "\"Call after 10, not Fridays\"\r\n"},
+      {"outlook.csv",
+       "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Department\","
+       "\"Job Title\",\"Business Street\",\"Business Street 2\",\"Business Street 3\",\"Business City\","
+       "\"Business State\",\"Business Postal Code\",\"Business Country/Region\",\"Home Street\","
+       "\"Business Fax\",\"Business Phone\",\"Business Phone 2\",\"Home Phone\",\"Mobile Phone\","
+       "\"E-mail Address\",\"Notes\"\r\n"
+       "\"\",\"Ian\",\"\",\"Hart\",\"\",\"Hart Ltd\",\"Sales\",\"\",\"5 Quay St\",\"\",\"\",\"York\",\"\","
+       "\"YO1 7HH\",\"United Kingdom\",\"\",\"01904 2\",\"01904 1\",\"\",\"\",\"\",\"ian@example.com\","
+       "\"\"\"Best\"\" customer\"\r\n",
+       "1,Hart Ltd,Ian Hart,5 Quay St,York,United Kingdom,,,YO1 7HH,01904 1,01904 2,,,\"\"\"Best\"\" "
+       "customer\"\r\n"},
+      {"abook.vcf",
+       "BEGIN:VCARD\nFN:Bob Ray\nEMAIL;INTERNET:bob@example.org\nADR:;;12 Elm St;Hull;;HU1 1AA;\n"
+       "TEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\nNOTE:met at the fair\nEND:VCARD\n",
+       "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n"},
+      {"outlook.vcf",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
+       "TEL;WORK;VOICE:01382 1\r\nTEL;CELL;VOICE:07700 3\r\nTEL;WORK;FAX:01382 2\r\n"
+       "ADR;WORK;PREF;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;Unit 3=0D=0ADock St, East;Dundee;;DD1 "
+       "=\r\n"
+       "1AA;Scotland\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=utf-8:Caf=C3=A9 =C2=A35\r\n"
+       "EMAIL;PREF;INTERNET:tay@example.com\r\nREV:20260101T120000Z\r\nEND:VCARD\r\n",
+       "1,Tay Foods,,Unit 3,\"Dock St, East\",Dundee,Scotland,,DD1 1AA,01382 1,01382 2,,,Caf\u00e9 "
+       "\u00a35\r\n"},
+  };
+}
+
+TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
+  for (const Foreign& file : ForeignFiles()) {
+    SCOPED_TRACE(file.name);
+    TempDirectory directory;
+    WriteText(directory.path() / file.name, file.content);
+    const PlainRun imported = RunCommand(directory.path(), {"import", file.name});
+    EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    const PlainRun exported = RunCommand(directory.path(), {"export"});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLine);
+  }
+}
+
+const char* kOneBad =
+    "Company,Phone Back\r\nGOOD ONE,\r\nBAD DAY,31/04/92\r\nTOO LONG,\r\n"
+    "THIS COMPANY NAME IS FAR TOO LONG FOR A CARD,\r\nGOOD TWO,01/02/03\r\n";
+
+TEST(Interchange, OneRefusedRecordWritesNothingUnlessSkipBad) {
+  TempDirectory directory;
+  WriteText(directory.path() / "in.csv", kOneBad);
+  const PlainRun refused = RunCommand(directory.path(), {"import", "in.csv"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("in.csv: record 2 refused: the phone-back date 31/04/92"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("in.csv: record 4 refused: the company is 44 characters long"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(directory.path() / "tfc1"));
+
+  const PlainRun check = RunCommand(directory.path(), {"import", "--check", "in.csv"});
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_EQ(check.out, "in.csv: 3 cards to add, 0 already on file, 2 refused\n");
+  EXPECT_FALSE(fs::exists(directory.path() / "tfc1"));
+
+  const PlainRun skipping = RunCommand(directory.path(), {"import", "--skip-bad", "in.csv"});
+  EXPECT_EQ(skipping.exitStatus, 0) << skipping.err;
+  EXPECT_EQ(skipping.out, "in.csv: 3 cards added as cards 1 to 3, 0 already on file, 2 refused\n");
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"),
+            EncodeCardFile({{.company = "GOOD ONE"},
+                            {.company = "TOO LONG"},
+                            {.company = "GOOD TWO", .phoneBack = {"01", "02", "03"}}}));
+}
+
+TEST(Interchange, CardsAlreadyOnFileAreSkippedWithANote) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "OLD"}, {.company = "KEEP"}}));
+  WriteText(directory.path() / "in.csv", "Company\r\nNEW\r\nKEEP\r\nNEW\r\n");
+  const PlainRun check = RunCommand(directory.path(), {"import", "--check", "in.csv"});
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+  EXPECT_EQ(check.out, "in.csv: 2 cards to add, 1 already on file, 0 refused\n");
+  const PlainRun run = RunCommand(directory.path(), {"import", "in.csv"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "telefiler: in.csv: record 2 skipped: the same as card 2, already on file\n");
+  EXPECT_EQ(run.out, "in.csv: 2 cards added as cards 3 to 4, 1 already on file, 0 refused\n");
+  EXPECT_EQ(
+      ReadFile(directory.path() / "tfc1"),
+      EncodeCardFile({{.company = "OLD"}, {.company = "KEEP"}, {.company = "NEW"}, {.company = "NEW"}}));
+}
+
+TEST(Interchange, ImportIsRefusedWhileTheScreenHoldsTheCardFileAndExportStillWorks) {
+  TempDirectory directory;
+  const std::string cards = EncodeCardFile({{.company = "HELD"}});
+  WriteCardFile(directory.path(), cards);
+  WriteText(directory.path() / "in.csv", "Company\r\nNEW\r\n");
+  PtySession screen({.directory = directory.path()});
+  ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();
+
+  for (const char* check : {"--check", "--skip-bad"}) {
+    const PlainRun run = RunCommand(directory.path(), {"import", check, "in.csv"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "telefiler: tfc1: in use by another copy of Telefiler: Permission denied\n");
+  }
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), cards);
+  const PlainRun exported = RunCommand(directory.path(), {"export", "--format", "vcard3"});
+  EXPECT_EQ(exported.exitStatus, 0) << exported.err;
+  EXPECT_NE(exported.out.find("ORG:HELD\r\n"), std::string::npos);
+
+  ASSERT_TRUE(screen.running());
+  screen.send("\x1b");
+  EXPECT_EQ(screen.waitForExit(), 0);
+}
+
+TEST(Interchange, OutputFileIsReplacedWholeAndKeepsItsPermissions) {
+  TempDirectory directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "ONE"}}));
+  const fs::path out = directory.path() / "cards.vcf";
+  WriteText(out, "old contents");
+  ::chmod(out.c_str(), 0640);
+  const PlainRun run = RunCommand(directory.path(), {"export", "--format", "vcard", "--output", "cards.vcf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(out).substr(0, 25), "BEGIN:VCARD\r\nVERSION:4.0\r");
+  struct stat status {};
+  ASSERT_EQ(::stat(out.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"cards.vcf", "tfc1"}));
+
+  const PlainRun nowhere = RunCommand(directory.path(), {"export", "--output", "no/such/dir/cards.csv"});
+  EXPECT_EQ(nowhere.exitStatus, 1);
+  EXPECT_NE(nowhere.err.find("cards.csv"), std::string::npos) << nowhere.err;
+  const PlainRun format = RunCommand(directory.path(), {"export", "--format", "xml"});
+  EXPECT_EQ(format.exitStatus, 2);
+  EXPECT_NE(format.err.find("--help"), std::string::npos);
+}
+
+TEST(Interchange, AFullDiskLeavesTheCardFileAndTheOutputAsTheyWere) {
+  TempDirectory directory;
+  const std::string cards = EncodeCardFile({{.company = "ONE"}, {.company = "TWO"}});
+  WriteCardFile(directory.path(), cards);
+  std::string many = "Company\r\n";
+  for (int i = 0; i < 20; ++i) many += "NEW " + std::to_string(i) + "\r\n";
+  WriteText(directory.path() / "in.csv", many);
+  CommandOptions small;
+  small.fileSizeLimit = 5 * kRecordSize;
+  const PlainRun run = RunCommand(directory.path(), {"import", "in.csv"}, small);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "telefiler: tfc1: adding cards: Disk full\n");
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), cards);
+
+  small.fileSizeLimit = 100;
+  WriteText(directory.path() / "out.csv", "kept");
+  const PlainRun exported = RunCommand(directory.path(), {"export", "--output", "out.csv"}, small);
+  EXPECT_EQ(exported.exitStatus, 1);
+  EXPECT_EQ(ReadFile(directory.path() / "out.csv"), "kept");
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"in.csv", "out.csv", "tfc1"}));
+}
+
+}  // namespace
+}  // namespace tf::e2e
