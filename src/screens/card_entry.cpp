@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "text/text_ops.h"
 #include "screens/card_form.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
@@ -141,19 +141,6 @@ void SaveCard(Session& s, bool altering) {
 }
 
 }  // namespace
-
-double numericValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += (text[i] - '0') * scale;
-  }
-  return value;
-}
 
 void CardEntry(Session& s) {
   const bool altering = s.alterAnswer == "A";

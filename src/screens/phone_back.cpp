@@ -2,10 +2,8 @@
 
 #include <string>
 
+#include "screens/card_scan.h"
 #include "text/text_ops.h"
-#include "screens/card_entry.h"
-#include "screens/card_form.h"
-#include "screens/find_view.h"
 
 namespace tf {
 
@@ -35,34 +33,12 @@ bool DueTestHolds(int test, const DayMonthYear& card, const DayMonthYear& today)
   }
 }
 
-void ToPhoneTitle(Console& console) {
-  console.moveCursor(8, 1);
-  console.print(repeated('-', 35) + "To Phone" + repeated('-', 37));
-}
-
-// Shows the due card and asks for it; an alteration returns to the list. Returns leave when the
-// user abandons the list.
-ScanOutcome PhoneBackStep(Session& s) {
-  ShowCard(s);
-  switch (AskAboutCard(s)) {
-    case CardAnswer::alter:
-      AlterTitle(s.console);
-      CardEntry(s);
-      s.abandonAnswer.clear();
-      ToPhoneTitle(s.console);
-      return ScanOutcome::next;
-    case CardAnswer::leave:
-      return ScanOutcome::leave;
-    default:
-      return ScanOutcome::next;
-  }
-}
-
 // Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
 ScanOutcome CheckCard(Session& s, const DayMonthYear& today) {
   if (numericValue(s.cardBuffer.field(Field::phoneBackDay)) == 0) return ScanOutcome::next;
   for (int test = 1; test <= 3; ++test) {
-    if (DueTestHolds(test, PhoneBackDate(s.cardBuffer), today) && PhoneBackStep(s) == ScanOutcome::leave) {
+    if (DueTestHolds(test, PhoneBackDate(s.cardBuffer), today) &&
+        CardStep(s, {true, kToPhoneTitle}) == ScanOutcome::leave) {
       return ScanOutcome::leave;
     }
   }

@@ -312,20 +312,6 @@ TEST(CardEntry, AlterModeRewritesTheCardInPlace) {
   EXPECT_EQ(console.screen().rowText(8), std::string(80, ' '));
 }
 
-TEST(NumericValue, TakesTheNumberATextBeginsWith) {
-  struct Case {
-    const char* text;
-    double value;
-  } cases[] = {
-      {"07", 7}, {"7_", 7}, {"7 ", 7}, {".5", 0.5}, {"_7", 0},    {"__", 0},
-      {"0", 0},  {".", 0},  {"", 0},   {" 12", 12}, {"1.5", 1.5}, {"31", 31},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_DOUBLE_EQ(numericValue(c.text), c.value);
-  }
-}
-
 // A write that fails (the file may not grow: as the disk being full) ends in the fatal-error
 // report, and the cards already on file stay as they were.
 TEST(CardEntry, AFailingWriteEndsInTheFatalReportWithTheCardsIntact) {
