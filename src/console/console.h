@@ -40,7 +40,6 @@ class Console {
   void flush() { device_.present(screen_); }
 
   const TextScreen& screen() const { return screen_; }
-  TextScreen& screen() { return screen_; }
 
  private:
   TextScreen screen_;

@@ -312,6 +312,36 @@ TEST(CardEntry, AlterModeRewritesTheCardInPlace) {
   EXPECT_EQ(console.screen().rowText(8), std::string(80, ' '));
 }
 
+// The step walk alone: every move from a field, from the first and last fields, and from the save
+// prompt, both when adding and when altering.
+TEST(CardEntryWalk, EachMoveLeadsToItsStep) {
+  struct Case {
+    int step;
+    EntryMove move;
+    bool altering;
+    int expected;
+  } cases[] = {
+      {5, EntryMove::next, false, 6},
+      {17, EntryMove::next, false, kEntrySavePrompt},
+      {5, EntryMove::back, false, 4},
+      {1, EntryMove::back, false, 1},
+      {kEntrySavePrompt, EntryMove::back, false, 17},
+      {5, EntryMove::same, false, 5},
+      {12, EntryMove::toDay, false, 11},
+      {7, EntryMove::leave, false, kEntryDone},
+      {kEntrySavePrompt, EntryMove::leave, true, kEntryDone},
+      {kEntrySavePrompt, EntryMove::restart, false, 1},
+      {kEntrySavePrompt, EntryMove::restart, true, 1},
+      {kEntrySavePrompt, EntryMove::save, false, 1},
+      {kEntrySavePrompt, EntryMove::save, true, kEntryDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "step " << c.step << " move " << static_cast<int>(c.move) << " altering " << c.altering);
+    EXPECT_EQ(NextEntryStep(c.step, c.move, c.altering), c.expected);
+  }
+}
+
 // A write that fails (the file may not grow: as the disk being full) ends in the fatal-error
 // report, and the cards already on file stay as they were.
 TEST(CardEntry, AFailingWriteEndsInTheFatalReportWithTheCardsIntact) {
