@@ -35,9 +35,6 @@ struct Entry {
   std::vector<CardRecord> cards() const { return ReadCards(sc.cardFile()); }
 };
 
-constexpr int kToLastPhonedDay = 10;  // Enters from company to the first date part
-constexpr int kToSave = 17;
-
 TEST(CardEntry, ASavedCardIsAppendedByteForByte) {
   Entry e;
   WriteCards(e.sc.cardFile(),

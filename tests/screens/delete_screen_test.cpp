@@ -21,7 +21,7 @@ const std::string kDeleteTitle = TitleRow(32, "Delete Record");
 // Cards 2 and 4 begin with D.
 std::vector<CardRecord> FiveCards() { return CompanyCards({"Acme", "Delta", "Beta", "Dingo", "Echo"}); }
 
-std::vector<std::string> DeletePrompts(const RecordedScenario& sc) {
+std::vector<std::string> DeletePrompts(const Scenario& sc) {
   return PromptedCompanies(sc, DeletePromptRow(), 40);
 }
 
@@ -31,7 +31,7 @@ void DeleteBy(FakeTerminal& terminal, std::string_view letter) {
 }
 
 TEST(DeleteScreen, ShowsTheMatchesNewestFirstWithTheDeletePrompt) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   sc.terminal.type("d").press(kEnter);
   const auto letterPrompt = sc.mark();
@@ -56,7 +56,7 @@ TEST(DeleteScreen, ShowsTheMatchesNewestFirstWithTheDeletePrompt) {
 }
 
 TEST(DeleteScreen, DeletingTwoCardsInOneScanRenumbersTheRest) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEnter);
@@ -65,7 +65,7 @@ TEST(DeleteScreen, DeletingTwoCardsInOneScanRenumbersTheRest) {
   sc.terminal.type(" ");
   // A new card after the deletions becomes card 4: the count was taken anew.
   sc.terminal.type("a").press(kEnter).type("NEW");
-  for (int i = 0; i < 18; ++i) sc.terminal.press(kEnter);
+  PressTimes(sc.terminal, kEnter, kToSave + 1);
   sc.run();
   ASSERT_TRUE(sc.scriptRanOut);
   EXPECT_EQ(DeletePrompts(sc), (std::vector<std::string>{"Dingo", "Delta"}));
@@ -89,7 +89,7 @@ TEST(DeleteScreen, OnlyYDeletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards({"Acme", "Beta", "Coda"}));
     DeleteBy(sc.terminal, "b");
     for (const std::string& key : c.answer) sc.terminal.press(key);
@@ -105,7 +105,7 @@ TEST(DeleteScreen, OnlyYDeletes) {
 }
 
 TEST(DeleteScreen, DeletingTheLastCardLeavesTheOthersInPlace) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"Acme", "Beta", "Coda"}));
   const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
   DeleteBy(sc.terminal, "c");
@@ -116,7 +116,7 @@ TEST(DeleteScreen, DeletingTheLastCardLeavesTheOthersInPlace) {
 }
 
 TEST(DeleteScreen, DeletingTheOnlyCardLeavesAnEmptyFile) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"Solo"}));
   DeleteBy(sc.terminal, "s");
   sc.terminal.type("y").press(kEnter);
@@ -133,17 +133,17 @@ TEST(DeleteScreen, DeletingTheOnlyCardLeavesAnEmptyFile) {
   EXPECT_FALSE(std::filesystem::exists(sc.dir / "dtmpfile"));
 
   // With the count at 0, the next card added is card 1.
-  RecordedScenario add;
+  Scenario add;
   WriteCards(add.cardFile(), CompanyCards({"Solo"}));
   DeleteBy(add.terminal, "s");
   add.terminal.type("y").press(kEnter).type(" ").type("a").press(kEnter).type("NEW");
-  for (int i = 0; i < 18; ++i) add.terminal.press(kEnter);
+  PressTimes(add.terminal, kEnter, kToSave + 1);
   add.run();
   EXPECT_EQ(ReadBytes(add.cardFile()), CardBytes(CompanyCards({"NEW"})));
 }
 
 TEST(DeleteScreen, YThenEscKeepsTheCardAndLeavesAtOnce) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEsc);
@@ -156,7 +156,7 @@ TEST(DeleteScreen, YThenEscKeepsTheCardAndLeavesAtOnce) {
 }
 
 TEST(DeleteScreen, EscAtTheLetterPromptLeavesWithoutAQuestion) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   sc.terminal.type("d").press(kEnter).press(kEsc);
   const auto menu = sc.mark();
@@ -166,7 +166,7 @@ TEST(DeleteScreen, EscAtTheLetterPromptLeavesWithoutAQuestion) {
 }
 
 TEST(DeleteScreen, AnEmptyLetterBeepsAndIsAskedForAgain) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   sc.terminal.type("d").press(kEnter).press(kEnter);
   const auto again = sc.mark();
@@ -196,7 +196,7 @@ TEST(DeleteScreen, WhichCardsAreShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards(c.companies));
     const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
     DeleteBy(sc.terminal, c.letter);
@@ -211,7 +211,7 @@ TEST(DeleteScreen, WhichCardsAreShown) {
 
 // Deleting a card shown without its leading blanks removes the card as it is on file.
 TEST(DeleteScreen, ACardWithLeadingBlanksIsDeletedWhole) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"  dune", "Echo"}));
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEnter);

@@ -14,22 +14,13 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-// Enters from the company field to the save prompt of card entry.
-constexpr int kToSave = 17;
-
 const std::string kFindTitle = TitleRow(34, "Find Record");
 const std::string kViewTitle = TitleRow(35, "View All");
-// 33 "-", the title in columns 34 to 45, and dashes to column 80: the last is the menu's own.
-const std::string kAlterTitle = TitleRow(33, "Alter Record");
 
 std::vector<CardRecord> AcmeAlphaBeta() { return CompanyCards({"Acme", "Alpha", "Beta"}); }
 
-void PressTimes(FakeTerminal& terminal, const std::string& key, int times) {
-  for (int i = 0; i < times; ++i) terminal.press(key);
-}
-
 TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter);
   const auto letterPrompt = sc.mark();
@@ -61,7 +52,7 @@ TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
 }
 
 TEST(FindView, ViewAllGoesLetterByLetterWithNoPromptBeforeTheFirstCard) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("v").press(kEnter);
   const auto first = sc.mark();
@@ -104,7 +95,7 @@ TEST(FindView, WhichCardsAScanShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards(c.companies));
     const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
     for (const std::string& key : c.keys) sc.terminal.press(key);
@@ -124,7 +115,7 @@ TEST(FindView, WhichCardsAScanShows) {
 // The scan strips the leading blanks in memory: the card shows its text followed by blanks on
 // black where "_" was, and the file keeps the blanks.
 TEST(FindView, ACompanyWithLeadingBlanksIsShownWithoutThem) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"   Zed"}));
   const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
   sc.terminal.type("f").press(kEnter).type("z").press(kEnter);
@@ -143,7 +134,7 @@ TEST(FindView, AnEmptyLetterBeepsAndIsAskedForAgain) {
   } cases[] = {{"Enter", kEnter}, {"Up", kUp}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), AcmeAlphaBeta());
     sc.terminal.type("f").press(kEnter).press(c.key);
     const auto again = sc.mark();
@@ -170,7 +161,7 @@ TEST(FindView, AnAAtTheCardPromptStartsTheAlteration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), AcmeAlphaBeta());
     sc.terminal.type("f").press(kEnter).type("a").press(kEnter);
     for (const std::string& key : c.answer) sc.terminal.press(key);
@@ -183,7 +174,7 @@ TEST(FindView, AnAAtTheCardPromptStartsTheAlteration) {
 }
 
 TEST(FindView, AnAlteredCardIsWrittenInItsPlaceAndTheScreenEndsAtOnce) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter).type("a").press(kEnter).type("a").press(kEnter);
   sc.terminal.type("X");
@@ -220,7 +211,7 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), AcmeAlphaBeta());
     sc.terminal.type("f").press(kEnter).type("a").press(kEnter).type("a").press(kEnter).type("X");
     PressTimes(sc.terminal, kEnter, c.entersFirst);
@@ -235,7 +226,7 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
 }
 
 TEST(FindView, EscAtACardPromptAsksToAbandon) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter).type("a").press(kEnter).press(kEsc);
   const auto question = sc.mark();
@@ -259,7 +250,7 @@ TEST(FindView, EscAtACardPromptAsksToAbandon) {
 }
 
 TEST(FindView, EscAtTheLetterPromptAsksToAbandon) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter).press(kEsc);
   const auto question = sc.mark();

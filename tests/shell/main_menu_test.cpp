@@ -92,7 +92,7 @@ TEST(MainMenu, CountsTheCardsAlreadyOnFile) {
              {TypedCard(1, {{Field::company, "ACME"}}), TypedCard(2, {{Field::company, "BETA"}})});
   sc.terminal.type("a").press(keys::kEnter);
   // Straight through every field and save with Enter: the new card becomes card 3.
-  for (int i = 0; i < 18; ++i) sc.terminal.press(keys::kEnter);
+  PressTimes(sc.terminal, keys::kEnter, kToSave + 1);
   sc.run();
   const auto cards = ReadCards(sc.cardFile());
   ASSERT_EQ(cards.size(), 3u);
