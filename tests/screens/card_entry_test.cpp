@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "support/card_screens.h"
 #include "support/full_disk.h"
 #include "support/golden.h"
 #include "support/scenario.h"
@@ -58,11 +59,8 @@ TEST(CardEntry, EachSavedCardIsFollowedByABlankOne) {
   EXPECT_EQ(cards[0], TypedCard(1, {{Field::company, "ACME"}}));
   EXPECT_EQ(cards[1], TypedCard(2, {{Field::company, "BETA"}}));
   // The form is blank again and the cursor waits in the company field.
-  EXPECT_EQ(ScreenText(e.sc.screen()).substr(9 * 81),
-            MenuScreenText().substr(9 * 81, 14 * 81) + Row().str() + "\n" + Row().str() + "\n");
-  EXPECT_EQ(e.sc.screen().visibleRow(), 10);
-  EXPECT_EQ(e.sc.screen().visibleColumn(), 15);
-  EXPECT_EQ(e.sc.row(8), Row('-').put(33, "Add New Records").str());
+  EXPECT_TRUE(
+      ScreenIs(e.sc.screen(), {{8, TitleRow(32, "Add New Records")}, {24, Row()}}, {{24, Row('b')}}, 10, 15));
 }
 
 TEST(CardEntry, EveryFieldGoesToItsPlaceInTheRecord) {
