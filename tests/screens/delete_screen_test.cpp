@@ -16,8 +16,6 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-const std::string kDeleteTitle = TitleRow(32, "Delete Record");
-
 // Cards 2 and 4 begin with D.
 std::vector<CardRecord> FiveCards() { return CompanyCards({"Acme", "Delta", "Beta", "Dingo", "Echo"}); }
 
@@ -163,20 +161,6 @@ TEST(DeleteScreen, EscAtTheLetterPromptLeavesWithoutAQuestion) {
   sc.run();
   EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
   EXPECT_TRUE(sc.terminal.sounds.empty());
-}
-
-TEST(DeleteScreen, AnEmptyLetterBeepsAndIsAskedForAgain) {
-  Scenario sc;
-  WriteCards(sc.cardFile(), FiveCards());
-  sc.terminal.type("d").press(kEnter).press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.type("e").press(kEnter);
-  sc.run();
-  ASSERT_EQ(sc.terminal.sounds.size(), 1u);
-  EXPECT_EQ(sc.terminal.sounds[0].kind, SoundEvent::Kind::bell);
-  EXPECT_EQ(sc.terminal.sounds[0].afterKeys, 3u);
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again), {{8, kDeleteTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-  EXPECT_EQ(DeletePrompts(sc), std::vector<std::string>{"Echo"});
 }
 
 // The match rule is the one of find: leading blanks passed over, either case, a blank for a blank

@@ -14,9 +14,6 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-const std::string kFindTitle = TitleRow(34, "Find Record");
-const std::string kViewTitle = TitleRow(35, "View All");
-
 std::vector<CardRecord> AcmeAlphaBeta() { return CompanyCards({"Acme", "Alpha", "Beta"}); }
 
 TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
@@ -127,27 +124,6 @@ TEST(FindView, ACompanyWithLeadingBlanksIsShownWithoutThem) {
   EXPECT_EQ(ReadBytes(sc.cardFile()), before);
 }
 
-TEST(FindView, AnEmptyLetterBeepsAndIsAskedForAgain) {
-  struct Case {
-    const char* name;
-    std::string key;
-  } cases[] = {{"Enter", kEnter}, {"Up", kUp}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scenario sc;
-    WriteCards(sc.cardFile(), AcmeAlphaBeta());
-    sc.terminal.type("f").press(kEnter).press(c.key);
-    const auto again = sc.mark();
-    sc.terminal.type("b").press(kEnter);
-    sc.run();
-    ASSERT_EQ(sc.terminal.sounds.size(), 1u);
-    EXPECT_EQ(sc.terminal.sounds[0].kind, SoundEvent::Kind::bell);
-    EXPECT_EQ(sc.terminal.sounds[0].afterKeys, 3u);
-    EXPECT_TRUE(ScreenIs(sc.waitAt(again), {{8, kFindTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-    EXPECT_EQ(PromptedCompanies(sc, CardPromptRow(), 41), std::vector<std::string>{"Beta"});
-  }
-}
-
 // "a" at a card prompt, however the answer is ended, alters that card under the "Alter Record" title.
 TEST(FindView, AnAAtTheCardPromptStartsTheAlteration) {
   struct Case {
@@ -223,30 +199,6 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
     EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
     EXPECT_EQ(ReadBytes(sc.cardFile()), CardBytes(CompanyCards({"Acme", "Alpha", "Beta", "NEW"})));
   }
-}
-
-TEST(FindView, EscAtACardPromptAsksToAbandon) {
-  Scenario sc;
-  WriteCards(sc.cardFile(), AcmeAlphaBeta());
-  sc.terminal.type("f").press(kEnter).type("a").press(kEnter).press(kEsc);
-  const auto question = sc.mark();
-  sc.terminal.type("n").press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.press(kEnter);  // on to Acme
-  sc.terminal.press(kEsc).type("y").press(kEnter);
-  const auto menu = sc.mark();
-  sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(question),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Alpha", 30))}, {24, AbandonPromptRow()}}, {},
-                       24, 40));
-  // "n": the same card is asked for again, the card still on the screen.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Alpha", 30))}, {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  // "y": back at the menu at once, with no key wait.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_EQ(PromptedCompanies(sc, CardPromptRow(), 41), (std::vector<std::string>{"Alpha", "Alpha", "Acme"}));
-  EXPECT_TRUE(sc.terminal.sounds.empty());
 }
 
 TEST(FindView, EscAtTheLetterPromptAsksToAbandon) {

@@ -15,16 +15,6 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-const std::string kToPhoneTitle = TitleRow(35, "To Phone");
-
-// A card with a company and a phone-back date written "dd/mm/yy" ("__" for an empty part).
-CardRecord DueCard(std::int32_t number, const std::string& company, const std::string& date) {
-  return TypedCard(number, {{Field::company, company},
-                            {Field::phoneBackDay, date.substr(0, 2)},
-                            {Field::phoneBackMonth, date.substr(3, 2)},
-                            {Field::phoneBackYear, date.substr(6, 2)}});
-}
-
 std::vector<std::string> CardPrompts(const Scenario& sc) {
   return PromptedCompanies(sc, CardPromptRow(), 41);
 }
@@ -195,34 +185,6 @@ TEST(PhoneBack, AnAlteredCardIsShownAgainWhenItIsStillDue) {
     if (c.saved) after[0] = DueCard(1, "Old", c.date);
     EXPECT_EQ(ReadBytes(sc.cardFile()), CardBytes(after));
   }
-}
-
-TEST(PhoneBack, EscAtACardPromptAsksToAbandon) {
-  Scenario sc;
-  WriteCards(sc.cardFile(), {DueCard(1, "One", "01/06/92"), DueCard(2, "Two", "02/06/92")});
-  sc.terminal.type("t").press(kEnter).press(kEsc);
-  const auto question = sc.mark();
-  sc.terminal.type("n").press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.press(kEsc).type("y").press(kEnter);
-  const auto menu = sc.mark();
-  sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(question),
-                       {{8, kToPhoneTitle},
-                        {10, CompanyRow(Typed("One", 30))},
-                        {17, PhoneBackRow("01/06/92")},
-                        {24, AbandonPromptRow()}},
-                       {}, 24, 40));
-  // "n": the prompt again for the same card, which is still on the screen.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again),
-                       {{8, kToPhoneTitle},
-                        {10, CompanyRow(Typed("One", 30))},
-                        {17, PhoneBackRow("01/06/92")},
-                        {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  // "y": back at the menu at once, without the key wait and without the second card.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_EQ(CardPrompts(sc), (std::vector<std::string>{"One", "One"}));
 }
 
 TEST(PhoneBack, UpAtACardPromptMovesOnLikeEnter) {

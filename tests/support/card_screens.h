@@ -21,6 +21,12 @@ inline std::string TitleRow(int dashesBefore, std::string_view title) {
   return Row('-').put(dashesBefore + 1, title);
 }
 
+// The titles of the card screens; "Alter Record" leaves column 80 as the screen's own title left it,
+// which is always a "-".
+inline const std::string kFindTitle = TitleRow(34, "Find Record");
+inline const std::string kViewTitle = TitleRow(35, "View All");
+inline const std::string kDeleteTitle = TitleRow(32, "Delete Record");
+inline const std::string kToPhoneTitle = TitleRow(35, "To Phone");
 inline const std::string kAlterTitle = TitleRow(33, "Alter Record");
 
 inline std::string CardPromptRow() { return Row().put(1, "Enter = Next Record, A = Alter Record : "); }
@@ -41,6 +47,14 @@ inline std::string PhoneBackRow(std::string_view date) {
 
 // A colour row of white on blue with the one black cell where the answer is typed.
 inline std::string AnswerCellColours(int column) { return Row('b').put(column, "k"); }
+
+// A card with a company and a phone-back date written "dd/mm/yy" ("__" for an empty part).
+inline CardRecord DueCard(std::int32_t number, const std::string& company, const std::string& date) {
+  return TypedCard(number, {{Field::company, company},
+                            {Field::phoneBackDay, date.substr(0, 2)},
+                            {Field::phoneBackMonth, date.substr(3, 2)},
+                            {Field::phoneBackYear, date.substr(6, 2)}});
+}
 
 // Splits a whole-screen text into its 25 rows.
 inline std::vector<std::string> ScreenRows(const std::string& text) {
