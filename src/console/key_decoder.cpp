@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/cp437.h"
 #include "console/keys.h"
+#include "text/cp437.h"
 
 namespace tf {
 

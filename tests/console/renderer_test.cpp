@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "text/cp437.h"
 #include "console/editors.h"
 #include "console/keys.h"
 #include "console/terminal_device.h"
+#include "text/cp437.h"
 #include "text/text_ops.h"
 
 namespace tf {
