@@ -7,7 +7,7 @@
 #include "cards/card_file.h"
 #include "console/console.h"
 #include "console/fake_terminal.h"
-#include "screens/find_view.h"
+#include "screens/card_scan.h"
 #include "screens/session.h"
 
 namespace tf::bench {
@@ -27,8 +27,7 @@ void LetterScanThatFindsNothing(benchmark::State& state) {
   s.searchLetter = "Z";
   for (auto _ : state) {
     std::int64_t found = 0;
-    std::int32_t counter = 0;
-    LetterScan(s, counter, [&found] {
+    LetterScan(s, [&found](std::int32_t) {
       ++found;
       return ScanOutcome::next;
     });

@@ -14,13 +14,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,8 +40,8 @@
 
 #include "cards/card_record.h"
 #include "console/renderer.h"
-
-extern char** environ;
+#include "support/pty_start.h"
+#include "support/temp_dir.h"
 
 namespace tf::terminal_bench {
 
@@ -86,25 +84,7 @@ double Ms(Clock::duration span) { return std::chrono::duration<double, std::mill
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-// A fresh directory under the system's temporary directory, removed with its files at the end.
-class TempDirectory {
- public:
-  explicit TempDirectory(const std::string& tag) {
-    std::string pattern = (fs::temp_directory_path() / ("telefiler-tbench-" + tag + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) FailErrno("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 // Writes all the bytes, looping on short writes and EINTR.
 void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
@@ -166,26 +146,6 @@ double ReadOnceMs(const fs::path& path) {
   return ms;
 }
 
-// Our environment with TERM set for the child and any size override removed, so that the program
-// takes its size from the pseudo-terminal.
-std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view item(*entry);
-    if (item.starts_with("TERM=") || item.starts_with("COLUMNS=") || item.starts_with("LINES=")) continue;
-    env.emplace_back(item);
-  }
-  env.emplace_back("TERM=xterm-256color");
-  return env;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // How a child ended: when, its wait status and its resource use.
 struct Ended {
   Clock::time_point at;
@@ -237,29 +197,12 @@ class PtyChild {
 };
 
 PtyChild::PtyChild(const fs::path& binary, const fs::path& directory) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) FailErrno("openpty");
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
-  std::string path = binary.string();
-  std::string dir = directory.string();
-  std::vector<std::string> env = ChildEnvironment();
-  std::vector<char*> envp = PointersTo(env);
-  char* argv[] = {path.data(), nullptr};
-  forked_ = Clock::now();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(master_);
-    if (::login_tty(slave) != 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(path.c_str(), argv, envp.data());
-    ::_exit(127);
-  }
-  ::close(slave);
-  if (pid_ < 0) FailErrno("fork");
+  testing::PtyProcess pty = testing::OpenPty(25, 80);
+  master_ = pty.master;
+  testing::StartOnPty(pty, binary, directory, "xterm-256color");
+  ::close(pty.slave);
+  pid_ = pty.pid;
+  forked_ = pty.forked;
   // Through syscall(2): glibc 2.36 declares pidfd_open without C linkage for C++.
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd_ < 0) FailErrno("pidfd_open");
@@ -709,8 +652,8 @@ int Run(int argc, char** argv) {
   const fs::path binary = TelefilerBinary(argc, argv);
   const std::int32_t cards = argc > 2 ? static_cast<std::int32_t>(std::stol(argv[2])) : kDefaultCards;
   std::printf("measuring %s\n", binary.c_str());
-  TempDirectory large("large");
-  TempDirectory empty("empty");
+  TempDir large("tbench-large");
+  TempDir empty("tbench-empty");
   const Clock::time_point writing = Clock::now();
   WriteCardFile(large.path() / "tfc1", cards);
   WriteCardFile(empty.path() / "tfc1", 0);

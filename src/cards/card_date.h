@@ -1,16 +1,13 @@
-// The dates on a card: the number a date part holds, and the phone-back rule that decides which
+// The dates on a card: the phone-back rule that decides which
 // cards are due on a day. The phone-back list of the screen and the `due` command both use it.
 #pragma once
 
 #include <string_view>
 
 #include "cards/card_record.h"
+#include "text/text_ops.h"  // numericValue: an empty part "__" counts 0, "5_" counts 5
 
 namespace tf {
-
-// The decimal number a text begins with once leading blanks are skipped, a point included; 0 when
-// it does not begin with a number. An empty date part "__" counts 0, and "5_" counts 5.
-double numericValue(std::string_view text);
 
 // A date as the numbers of its day, month and two-digit year.
 struct DateValue {

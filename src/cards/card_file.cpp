@@ -114,7 +114,8 @@ void UnmarkCard(CardStore& store, std::int32_t k, std::int32_t sequence) noexcep
 void OpenCardFile(CardStore& store) {
   store.cardFile.close();
   std::error_code ignored;
-  const bool created = !std::filesystem::exists(std::filesystem::symlink_status(cardFilePath(store), ignored));
+  const bool created =
+      !std::filesystem::exists(std::filesystem::symlink_status(cardFilePath(store), ignored));
   store.cardFile = LockedCardFile(store);
   RemoveStaleTemporaryFile(store);
   store.cardCount = store.cardFile.recordCount();

@@ -1,8 +1,7 @@
 #include "cards/card_record.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "text/text_ops.h"
 
 namespace tf {
 
@@ -41,8 +40,11 @@ std::string_view CardRecord::field(Field which) const {
 
 void CardRecord::setField(Field which, std::string_view value) {
   const FieldLayout& layout = layoutOf(which);
-  const std::string fixed = storeFixed(value, layout.width);
-  std::memcpy(text.data() + (layout.offset - kSequenceSize), fixed.data(), layout.width);
+  char* start = text.data() + (layout.offset - kSequenceSize);
+  const std::size_t kept = std::min(value.size(), layout.width);
+  // memmove: the value may be a view of this very field.
+  std::memmove(start, value.data(), kept);
+  std::memset(start + kept, ' ', layout.width - kept);
 }
 
 void CardRecord::stripLeadingBlanks(Field which) {

@@ -1,20 +1,16 @@
 #include "screens/card_entry.h"
 
+#include <algorithm>
 #include <string>
 
-#include "text/text_ops.h"
 #include "screens/card_form.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
 namespace {
 
-// Steps 1 to 17 are the fields in table order; step 18 is the save prompt.
-constexpr int kSavePrompt = 18;
-constexpr int kNotes = 17;
-
-// Where the walk goes after a step.
-enum class Move { next, back, same, toDay, restart, save, leave };
+using Move = EntryMove;
 
 bool IsDayOrMonth(const FieldLayout& layout) {
   return layout.datePart == DatePart::day || layout.datePart == DatePart::month;
@@ -140,59 +136,46 @@ void SaveCard(Session& s, bool altering) {
   s.editBuffer.clear();
 }
 
+// Each new card starts on the company field with row 24 blanked.
+void StartCard(Console& console) {
+  console.setColours(7, 1);
+  console.blankRow(24);
+  console.moveCursor(10, 15);
+  console.setColours(7, 0);
+}
+
 }  // namespace
+
+int NextEntryStep(int step, EntryMove move, bool altering) {
+  switch (move) {
+    case Move::back:
+      return std::max(1, step - 1);
+    case Move::toDay:
+      return step - 1;
+    case Move::same:
+      return step;
+    case Move::restart:
+      return 1;
+    case Move::save:
+      return altering ? kEntryDone : 1;
+    case Move::leave:
+      return kEntryDone;
+    case Move::next:
+      break;
+  }
+  return step + 1;
+}
 
 void CardEntry(Session& s) {
   const bool altering = s.alterAnswer == "A";
-  Console& console = s.console;
   s.editBuffer.clear();
-  int step = 1;
-  bool leaving = false;
-  while (!leaving) {
-    if (step == 1) {
-      console.setColours(7, 1);
-      console.blankRow(24);
-      console.moveCursor(10, 15);
-      console.setColours(7, 0);
-    }
-    if (step == kSavePrompt) {
-      switch (SavePrompt(s)) {
-        case Move::back:
-          step = kNotes;
-          break;
-        case Move::restart:
-          step = 1;
-          break;
-        case Move::leave:
-          leaving = true;
-          break;
-        default:
-          SaveCard(s, altering);
-          leaving = altering;
-          step = 1;
-          break;
-      }
-      continue;
-    }
-    const FieldLayout& layout = kFields[step - 1];
-    switch (EditField(s, layout)) {
-      case Move::back:
-        step = step == 1 ? 1 : step - 1;
-        break;
-      case Move::toDay:
-        step -= 1;
-        break;  // only a month sends the walk back, to its own day
-      case Move::leave:
-        leaving = true;
-        break;
-      case Move::same:
-        break;
-      default:
-        step += 1;
-        break;
-    }
+  for (int step = 1; step != kEntryDone;) {
+    if (step == 1) StartCard(s.console);
+    const Move move = step == kEntrySavePrompt ? SavePrompt(s) : EditField(s, kFields[step - 1]);
+    if (move == Move::save) SaveCard(s, altering);
+    step = NextEntryStep(step, move, altering);
   }
-  console.blankRow(8);
+  s.console.blankRow(8);
   s.alterAnswer.clear();
 }
 

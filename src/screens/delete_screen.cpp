@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "text/text_ops.h"
 #include "screens/card_form.h"
-#include "screens/find_view.h"
+#include "screens/card_scan.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
@@ -42,9 +42,8 @@ bool AskLetter(Session& s) {
 
 void DeleteScreen(Session& s) {
   if (AskLetter(s)) {
-    std::int32_t counter = 0;
-    const auto step = [&s, &counter] { return DeleteStep(s, counter); };
-    if (LetterScan(s, counter, step) == ScanOutcome::next) PressAnyKey(s);
+    const CardVisit step = [&s](std::int32_t card) { return DeleteStep(s, card); };
+    if (LetterScan(s, step) == ScanOutcome::next) PressAnyKey(s);
   }
   s.console.blankRow(8);
   s.searchLetter.clear();

@@ -1,42 +1,10 @@
 #include "screens/find_view.h"
 
-#include <string>
-
-#include "text/text_ops.h"
-#include "screens/card_entry.h"
-#include "screens/card_form.h"
+#include "screens/card_scan.h"
 
 namespace tf {
 
 namespace {
-
-// The letter scans see a company without its leading blanks, in cardBuffer only.
-void StripCompany(CardRecord& card) { card.stripLeadingBlanks(Field::company); }
-
-// The first character of the company, upper-cased, is the letter sought.
-bool Matches(const Session& s) {
-  if (s.searchLetter.size() != 1) return false;
-  char first = s.cardBuffer.field(Field::company).front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  return first == s.searchLetter.front();
-}
-
-// Shows the card and asks what to do with it: next, alter (which ends the screen) or abandon.
-ScanOutcome FindCardStep(Session& s) {
-  ShowCard(s);
-  switch (AskAboutCard(s)) {
-    case CardAnswer::alter:
-      AlterTitle(s.console);
-      CardEntry(s);
-      s.alterAnswer.clear();
-      s.abandonAnswer.clear();
-      return ScanOutcome::leave;
-    case CardAnswer::leave:
-      return ScanOutcome::leave;
-    default:
-      return ScanOutcome::next;
-  }
-}
 
 // Find mode's letter: Esc asks to abandon, an empty letter beeps. Returns false to leave.
 bool AskLetter(Session& s) {
@@ -55,66 +23,24 @@ bool AskLetter(Session& s) {
   }
 }
 
+// Shows a card of the scan and asks about it; an alteration ends the screen.
+ScanOutcome FindStep(Session& s, std::int32_t card) {
+  s.currentCard = card;
+  return CardStep(s, AfterAlteration{});
+}
+
 // Walks the whole scan of the screen's mode; returns leave when a card step left.
 ScanOutcome RunScan(Session& s) {
-  const auto step = [&s] { return FindCardStep(s); };
-  if (s.menuOption != "V") return LetterScan(s, s.currentCard, step);
+  const CardVisit step = [&s](std::int32_t card) { return FindStep(s, card); };
+  if (s.menuOption != "V") return LetterScan(s, step);
   for (int letter = 1; letter <= 26; ++letter) {
     s.searchLetter = s.letterTable[letter];
-    if (LetterScan(s, s.currentCard, step) == ScanOutcome::leave) return ScanOutcome::leave;
+    if (LetterScan(s, step) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }
 
 }  // namespace
-
-void LetterPrompt(Session& s) {
-  AskOnRow24(s, 8, "Enter First Letter Of Company : ", 40);
-  s.console.blankRow(24);
-  s.searchLetter = upperCase(s.editBuffer);
-  s.editBuffer.clear();
-}
-
-ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep) {
-  const std::int32_t start = s.cardCount;
-  for (counter = start; counter >= 1; --counter) {
-    // A deletion during the scan can leave fewer cards than the counter stands on.
-    if (counter > s.cardCount) continue;
-    ReadCard(s, counter);
-    StripCompany(s.cardBuffer);
-    if (Matches(s) && cardStep() == ScanOutcome::leave) return ScanOutcome::leave;
-  }
-  return ScanOutcome::next;
-}
-
-CardAnswer AskAboutCard(Session& s) {
-  while (true) {
-    s.alterAnswer.clear();
-    AskOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
-    s.alterAnswer = upperCase(s.editBuffer);
-    // The answer comes before Esc: an "a" left with Esc still alters the card.
-    if (s.alterAnswer == "A") return CardAnswer::alter;
-    if (s.escFlag != "Y") return CardAnswer::next;
-    AbandonPrompt(s);
-    const bool abandon = s.abandonAnswer == "Y";
-    s.abandonAnswer.clear();
-    if (abandon) return CardAnswer::leave;
-  }
-}
-
-void AlterTitle(Console& console) {
-  console.moveCursor(8, 1);
-  console.print(repeated('-', 33) + "Alter Record" + repeated('-', 34));
-}
-
-void PressAnyKey(Session& s) {
-  Console& console = s.console;
-  console.setColours(7, 1);
-  console.blankRow(24);
-  console.moveCursor(24, 1);
-  console.print("Press Any Key To Continue ");
-  console.waitKey();
-}
 
 void FindViewScreen(Session& s) {
   const bool viewAll = s.menuOption == "V";

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
+#include "screens/card_scan.h"
 #include "screens/delete_screen.h"
 #include "screens/find_view.h"
 #include "screens/phone_back.h"
@@ -19,30 +20,29 @@ namespace {
 
 using Screen = void (*)(Session&);
 
-// An option of the menu: the title drawn on row 8 before its screen runs, as dashes, the title and
-// dashes filling the 80 columns.
+// An option of the menu: the title drawn on row 8 before its screen runs, filling the 80 columns.
 struct MenuEntry {
   std::string_view option;
-  int dashesBefore;
-  std::string_view title;
+  Title title;
   Screen screen;
   bool clearsAbandonAnswer;
 };
 
 constexpr MenuEntry kCardScreens[] = {
-    {"A", 32, "Add New Records", CardEntry, true},   {"F", 34, "Find Record", FindViewScreen, true},
-    {"D", 32, "Delete Record", DeleteScreen, false}, {"T", 35, "To Phone", PhoneBackList, true},
-    {"V", 35, "View All", FindViewScreen, true},
+    {"A", {32, "Add New Records", 33}, CardEntry, true},
+    {"F", {34, "Find Record", 35}, FindViewScreen, true},
+    {"D", {32, "Delete Record", 35}, DeleteScreen, false},
+    {"T", kToPhoneTitle, PhoneBackList, true},
+    {"V", {35, "View All", 37}, FindViewScreen, true},
 };
 
-void DrawTitle(Console& console, const MenuEntry& entry) {
-  const std::size_t after = 80 - entry.dashesBefore - entry.title.size();
-  console.setColours(7, 1);
-  console.moveCursor(8, 1);
-  console.print(repeated('-', entry.dashesBefore));
-  console.print(entry.title);
-  console.print(repeated('-', after));
+// Every menu title fills row 8 exactly.
+constexpr bool FillsTheRow(const Title& title) {
+  return title.dashesBefore + static_cast<int>(title.text.size()) + title.dashesAfter == 80;
 }
+static_assert(FillsTheRow(kCardScreens[0].title) && FillsTheRow(kCardScreens[1].title) &&
+              FillsTheRow(kCardScreens[2].title) && FillsTheRow(kCardScreens[3].title) &&
+              FillsTheRow(kCardScreens[4].title));
 
 void DrawHeader(Session& s) {
   Console& console = s.console;
@@ -113,7 +113,7 @@ void MainMenu(Session& s) {
   FullDraw(s);
   while (OptionPrompt(s)) {
     if (const MenuEntry* entry = FindCardScreen(s.menuOption)) {
-      DrawTitle(s.console, *entry);
+      DrawTitle(s.console, entry->title);
       entry->screen(s);
       if (entry->clearsAbandonAnswer) s.abandonAnswer.clear();
       FormDraw(s);

@@ -32,4 +32,17 @@ std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
 std::string repeated(char c, std::size_t n) { return std::string(n, c); }
 
+double numericValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  double value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      value += (text[i] - '0') * scale;
+  }
+  return value;
+}
+
 }  // namespace tf

@@ -18,6 +18,10 @@ std::string trimTrailing(std::string_view text);
 // Left-aligns a text in a field of the given width: cut when longer, padded with blanks when shorter.
 std::string storeFixed(std::string_view text, std::size_t width);
 
+// The decimal number a text begins with once leading blanks are skipped, a point included; 0 when
+// it does not begin with a number.
+double numericValue(std::string_view text);
+
 // n blanks.
 std::string blanks(std::size_t n);
 

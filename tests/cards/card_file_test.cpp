@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "fake_system_calls.h"
-#include "support/scenario.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
 
 namespace tf::testing {
 namespace {

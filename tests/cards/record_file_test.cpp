@@ -12,12 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fake_system_calls.h"
-#include "support/scenario.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
 
 namespace tf::testing {
 namespace {
@@ -302,11 +303,10 @@ TEST(RecordFileSystemCalls, AFailedWriteDoesNotLeaveStaleRecordsInTheBlock) {
   EXPECT_EQ(file.read(2), onDisk);
 }
 
+// Each error number the program names has its own message; every other one, from 0 up, is a
+// device error.
 TEST(FileErrorMessage, NamesEachFailureInTheProgramsWords) {
-  struct Case {
-    int errorNumber;
-    const char* message;
-  } cases[] = {
+  const std::map<int, std::string> named = {
       {ENOENT, "File not found"},
       {ENOTDIR, "Path not found"},
       {EACCES, "Permission denied"},
@@ -323,25 +323,22 @@ TEST(FileErrorMessage, NamesEachFailureInTheProgramsWords) {
       {EXDEV, "Rename across disks"},
       {EISDIR, "Path/File access error"},
       {ELOOP, "Path/File access error"},
+      {EEXIST, "Path/File access error"},
+      {ENOTEMPTY, "Path/File access error"},
+      {EBUSY, "Path/File access error"},
+      {ETXTBSY, "Path/File access error"},
+      {ENOLCK, "Path/File access error"},
       {ENXIO, "Disk not ready"},
+      {ENODEV, "Disk not ready"},
       {ENOMEDIUM, "Disk not ready"},
+      {ESTALE, "Disk not ready"},
+      {EBADMSG, "Disk-media error"},
       {EUCLEAN, "Disk-media error"},
-      {EINVAL, "Device I/O error"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::strerror(c.errorNumber));
-    EXPECT_EQ(fileErrorMessage(c.errorNumber), c.message);
-  }
-}
-
-TEST(FileErrorMessage, EveryErrorNumberGivesOneOfTheProgramsMessages) {
-  const std::set<std::string> allowed = {
-      "File not found", "Path not found", "Path/File access error", "Permission denied",
-      "Disk full",      "Disk not ready", "Disk-media error",       "Device I/O error",
-      "Too many files", "Bad file name",  "Bad record number",      "Rename across disks",
   };
   for (int errorNumber = 0; errorNumber < 200; ++errorNumber) {
-    EXPECT_EQ(allowed.count(fileErrorMessage(errorNumber)), 1u) << errorNumber;
+    SCOPED_TRACE(std::to_string(errorNumber) + " " + std::strerror(errorNumber));
+    const auto it = named.find(errorNumber);
+    EXPECT_EQ(fileErrorMessage(errorNumber), it == named.end() ? "Device I/O error" : it->second);
   }
 }
 

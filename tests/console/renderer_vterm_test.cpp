@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "text/cp437.h"
 #include "console/renderer.h"
 #include "console/text_screen.h"
+#include "text/cp437.h"
 
 namespace tf {
 namespace {
@@ -183,8 +183,7 @@ void changeAtRandom(TextScreen& screen, std::mt19937& random) {
 
 class RendererInEmulator : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
+  void SetUp() override {}
 };
 
 // Frame after frame of random changes, each sent as the difference from the one before.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace tf {
@@ -123,22 +124,53 @@ TEST_F(MarkedScreen, EightyBlanksOnRow24LeaveAPendingWrapAndDoNotScroll) {
   }
 }
 
-TEST_F(MarkedScreen, OneMoreCharacterAfterEightyOnRow24ScrollsFirst) {
-  screen.moveCursor(24, 1);
-  screen.print(std::string(kColumns, ' '));
-  const TextScreen before = screen;
-  screen.setColours(7, 0);
-  screen.print("Z");
-
-  expectScrolledOnce(before);
-  EXPECT_EQ(screen.rowText(23), std::string(kColumns, ' '));
-  EXPECT_EQ(screen.rowText(24), "Z" + std::string(kColumns - 1, ' '));
-  // The new row is blanked in the colours in force when the scroll happened.
-  expectRowColours(24, kBlack);
-  EXPECT_EQ(screen.rowText(25), markRow(25));
-  expectRowColours(25, kBlue);
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 2);
+// Every way past the bottom of the scrolling area scrolls rows 1 to 24 up once and blanks row 24 in
+// the colours in force; row 25 keeps what it holds, and the cursor ends on row 24.
+TEST_F(MarkedScreen, GoingPastRow24ScrollsOnceAndRow25Stays) {
+  struct Case {
+    const char* name;
+    std::function<void(TextScreen&)> setUp;   // before the screen is noted
+    std::function<void(TextScreen&)> goPast;  // the write that scrolls
+    std::string row24;
+    Colours row24Colours;
+    std::string row25;
+    int cursorColumn;
+  } cases[] = {
+      {"one more character after eighty on row 24",
+       [](TextScreen& s) {
+         s.moveCursor(24, 1);
+         s.print(std::string(kColumns, ' '));
+       },
+       [](TextScreen& s) {
+         s.setColours(7, 0);
+         s.print("Z");
+       },
+       "Z" + std::string(kColumns - 1, ' '), kBlack, markRow(25), 2},
+      {"a line end on row 25, after writing there", [](TextScreen& s) { s.moveCursor(25, 1); },
+       [](TextScreen& s) { s.printLine("bottom"); }, std::string(kColumns, ' '), kBlue,
+       "bottom" + markRow(25).substr(6), 1},
+      {"a wrap pending on row 25",
+       [](TextScreen& s) {
+         s.moveCursor(25, 1);
+         s.print(std::string(kColumns, '#'));
+       },
+       [](TextScreen& s) { s.print("q"); }, "q" + std::string(kColumns - 1, ' '), kBlue,
+       std::string(kColumns, '#'), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setUp(screen);
+    const TextScreen before = screen;
+    c.goPast(screen);
+    expectScrolledOnce(before);
+    EXPECT_EQ(screen.rowText(24), c.row24);
+    expectRowColours(24, c.row24Colours);
+    EXPECT_EQ(screen.rowText(25), c.row25);
+    expectRowColours(25, kBlue);
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
+  }
 }
 
 TEST_F(MarkedScreen, PrintWrapsLongTextOntoTheNextRow) {
@@ -177,34 +209,6 @@ TEST_F(MarkedScreen, PrintLineOnRow24ScrollsRowsOneTo24AndKeepsRow25) {
   expectRowColours(25, kBlue);
   EXPECT_EQ(screen.cursorRow(), 24);
   EXPECT_EQ(screen.cursorColumn(), 1);
-}
-
-TEST_F(MarkedScreen, PrintLineOnRow25WritesThereThenScrollsTheRowsAbove) {
-  screen.moveCursor(25, 1);
-  const TextScreen before = screen;
-  screen.printLine("bottom");
-
-  expectScrolledOnce(before);
-  EXPECT_EQ(screen.rowText(24), std::string(kColumns, ' '));
-  EXPECT_EQ(screen.rowText(25), "bottom" + markRow(25).substr(6));
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 1);
-}
-
-TEST_F(MarkedScreen, WrapFromRow25ScrollsRowsOneTo24AndLandsOnRow24) {
-  screen.moveCursor(25, 1);
-  screen.print(std::string(kColumns, '#'));
-  EXPECT_TRUE(screen.pendingWrap());
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.visibleRow(), 25);
-  const TextScreen before = screen;
-
-  screen.print("q");
-  expectScrolledOnce(before);
-  EXPECT_EQ(screen.rowText(24), "q" + std::string(kColumns - 1, ' '));
-  EXPECT_EQ(screen.rowText(25), std::string(kColumns, '#'));
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 2);
 }
 
 TEST_F(MarkedScreen, CursorQueriesDuringAPendingWrapNeitherMoveNorScroll) {

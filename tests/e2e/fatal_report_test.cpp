@@ -53,7 +53,7 @@ void ExpectFatalEnd(PtySession& session) {
 }
 
 TEST(FatalReportOnTerminal, CardFileThatIsADirectory) {
-  TempDirectory directory;
+  TempDir directory;
   std::filesystem::create_directory(directory.path() / "tfc1");
   PtySession session({.directory = directory.path()});
 
@@ -74,7 +74,7 @@ TEST(FatalReportOnTerminal, CardFileThatIsADirectory) {
 // A second copy in the same directory is refused at the start; the first works on, and neither
 // touches the cards.
 TEST(FatalReportOnTerminal, SecondCopyInTheSameDirectoryIsRefused) {
-  TempDirectory directory;
+  TempDir directory;
   const std::string cards = EncodeCardFile({{.company = "Acme", .contact = "J Smith"}, {.company = "Beta"}});
   PtySession first({.cardFile = cards, .directory = directory.path()});
   const std::string date = WaitForMainMenu(first);

@@ -43,6 +43,20 @@ ScreenImage MainMenuImage(std::string_view date) {
   return image;
 }
 
+ScreenImage InfoScreenImage() {
+  ScreenImage image;
+  image.put(1, 1, "Telefiler Ver SH1.1");
+  image.put(5, 3, "Telefiler is written and supported by").put(5, 44, "Harbour Lane Software");
+  image.put(6, 44, "Unit 4, The Old Chandlery").put(7, 44, "Harbour Lane").put(8, 44, "Porthaven");
+  image.put(9, 44, "Cornwall").put(10, 44, "PV3 7QX").put(12, 44, "Telephone : 01632 960412");
+  image.put(15, 3, "We also offer :");
+  image.put(18, 5, "Card index, mailing list and contact programs written to");
+  image.put(19, 8, "order for your own business.");
+  image.put(21, 5, "Transfer of your cards from other card index programs.");
+  image.put(25, 1, "Press Any Key To Continue").put(25, 52, "Information Dated : 19/06/92");
+  return image;
+}
+
 bool Shows(const PtySession& session, const ScreenImage& image) {
   for (int row = 1; row <= 25; ++row) {
     if (session.rowText(row) != image.text(row) || session.rowBackgrounds(row) != image.backgrounds(row) ||

@@ -31,6 +31,10 @@ class ScreenImage {
 // The main menu as it shows after start-up, with `date` (dd/mm/yy) on row 1 and the blank card.
 ScreenImage MainMenuImage(std::string_view date);
 
+// The information screen: the product line (its separators show as blank cells), the maker's
+// block and row 25, all white on blue.
+ScreenImage InfoScreenImage();
+
 // Whether every cell of the session's screen matches the image.
 bool Shows(const PtySession& session, const ScreenImage& image);
 

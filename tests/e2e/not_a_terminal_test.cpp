@@ -23,7 +23,7 @@ TEST(NotATerminal, EndsWithStatusTwoAndOneLineOnStandardError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDirectory directory;
+    TempDir directory;
     PlainRun run = RunWithStreams(directory.path(), c.in, c.out);
     ASSERT_TRUE(run.exitStatus.has_value()) << "the program did not end";
     EXPECT_EQ(*run.exitStatus, 2);

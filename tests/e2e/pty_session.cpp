@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +20,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "support/pty_start.h"
 
 extern char** environ;
 
@@ -42,32 +43,6 @@ void closeOnExec(int fd) {
 int millisecondsLeft(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// The environment for the child: ours, with TERM set and any size override removed, so that the
-// program takes its size from the terminal itself; then the session's own changes.
-std::vector<std::string> childEnvironment(const std::string& term, const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string_view item(*entry);
-    if (item.starts_with("TERM=") || item.starts_with("COLUMNS=") || item.starts_with("LINES=")) continue;
-    env.emplace_back(item);
-  }
-  env.push_back("TERM=" + term);
-  for (const std::string& change : changes) {
-    const std::string name = change.substr(0, change.find('=')) + "=";
-    std::erase_if(env, [&](const std::string& item) { return item.starts_with(name); });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
-
-// Pointers for execve over strings that outlive the call.
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // Appends one code point as UTF-8.
@@ -158,17 +133,6 @@ std::filesystem::path TelefilerBinary() {
   return other != nullptr && *other != '\0' ? other : TELEFILER_BINARY;
 }
 
-TempDirectory::TempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "telefiler-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
-}
-
-TempDirectory::~TempDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::string EncodeCard(std::int32_t sequence, const CardFields& card) {
   std::string record;
   auto value = static_cast<std::uint32_t>(sequence);
@@ -232,32 +196,14 @@ PtySession::~PtySession() {
 
 // Opens the pseudo-terminal, notes its cooked settings and starts the program on it.
 void PtySession::start(const SessionOptions& options) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
-  closeOnExec(master_);
-  closeOnExec(slave_);
+  testing::PtyProcess pty = testing::OpenPty(rows_, columns_);
+  master_ = pty.master;
+  slave_ = pty.slave;
   // The parent keeps its own slave descriptor: the line settings can be read after the program has
   // gone, and output written just before the end is never lost to a hang-up.
   if (tcgetattr(slave_, &initialTermios_) != 0) fail("tcgetattr");
-  if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) fail("fcntl(O_NONBLOCK)");
-
-  std::vector<std::string> env = childEnvironment(options.term, options.environment);
-  std::vector<char*> envp = pointersTo(env);
-  std::string binary = TelefilerBinary().string();
-  std::string dir = directory().string();
-  std::vector<std::string> words = {binary};
-  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv = pointersTo(words);
-  child_ = fork();
-  if (child_ < 0) fail("fork");
-  if (child_ == 0) {
-    // login_tty: new session, the slave as controlling terminal and as descriptors 0, 1 and 2.
-    if (login_tty(dup(slave_)) != 0 || chdir(dir.c_str()) != 0) _exit(126);
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  testing::StartOnPty(pty, TelefilerBinary(), directory(), options.term, options.arguments, options.environment);
+  child_ = pty.pid;
 }
 
 VTermScreen* PtySession::screen() const { return vterm_obtain_screen(vterm_); }

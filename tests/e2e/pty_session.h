@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace tf::e2e {
 
 using std::chrono::milliseconds;
@@ -30,19 +32,7 @@ inline constexpr milliseconds kQuietPeriod{250};
 // (to try a release build, say).
 std::filesystem::path TelefilerBinary();
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempDir;
 
 // The texts of one card; an empty text stands for an untouched field ("_" across its width) and
 // shorter texts are filled up with "_", just as typing into a blank field leaves them.
@@ -164,7 +154,7 @@ class PtySession {
   static int onTermProp(VTermProp prop, VTermValue* value, void* user);
   static void onTerminalReply(const char* bytes, std::size_t length, void* user);
 
-  TempDirectory directory_;
+  TempDir directory_{"e2e"};
   std::filesystem::path workingDirectory_;
   int rows_ = 25;
   int columns_ = 80;

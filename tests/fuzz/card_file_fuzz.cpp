@@ -11,22 +11,9 @@
 #include <vector>
 
 #include "cards/card_file.h"
+#include "support/temp_dir.h"
 
 namespace {
-
-// One scratch directory for the whole run, removed when the fuzzer ends.
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telefiler-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) abort();
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
 
 void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -46,10 +33,11 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ScratchDir dir;
-  WriteFile(dir.path / tf::kCardFileName, data, size);
+  // One scratch directory for the whole run, removed when the fuzzer ends.
+  static const tf::testing::TempDir dir("fuzz");
+  WriteFile(dir.path() / tf::kCardFileName, data, size);
   tf::CardStore store;
-  store.directory = dir.path;
+  store.directory = dir.path();
   tf::OpenCardFile(store);
   const std::int32_t count = store.cardCount;
   Check(static_cast<std::size_t>(count) * tf::kRecordSize <= size + tf::kRecordSize / 2);
@@ -74,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   tf::CompactCardFile(store, k);
   Check(store.cardCount == static_cast<std::int32_t>(kept.size()));
-  Check(std::filesystem::file_size(dir.path / tf::kCardFileName) == kept.size() * tf::kRecordSize);
-  Check(!std::filesystem::exists(std::filesystem::symlink_status(dir.path / tf::kTemporaryFileName)));
+  Check(std::filesystem::file_size(dir.path() / tf::kCardFileName) == kept.size() * tf::kRecordSize);
+  Check(!std::filesystem::exists(std::filesystem::symlink_status(dir.path() / tf::kTemporaryFileName)));
   for (std::int32_t n = 1; n <= store.cardCount; ++n) {
     tf::ReadCard(store, n);
     Check(store.cardBuffer == kept[static_cast<std::size_t>(n - 1)]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "support/card_screens.h"
 #include "support/full_disk.h"
 #include "support/golden.h"
 #include "support/scenario.h"
@@ -35,9 +36,6 @@ struct Entry {
   std::vector<CardRecord> cards() const { return ReadCards(sc.cardFile()); }
 };
 
-constexpr int kToLastPhonedDay = 10;  // Enters from company to the first date part
-constexpr int kToSave = 17;
-
 TEST(CardEntry, ASavedCardIsAppendedByteForByte) {
   Entry e;
   WriteCards(e.sc.cardFile(),
@@ -61,11 +59,8 @@ TEST(CardEntry, EachSavedCardIsFollowedByABlankOne) {
   EXPECT_EQ(cards[0], TypedCard(1, {{Field::company, "ACME"}}));
   EXPECT_EQ(cards[1], TypedCard(2, {{Field::company, "BETA"}}));
   // The form is blank again and the cursor waits in the company field.
-  EXPECT_EQ(ScreenText(e.sc.screen()).substr(9 * 81),
-            MenuScreenText().substr(9 * 81, 14 * 81) + Row().str() + "\n" + Row().str() + "\n");
-  EXPECT_EQ(e.sc.screen().visibleRow(), 10);
-  EXPECT_EQ(e.sc.screen().visibleColumn(), 15);
-  EXPECT_EQ(e.sc.row(8), Row('-').put(33, "Add New Records").str());
+  EXPECT_TRUE(
+      ScreenIs(e.sc.screen(), {{8, TitleRow(32, "Add New Records")}, {24, Row()}}, {{24, Row('b')}}, 10, 15));
 }
 
 TEST(CardEntry, EveryFieldGoesToItsPlaceInTheRecord) {
@@ -312,17 +307,33 @@ TEST(CardEntry, AlterModeRewritesTheCardInPlace) {
   EXPECT_EQ(console.screen().rowText(8), std::string(80, ' '));
 }
 
-TEST(NumericValue, TakesTheNumberATextBeginsWith) {
+// The step walk alone: every move from a field, from the first and last fields, and from the save
+// prompt, both when adding and when altering.
+TEST(CardEntryWalk, EachMoveLeadsToItsStep) {
   struct Case {
-    const char* text;
-    double value;
+    int step;
+    EntryMove move;
+    bool altering;
+    int expected;
   } cases[] = {
-      {"07", 7}, {"7_", 7}, {"7 ", 7}, {".5", 0.5}, {"_7", 0},    {"__", 0},
-      {"0", 0},  {".", 0},  {"", 0},   {" 12", 12}, {"1.5", 1.5}, {"31", 31},
+      {5, EntryMove::next, false, 6},
+      {17, EntryMove::next, false, kEntrySavePrompt},
+      {5, EntryMove::back, false, 4},
+      {1, EntryMove::back, false, 1},
+      {kEntrySavePrompt, EntryMove::back, false, 17},
+      {5, EntryMove::same, false, 5},
+      {12, EntryMove::toDay, false, 11},
+      {7, EntryMove::leave, false, kEntryDone},
+      {kEntrySavePrompt, EntryMove::leave, true, kEntryDone},
+      {kEntrySavePrompt, EntryMove::restart, false, 1},
+      {kEntrySavePrompt, EntryMove::restart, true, 1},
+      {kEntrySavePrompt, EntryMove::save, false, 1},
+      {kEntrySavePrompt, EntryMove::save, true, kEntryDone},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_DOUBLE_EQ(numericValue(c.text), c.value);
+    SCOPED_TRACE(::testing::Message()
+                 << "step " << c.step << " move " << static_cast<int>(c.move) << " altering " << c.altering);
+    EXPECT_EQ(NextEntryStep(c.step, c.move, c.altering), c.expected);
   }
 }
 

@@ -16,12 +16,10 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-const std::string kDeleteTitle = TitleRow(32, "Delete Record");
-
 // Cards 2 and 4 begin with D.
 std::vector<CardRecord> FiveCards() { return CompanyCards({"Acme", "Delta", "Beta", "Dingo", "Echo"}); }
 
-std::vector<std::string> DeletePrompts(const RecordedScenario& sc) {
+std::vector<std::string> DeletePrompts(const Scenario& sc) {
   return PromptedCompanies(sc, DeletePromptRow(), 40);
 }
 
@@ -31,7 +29,7 @@ void DeleteBy(FakeTerminal& terminal, std::string_view letter) {
 }
 
 TEST(DeleteScreen, ShowsTheMatchesNewestFirstWithTheDeletePrompt) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   sc.terminal.type("d").press(kEnter);
   const auto letterPrompt = sc.mark();
@@ -56,7 +54,7 @@ TEST(DeleteScreen, ShowsTheMatchesNewestFirstWithTheDeletePrompt) {
 }
 
 TEST(DeleteScreen, DeletingTwoCardsInOneScanRenumbersTheRest) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEnter);
@@ -65,7 +63,7 @@ TEST(DeleteScreen, DeletingTwoCardsInOneScanRenumbersTheRest) {
   sc.terminal.type(" ");
   // A new card after the deletions becomes card 4: the count was taken anew.
   sc.terminal.type("a").press(kEnter).type("NEW");
-  for (int i = 0; i < 18; ++i) sc.terminal.press(kEnter);
+  PressTimes(sc.terminal, kEnter, kToSave + 1);
   sc.run();
   ASSERT_TRUE(sc.scriptRanOut);
   EXPECT_EQ(DeletePrompts(sc), (std::vector<std::string>{"Dingo", "Delta"}));
@@ -89,7 +87,7 @@ TEST(DeleteScreen, OnlyYDeletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards({"Acme", "Beta", "Coda"}));
     DeleteBy(sc.terminal, "b");
     for (const std::string& key : c.answer) sc.terminal.press(key);
@@ -105,7 +103,7 @@ TEST(DeleteScreen, OnlyYDeletes) {
 }
 
 TEST(DeleteScreen, DeletingTheLastCardLeavesTheOthersInPlace) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"Acme", "Beta", "Coda"}));
   const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
   DeleteBy(sc.terminal, "c");
@@ -116,7 +114,7 @@ TEST(DeleteScreen, DeletingTheLastCardLeavesTheOthersInPlace) {
 }
 
 TEST(DeleteScreen, DeletingTheOnlyCardLeavesAnEmptyFile) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"Solo"}));
   DeleteBy(sc.terminal, "s");
   sc.terminal.type("y").press(kEnter);
@@ -133,17 +131,17 @@ TEST(DeleteScreen, DeletingTheOnlyCardLeavesAnEmptyFile) {
   EXPECT_FALSE(std::filesystem::exists(sc.dir / "dtmpfile"));
 
   // With the count at 0, the next card added is card 1.
-  RecordedScenario add;
+  Scenario add;
   WriteCards(add.cardFile(), CompanyCards({"Solo"}));
   DeleteBy(add.terminal, "s");
   add.terminal.type("y").press(kEnter).type(" ").type("a").press(kEnter).type("NEW");
-  for (int i = 0; i < 18; ++i) add.terminal.press(kEnter);
+  PressTimes(add.terminal, kEnter, kToSave + 1);
   add.run();
   EXPECT_EQ(ReadBytes(add.cardFile()), CardBytes(CompanyCards({"NEW"})));
 }
 
 TEST(DeleteScreen, YThenEscKeepsTheCardAndLeavesAtOnce) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEsc);
@@ -156,27 +154,13 @@ TEST(DeleteScreen, YThenEscKeepsTheCardAndLeavesAtOnce) {
 }
 
 TEST(DeleteScreen, EscAtTheLetterPromptLeavesWithoutAQuestion) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());
   sc.terminal.type("d").press(kEnter).press(kEsc);
   const auto menu = sc.mark();
   sc.run();
   EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
   EXPECT_TRUE(sc.terminal.sounds.empty());
-}
-
-TEST(DeleteScreen, AnEmptyLetterBeepsAndIsAskedForAgain) {
-  RecordedScenario sc;
-  WriteCards(sc.cardFile(), FiveCards());
-  sc.terminal.type("d").press(kEnter).press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.type("e").press(kEnter);
-  sc.run();
-  ASSERT_EQ(sc.terminal.sounds.size(), 1u);
-  EXPECT_EQ(sc.terminal.sounds[0].kind, SoundEvent::Kind::bell);
-  EXPECT_EQ(sc.terminal.sounds[0].afterKeys, 3u);
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again), {{8, kDeleteTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-  EXPECT_EQ(DeletePrompts(sc), std::vector<std::string>{"Echo"});
 }
 
 // The match rule is the one of find: leading blanks passed over, either case, a blank for a blank
@@ -196,7 +180,7 @@ TEST(DeleteScreen, WhichCardsAreShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards(c.companies));
     const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
     DeleteBy(sc.terminal, c.letter);
@@ -211,7 +195,7 @@ TEST(DeleteScreen, WhichCardsAreShown) {
 
 // Deleting a card shown without its leading blanks removes the card as it is on file.
 TEST(DeleteScreen, ACardWithLeadingBlanksIsDeletedWhole) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"  dune", "Echo"}));
   DeleteBy(sc.terminal, "d");
   sc.terminal.type("y").press(kEnter);

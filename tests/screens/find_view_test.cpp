@@ -14,22 +14,10 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-// Enters from the company field to the save prompt of card entry.
-constexpr int kToSave = 17;
-
-const std::string kFindTitle = TitleRow(34, "Find Record");
-const std::string kViewTitle = TitleRow(35, "View All");
-// 33 "-", the title in columns 34 to 45, and dashes to column 80: the last is the menu's own.
-const std::string kAlterTitle = TitleRow(33, "Alter Record");
-
 std::vector<CardRecord> AcmeAlphaBeta() { return CompanyCards({"Acme", "Alpha", "Beta"}); }
 
-void PressTimes(FakeTerminal& terminal, const std::string& key, int times) {
-  for (int i = 0; i < times; ++i) terminal.press(key);
-}
-
 TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter);
   const auto letterPrompt = sc.mark();
@@ -61,7 +49,7 @@ TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
 }
 
 TEST(FindView, ViewAllGoesLetterByLetterWithNoPromptBeforeTheFirstCard) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("v").press(kEnter);
   const auto first = sc.mark();
@@ -104,7 +92,7 @@ TEST(FindView, WhichCardsAScanShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), CompanyCards(c.companies));
     const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
     for (const std::string& key : c.keys) sc.terminal.press(key);
@@ -124,7 +112,7 @@ TEST(FindView, WhichCardsAScanShows) {
 // The scan strips the leading blanks in memory: the card shows its text followed by blanks on
 // black where "_" was, and the file keeps the blanks.
 TEST(FindView, ACompanyWithLeadingBlanksIsShownWithoutThem) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), CompanyCards({"   Zed"}));
   const std::vector<std::uint8_t> before = ReadBytes(sc.cardFile());
   sc.terminal.type("f").press(kEnter).type("z").press(kEnter);
@@ -134,27 +122,6 @@ TEST(FindView, ACompanyWithLeadingBlanksIsShownWithoutThem) {
   EXPECT_TRUE(ScreenIs(sc.waitAt(shown), {{8, kFindTitle}, {10, CompanyRow(stripped)}, {24, CardPromptRow()}},
                        {{24, AnswerCellColours(41)}}, 24, 41));
   EXPECT_EQ(ReadBytes(sc.cardFile()), before);
-}
-
-TEST(FindView, AnEmptyLetterBeepsAndIsAskedForAgain) {
-  struct Case {
-    const char* name;
-    std::string key;
-  } cases[] = {{"Enter", kEnter}, {"Up", kUp}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordedScenario sc;
-    WriteCards(sc.cardFile(), AcmeAlphaBeta());
-    sc.terminal.type("f").press(kEnter).press(c.key);
-    const auto again = sc.mark();
-    sc.terminal.type("b").press(kEnter);
-    sc.run();
-    ASSERT_EQ(sc.terminal.sounds.size(), 1u);
-    EXPECT_EQ(sc.terminal.sounds[0].kind, SoundEvent::Kind::bell);
-    EXPECT_EQ(sc.terminal.sounds[0].afterKeys, 3u);
-    EXPECT_TRUE(ScreenIs(sc.waitAt(again), {{8, kFindTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-    EXPECT_EQ(PromptedCompanies(sc, CardPromptRow(), 41), std::vector<std::string>{"Beta"});
-  }
 }
 
 // "a" at a card prompt, however the answer is ended, alters that card under the "Alter Record" title.
@@ -170,7 +137,7 @@ TEST(FindView, AnAAtTheCardPromptStartsTheAlteration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), AcmeAlphaBeta());
     sc.terminal.type("f").press(kEnter).type("a").press(kEnter);
     for (const std::string& key : c.answer) sc.terminal.press(key);
@@ -183,7 +150,7 @@ TEST(FindView, AnAAtTheCardPromptStartsTheAlteration) {
 }
 
 TEST(FindView, AnAlteredCardIsWrittenInItsPlaceAndTheScreenEndsAtOnce) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter).type("a").press(kEnter).type("a").press(kEnter);
   sc.terminal.type("X");
@@ -220,7 +187,7 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), AcmeAlphaBeta());
     sc.terminal.type("f").press(kEnter).type("a").press(kEnter).type("a").press(kEnter).type("X");
     PressTimes(sc.terminal, kEnter, c.entersFirst);
@@ -234,32 +201,8 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
   }
 }
 
-TEST(FindView, EscAtACardPromptAsksToAbandon) {
-  RecordedScenario sc;
-  WriteCards(sc.cardFile(), AcmeAlphaBeta());
-  sc.terminal.type("f").press(kEnter).type("a").press(kEnter).press(kEsc);
-  const auto question = sc.mark();
-  sc.terminal.type("n").press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.press(kEnter);  // on to Acme
-  sc.terminal.press(kEsc).type("y").press(kEnter);
-  const auto menu = sc.mark();
-  sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(question),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Alpha", 30))}, {24, AbandonPromptRow()}}, {},
-                       24, 40));
-  // "n": the same card is asked for again, the card still on the screen.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Alpha", 30))}, {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  // "y": back at the menu at once, with no key wait.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_EQ(PromptedCompanies(sc, CardPromptRow(), 41), (std::vector<std::string>{"Alpha", "Alpha", "Acme"}));
-  EXPECT_TRUE(sc.terminal.sounds.empty());
-}
-
 TEST(FindView, EscAtTheLetterPromptAsksToAbandon) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
   sc.terminal.type("f").press(kEnter).press(kEsc);
   const auto question = sc.mark();

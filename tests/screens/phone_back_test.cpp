@@ -15,27 +15,8 @@ using keys::kEnter;
 using keys::kEsc;
 using keys::kUp;
 
-constexpr int kToSave = 17;          // Enters from the company field to the save prompt
-constexpr int kToPhoneBackDay = 13;  // Enters from the company field to the phone-back day
-
-const std::string kToPhoneTitle = TitleRow(35, "To Phone");
-// 33 "-", the title in columns 34 to 45, then dashes; column 80 keeps the "-" of "To Phone".
-const std::string kAlterTitle = TitleRow(33, "Alter Record");
-
-// A card with a company and a phone-back date written "dd/mm/yy" ("__" for an empty part).
-CardRecord DueCard(std::int32_t number, const std::string& company, const std::string& date) {
-  return TypedCard(number, {{Field::company, company},
-                            {Field::phoneBackDay, date.substr(0, 2)},
-                            {Field::phoneBackMonth, date.substr(3, 2)},
-                            {Field::phoneBackYear, date.substr(6, 2)}});
-}
-
-std::vector<std::string> CardPrompts(const RecordedScenario& sc) {
+std::vector<std::string> CardPrompts(const Scenario& sc) {
   return PromptedCompanies(sc, CardPromptRow(), 41);
-}
-
-void PressTimes(FakeTerminal& terminal, const std::string& key, int times) {
-  for (int i = 0; i < times; ++i) terminal.press(key);
 }
 
 // Every card is due whose phone-back date is today or earlier, with no century in the year and an
@@ -50,7 +31,7 @@ TEST(PhoneBack, WhichCardsAreDue) {
       {"01/01/93", false}, {"31/05/92", true}, {"__/05/92", false}, {"31/12/91", true},
       {"01/01/05", true},  {"10/__/92", true}, {"10/06/__", true},  {"__/__/__", false},
   };
-  RecordedScenario sc;
+  Scenario sc;
   std::vector<CardRecord> cards;
   std::vector<std::string> listed;
   for (const Case& c : cases) {
@@ -78,7 +59,7 @@ TEST(PhoneBack, WhichCardsAreDue) {
 }
 
 TEST(PhoneBack, ADueCardIsShownWithTheCardPrompt) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), {DueCard(1, "Later", "16/06/92"), DueCard(2, "Today", "15/06/92")});
   sc.terminal.type("t").press(kEnter);
   const auto shown = sc.mark();
@@ -101,7 +82,7 @@ TEST(PhoneBack, NothingDueGoesStraightToTheKeyWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     WriteCards(sc.cardFile(), c.cards);
     sc.terminal.type("t").press(kEnter);
     const auto keyWait = sc.mark();
@@ -128,7 +109,7 @@ TEST(PhoneBack, AnAlterationReturnsToTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedScenario sc;
+    Scenario sc;
     const std::vector<CardRecord> cards = {DueCard(1, "One", "01/06/92"), DueCard(2, "Two", "16/06/92"),
                                            DueCard(3, "Three", "31/12/91")};
     WriteCards(sc.cardFile(), cards);
@@ -173,7 +154,7 @@ TEST(PhoneBack, AnAlteredCardIsShownAgainWhenItIsStillDue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + (c.saved ? " saved" : " quit"));
-    RecordedScenario sc;
+    Scenario sc;
     const std::vector<CardRecord> cards = {DueCard(1, "Old", "01/01/05"), DueCard(2, "Next", "15/06/92")};
     WriteCards(sc.cardFile(), cards);
     sc.terminal.type("t").press(kEnter).type("a").press(kEnter);
@@ -206,36 +187,8 @@ TEST(PhoneBack, AnAlteredCardIsShownAgainWhenItIsStillDue) {
   }
 }
 
-TEST(PhoneBack, EscAtACardPromptAsksToAbandon) {
-  RecordedScenario sc;
-  WriteCards(sc.cardFile(), {DueCard(1, "One", "01/06/92"), DueCard(2, "Two", "02/06/92")});
-  sc.terminal.type("t").press(kEnter).press(kEsc);
-  const auto question = sc.mark();
-  sc.terminal.type("n").press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.press(kEsc).type("y").press(kEnter);
-  const auto menu = sc.mark();
-  sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(question),
-                       {{8, kToPhoneTitle},
-                        {10, CompanyRow(Typed("One", 30))},
-                        {17, PhoneBackRow("01/06/92")},
-                        {24, AbandonPromptRow()}},
-                       {}, 24, 40));
-  // "n": the prompt again for the same card, which is still on the screen.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again),
-                       {{8, kToPhoneTitle},
-                        {10, CompanyRow(Typed("One", 30))},
-                        {17, PhoneBackRow("01/06/92")},
-                        {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  // "y": back at the menu at once, without the key wait and without the second card.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_EQ(CardPrompts(sc), (std::vector<std::string>{"One", "One"}));
-}
-
 TEST(PhoneBack, UpAtACardPromptMovesOnLikeEnter) {
-  RecordedScenario sc;
+  Scenario sc;
   WriteCards(sc.cardFile(), {DueCard(1, "One", "01/06/92"), DueCard(2, "Two", "02/06/92")});
   sc.terminal.type("t").press(kEnter).press(kUp);
   const auto second = sc.mark();

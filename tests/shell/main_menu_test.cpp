@@ -92,7 +92,7 @@ TEST(MainMenu, CountsTheCardsAlreadyOnFile) {
              {TypedCard(1, {{Field::company, "ACME"}}), TypedCard(2, {{Field::company, "BETA"}})});
   sc.terminal.type("a").press(keys::kEnter);
   // Straight through every field and save with Enter: the new card becomes card 3.
-  for (int i = 0; i < 18; ++i) sc.terminal.press(keys::kEnter);
+  PressTimes(sc.terminal, keys::kEnter, kToSave + 1);
   sc.run();
   const auto cards = ReadCards(sc.cardFile());
   ASSERT_EQ(cards.size(), 3u);
@@ -106,30 +106,33 @@ TEST(MainMenu, ACardFileThatIsADirectoryEndsInTheFatalReport) {
   sc.run();
   EXPECT_NE(sc.exitStatus, 0);
   EXPECT_FALSE(sc.scriptRanOut);
-  EXPECT_EQ(sc.row(2).substr(0, 22), "Path/File access error");
-  EXPECT_EQ(sc.row(3).substr(0, 31), "Hit any key to return to system");
+  // Nothing was drawn before the report: it stands alone on a blank screen in the start colours.
+  std::string text;
+  for (int row = 1; row <= 25; ++row) {
+    Row r;
+    if (row == 2) r.put(1, "Path/File access error  (tfc1: opening)");
+    if (row == 3) r.put(1, "Hit any key to return to system");
+    text += r.str() + "\n";
+  }
+  EXPECT_EQ(ScreenText(sc.screen()), text);
+  std::string colours;
+  for (int row = 1; row <= 25; ++row) colours += Row('k').str() + "\n";
+  EXPECT_EQ(ColourText(sc.screen()), colours);
+  EXPECT_EQ(sc.screen().visibleRow(), 3);
+  EXPECT_EQ(sc.screen().visibleColumn(), 32);
   EXPECT_EQ(sc.terminal.script.size(), 0u);
 }
 
-TEST(InfoScreen, ShowsTheProductAndDateRowsThenTheMenuIsDrawnAnew) {
+TEST(InfoScreen, IsComparedWholeInWhiteOnBlue) {
   Scenario sc;
   sc.terminal.type("i").press(keys::kEnter);
   sc.run();
   ASSERT_TRUE(sc.scriptRanOut);
-  const TextScreen& screen = sc.screen();
-  EXPECT_EQ(sc.row(1).substr(0, 20), std::string("Telefiler\0Ver\0SH1.1 ", 20));
-  EXPECT_EQ(screen.at(1, 10).character, 0);
-  EXPECT_EQ(sc.row(25),
-            Row().put(1, "Press Any Key To Continue").put(52, "Information Dated : 19/06/92").str());
-  EXPECT_EQ(screen.visibleRow(), 25);
-  EXPECT_EQ(screen.visibleColumn(), 26);
-  for (int row : {5, 6, 7, 8, 9, 10, 12}) EXPECT_NE(sc.text(row, 44, 10), std::string(10, ' ')) << row;
-  for (int row : {15}) EXPECT_NE(sc.text(row, 3, 10), std::string(10, ' '));
-  EXPECT_NE(sc.text(18, 5, 10), std::string(10, ' '));
-  EXPECT_NE(sc.text(19, 8, 10), std::string(10, ' '));
-  EXPECT_NE(sc.text(21, 5, 10), std::string(10, ' '));
-  EXPECT_EQ(sc.text(18, 1, 4), "    ");
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(ColourRow(screen, row), std::string(80, 'b')) << row;
+  EXPECT_EQ(ScreenText(sc.screen()), InfoScreenText());
+  EXPECT_EQ(ColourText(sc.screen()), AllBlueColours());
+  EXPECT_EQ(sc.screen().at(1, 10).character, 0);
+  EXPECT_EQ(sc.screen().visibleRow(), 25);
+  EXPECT_EQ(sc.screen().visibleColumn(), 26);
 }
 
 TEST(MainMenu, OnlyTheInformationScreenTakesTheDateAgain) {

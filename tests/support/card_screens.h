@@ -1,84 +1,33 @@
-// Scenario runs that keep the screen shown at every wait for a key, and the rows the card screens
-// draw, for tests of the screens that page through cards.
+// The rows the card screens draw and the whole-screen comparison, for tests of the screens that
+// page through cards.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cards/card_record.h"
-#include "console/fake_terminal.h"
 #include "console/text_screen.h"
-#include "shell/main_menu.h"
 #include "support/golden.h"
 #include "support/scenario.h"
 
 namespace tf::testing {
 
-// A fake terminal that keeps the frame on show each time the program asks for a key, so a test
-// can look at every prompt of a run, not only the last one.
-class RecordingTerminal : public FakeTerminal {
- public:
-  std::vector<TextScreen> waits;
-
-  std::string readKey(std::optional<std::chrono::milliseconds> timeout) override {
-    waits.push_back(lastFrame);
-    return FakeTerminal::readKey(timeout);
-  }
-};
-
-// The program run on a script of keys in a temporary directory, with the screen of every wait kept.
-struct RecordedScenario {
-  TempDir dir;
-  RecordingTerminal terminal;
-  int exitStatus = -1;
-  bool scriptRanOut = false;
-
-  std::filesystem::path cardFile() const { return dir / "tfc1"; }
-
-  RecordedScenario& run() {
-    try {
-      exitStatus = RunTelefiler(terminal, dir.path());
-    } catch (const ScriptExhausted&) {
-      scriptRanOut = true;
-    }
-    return *this;
-  }
-
-  // A place in the script: the wait that comes after every key given so far.
-  std::size_t mark() const { return terminal.script.size(); }
-
-  // The screen shown while the program waited at a mark.
-  const TextScreen& waitAt(std::size_t mark) const {
-    static const TextScreen none;
-    if (mark >= terminal.waits.size()) {
-      ADD_FAILURE() << "the program never waited for key " << mark << " (it waited " << terminal.waits.size()
-                    << " times)";
-      return none;
-    }
-    return terminal.waits[mark];
-  }
-};
-
-// A text as the editors leave it in a field: followed by "_" up to the width.
-inline std::string Typed(std::string_view text, std::size_t width) {
-  std::string value(text);
-  value.resize(width, '_');
-  return value;
-}
-
 // A title row: dashes, the title from the column after them, dashes to column 80.
 inline std::string TitleRow(int dashesBefore, std::string_view title) {
   return Row('-').put(dashesBefore + 1, title);
 }
+
+// The titles of the card screens; "Alter Record" leaves column 80 as the screen's own title left it,
+// which is always a "-".
+inline const std::string kFindTitle = TitleRow(34, "Find Record");
+inline const std::string kViewTitle = TitleRow(35, "View All");
+inline const std::string kDeleteTitle = TitleRow(32, "Delete Record");
+inline const std::string kToPhoneTitle = TitleRow(35, "To Phone");
+inline const std::string kAlterTitle = TitleRow(33, "Alter Record");
 
 inline std::string CardPromptRow() { return Row().put(1, "Enter = Next Record, A = Alter Record : "); }
 inline std::string LetterPromptRow() { return Row().put(8, "Enter First Letter Of Company : "); }
@@ -98,6 +47,14 @@ inline std::string PhoneBackRow(std::string_view date) {
 
 // A colour row of white on blue with the one black cell where the answer is typed.
 inline std::string AnswerCellColours(int column) { return Row('b').put(column, "k"); }
+
+// A card with a company and a phone-back date written "dd/mm/yy" ("__" for an empty part).
+inline CardRecord DueCard(std::int32_t number, const std::string& company, const std::string& date) {
+  return TypedCard(number, {{Field::company, company},
+                            {Field::phoneBackDay, date.substr(0, 2)},
+                            {Field::phoneBackMonth, date.substr(3, 2)},
+                            {Field::phoneBackYear, date.substr(6, 2)}});
+}
 
 // Splits a whole-screen text into its 25 rows.
 inline std::vector<std::string> ScreenRows(const std::string& text) {
@@ -139,7 +96,7 @@ inline ::testing::AssertionResult ScreenIs(const TextScreen& frame, const std::m
 // The company shown (row 10 from column 15, without its trailing "_" and blanks) at every wait
 // where a fresh prompt stood on row 24 with the cursor in its answer cell: one entry each time a
 // card was put to the user.
-inline std::vector<std::string> PromptedCompanies(const RecordedScenario& sc, const std::string& promptRow,
+inline std::vector<std::string> PromptedCompanies(const Scenario& sc, const std::string& promptRow,
                                                   int answerColumn) {
   std::vector<std::string> shown;
   for (const TextScreen& frame : sc.terminal.waits) {
@@ -150,25 +107,6 @@ inline std::vector<std::string> PromptedCompanies(const RecordedScenario& sc, co
     shown.push_back(company);
   }
   return shown;
-}
-
-// The bytes of a card file holding these cards.
-inline std::vector<std::uint8_t> CardBytes(const std::vector<CardRecord>& cards) {
-  std::vector<std::uint8_t> bytes;
-  for (const CardRecord& card : cards) {
-    const auto record = encodeCard(card);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  return bytes;
-}
-
-// Cards numbered from 1 with these companies, every other field untouched.
-inline std::vector<CardRecord> CompanyCards(const std::vector<std::string>& companies) {
-  std::vector<CardRecord> cards;
-  for (const std::string& company : companies) {
-    cards.push_back(TypedCard(static_cast<std::int32_t>(cards.size() + 1), {{Field::company, company}}));
-  }
-  return cards;
 }
 
 }  // namespace tf::testing

@@ -97,4 +97,34 @@ inline std::string MenuScreenColours() {
   return text;
 }
 
+// The information screen, all white on blue. The product line's separators are character 0, held
+// as such in the cells; row 25 holds its two items without having scrolled the rows above.
+inline std::string InfoScreenText() {
+  std::string rows[25];
+  for (std::string& row : rows) row = Row();
+  rows[0] = Row().put(1, std::string("Telefiler\0Ver\0SH1.1", 19));
+  rows[4] = Row().put(3, "Telefiler is written and supported by").put(44, "Harbour Lane Software");
+  rows[5] = Row().put(44, "Unit 4, The Old Chandlery");
+  rows[6] = Row().put(44, "Harbour Lane");
+  rows[7] = Row().put(44, "Porthaven");
+  rows[8] = Row().put(44, "Cornwall");
+  rows[9] = Row().put(44, "PV3 7QX");
+  rows[11] = Row().put(44, "Telephone : 01632 960412");
+  rows[14] = Row().put(3, "We also offer :");
+  rows[17] = Row().put(5, "Card index, mailing list and contact programs written to");
+  rows[18] = Row().put(8, "order for your own business.");
+  rows[20] = Row().put(5, "Transfer of your cards from other card index programs.");
+  rows[24] = Row().put(1, "Press Any Key To Continue").put(52, "Information Dated : 19/06/92");
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
+}
+
+// A whole screen in white on blue.
+inline std::string AllBlueColours() {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += Row('b').str() + "\n";
+  return text;
+}
+
 }  // namespace tf::testing

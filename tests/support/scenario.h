@@ -2,84 +2,45 @@
 // screens and card-file bytes out.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "cards/card_record.h"
 #include "console/fake_terminal.h"
 #include "console/text_screen.h"
 #include "shell/main_menu.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
 
 namespace tf::testing {
 
-// A fresh directory, removed with everything in it when the test ends.
-class TempDir {
+// Enters from the company field of card entry to the last-phoned day, the phone-back day and the
+// save prompt.
+inline constexpr int kToLastPhonedDay = 10;
+inline constexpr int kToPhoneBackDay = 13;
+inline constexpr int kToSave = 17;
+
+// Puts the same key into the script `times` times.
+inline void PressTimes(FakeTerminal& terminal, const std::string& key, int times) {
+  for (int i = 0; i < times; ++i) terminal.press(key);
+}
+
+// A fake terminal that keeps the frame on show each time the program asks for a key, so a test
+// can look at every prompt of a run, not only the last one.
+class RecordingTerminal : public FakeTerminal {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telefiler-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const char* name) const { return path_ / name; }
+  std::vector<TextScreen> waits;
 
- private:
-  std::filesystem::path path_;
+  std::string readKey(std::optional<std::chrono::milliseconds> timeout) override {
+    waits.push_back(lastFrame);
+    return FakeTerminal::readKey(timeout);
+  }
 };
-
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A card as the editors leave it: each typed text followed by "_" up to its field's width.
-inline CardRecord TypedCard(std::int32_t sequence,
-                            std::initializer_list<std::pair<Field, std::string>> typed) {
-  CardRecord card = blankCard();
-  card.sequence = sequence;
-  for (const auto& [field, text] : typed) {
-    std::string value = text;
-    value.resize(layoutOf(field).width, '_');
-    card.setField(field, value);
-  }
-  return card;
-}
-
-inline void WriteCards(const std::filesystem::path& path, const std::vector<CardRecord>& cards) {
-  std::vector<std::uint8_t> bytes;
-  for (const CardRecord& card : cards) {
-    const auto record = encodeCard(card);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  WriteBytes(path, bytes);
-}
-
-inline std::vector<CardRecord> ReadCards(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  std::vector<CardRecord> cards;
-  for (std::size_t offset = 0; offset + kRecordSize <= bytes.size(); offset += kRecordSize) {
-    cards.push_back(decodeCard(bytes.data() + offset));
-  }
-  return cards;
-}
 
 // The 25 rows of a screen as text, one line each.
 inline std::string ScreenText(const TextScreen& screen) {
@@ -110,10 +71,10 @@ inline std::string ColourText(const TextScreen& screen) {
   return text;
 }
 
-// The program run on a script of keys in a temporary directory.
+// The program run on a script of keys in a temporary directory, with the screen of every wait kept.
 struct Scenario {
   TempDir dir;
-  FakeTerminal terminal;
+  RecordingTerminal terminal;
   int exitStatus = -1;
   bool scriptRanOut = false;
 
@@ -132,6 +93,20 @@ struct Scenario {
   std::string row(int r) const { return screen().rowText(r); }
   // The text of a row from a column, `length` characters long.
   std::string text(int r, int column, std::size_t length) const { return row(r).substr(column - 1, length); }
+
+  // A place in the script: the wait that comes after every key given so far.
+  std::size_t mark() const { return terminal.script.size(); }
+
+  // The screen shown while the program waited at a mark.
+  const TextScreen& waitAt(std::size_t mark) const {
+    static const TextScreen none;
+    if (mark >= terminal.waits.size()) {
+      ADD_FAILURE() << "the program never waited for key " << mark << " (it waited " << terminal.waits.size()
+                    << " times)";
+      return none;
+    }
+    return terminal.waits[mark];
+  }
 };
 
 }  // namespace tf::testing

@@ -80,5 +80,19 @@ TEST(TextBuilders, MakeRunsOfOneCharacter) {
   EXPECT_EQ(repeated('=', 0), "");
 }
 
+TEST(NumericValue, TakesTheNumberATextBeginsWith) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"07", 7}, {"7_", 7}, {"7 ", 7}, {".5", 0.5}, {"_7", 0},    {"__", 0},
+      {"0", 0},  {".", 0},  {"", 0},   {" 12", 12}, {"1.5", 1.5}, {"31", 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(numericValue(c.text), c.value);
+  }
+}
+
 }  // namespace
 }  // namespace tf
