@@ -54,7 +54,7 @@ TEST(DueCommand, ListsTheCardsThePhoneBackListWouldShowOnTheDay) {
       // The 29th of February is a possible day in any year.
       {"29/02/93", today + tomorrow + noMonth + year05 + noYear + year00},
   };
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
@@ -68,7 +68,7 @@ TEST(DueCommand, ListsTheCardsThePhoneBackListWouldShowOnTheDay) {
 
 TEST(DueCommand, TakesTodayWithoutADateAndPrintsNothingWhenNoCardIsDue) {
   const std::string today = TodayShown();
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(
       directory.path(),
       EncodeCardFile(
@@ -114,7 +114,7 @@ TEST(FindCommand, FindsByWordLetterCaseAndTelephoneDigits) {
       {{"find", "020 7946.0018"}, zeta},   // blanks and points in the text
       {{"find", "--", "0113 496 0000"}, acme},
   };
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[1]);
@@ -125,7 +125,7 @@ TEST(FindCommand, FindsByWordLetterCaseAndTelephoneDigits) {
 }
 
 TEST(FindCommand, NoMatchIsStatusOneAndTheFillIsNeverMatched) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
   for (const char* text : {"ZZZ", "_", "ACME_", "SMITH_"}) {
     SCOPED_TRACE(text);
@@ -137,7 +137,7 @@ TEST(FindCommand, NoMatchIsStatusOneAndTheFillIsNeverMatched) {
 }
 
 TEST(FindCommand, FullPrintsEveryFieldUnderItsLabel) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
   PlainRun run = RunCommand(directory.path(), {"find", "--full", "high"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -176,7 +176,7 @@ TEST(FindCommand, FullPrintsEveryFieldUnderItsLabel) {
 TEST(ReadingCommands, CountOnlyWholeRecords) {
   // A save under way may have written part of a record: 200 bytes, which the screen would count as
   // a card of its own, are no card yet to a reader.
-  TempDirectory directory;
+  TempDir directory;
   const std::string cards = EncodeCardFile(FindCards());
   const std::string partial = EncodeCard(4, {.company = "HALF SAVED"}).substr(0, 200);
   WriteCardFile(directory.path(), cards + partial);
@@ -190,7 +190,7 @@ TEST(ReadingCommands, WithoutACardFileSayItAndCreateNone) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"due"}, {"find", "ACME"}, {"find", "--full", "0113"}}) {
     SCOPED_TRACE(arguments.back());
-    TempDirectory directory;
+    TempDir directory;
     PlainRun run = RunCommand(directory.path(), arguments);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
@@ -200,7 +200,7 @@ TEST(ReadingCommands, WithoutACardFileSayItAndCreateNone) {
 }
 
 TEST(ReadingCommands, AFileErrorIsOneLineNamingTheFile) {
-  TempDirectory directory;
+  TempDir directory;
   std::filesystem::create_directory(directory.path() / "tfc1");
   PlainRun run = RunCommand(directory.path(), {"due"});
   EXPECT_EQ(run.exitStatus, 1);
@@ -228,7 +228,7 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingHelpAndStatusTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    TempDirectory directory;
+    TempDir directory;
     PlainRun run = RunCommand(directory.path(), c.arguments);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
@@ -238,7 +238,7 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingHelpAndStatusTwo) {
 }
 
 TEST(CommandLine, ADateThatIsNoPossibleDayIsAUsageError) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
   for (const char* date : {"32/01/92", "15/13/92", "31/04/92", "31/06/92", "30/02/92", "00/06/92", "15/00/92",
                            "1/6/92", "15/06/1992", "15-06-92", "aa/06/92", ""}) {
@@ -252,7 +252,7 @@ TEST(CommandLine, ADateThatIsNoPossibleDayIsAUsageError) {
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
-  TempDirectory directory;
+  TempDir directory;
   PlainRun version = RunCommand(directory.path(), {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, "telefiler 1.2\n");
@@ -276,7 +276,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--version"}, {"find", "today"}, {"due", "--date", "15/06/92"}}) {
@@ -288,8 +288,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
 }
 
 TEST(CommandLine, DashCWorksInTheDirectoryNamed) {
-  TempDirectory cards;
-  TempDirectory elsewhere;
+  TempDir cards;
+  TempDir elsewhere;
   WriteCardFile(cards.path(), EncodeCardFile(FindCards()));
   PlainRun run = RunCommand(elsewhere.path(), {"-C", cards.path().string(), "find", "acme"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -301,7 +301,7 @@ TEST(CommandLine, DashCWorksInTheDirectoryNamed) {
 }
 
 TEST(CommandLine, TheScreenWorksInTheDirectoryThatDashCNames) {
-  TempDirectory cards;
+  TempDir cards;
   PtySession session({.arguments = {"-C", cards.path().string()}});
   const std::string date = WaitForMainMenu(session);
   ASSERT_FALSE(date.empty()) << session.screenDump();
@@ -312,7 +312,7 @@ TEST(CommandLine, TheScreenWorksInTheDirectoryThatDashCNames) {
 }
 
 TEST(ReadingCommands, WorkWhileTheScreenHoldsTheCardFile) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(DueCards()));
   PtySession screen({.directory = directory.path()});
   ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();

@@ -55,7 +55,7 @@ std::vector<CardFields> HardCards() {
 }
 
 TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
-  TempDirectory source;
+  TempDir source;
   const std::string cards = EncodeCardFile(HardCards());
   WriteCardFile(source.path(), cards);
   const std::vector<std::vector<std::string>> exports = {{"export"},
@@ -66,14 +66,14 @@ TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
     SCOPED_TRACE(arguments.back());
     const PlainRun exported = RunCommand(source.path(), arguments);
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
-    TempDirectory target;
+    TempDir target;
     WriteText(target.path() / "cards.txt", exported.out);
     const PlainRun imported = RunCommand(target.path(), {"import", "cards.txt"});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_EQ(imported.err, "");
     EXPECT_EQ(imported.out, "cards.txt: 9 cards added as cards 1 to 9, 0 already on file, 0 refused\n");
     EXPECT_EQ(ReadFile(target.path() / "tfc1"), cards) << exported.out;
-    TempDirectory piped;
+    TempDir piped;
     const PlainRun fromInput = RunCommand(piped.path(), {"import", "-"}, {.input = exported.out});
     EXPECT_EQ(fromInput.exitStatus, 0) << fromInput.err;
     EXPECT_EQ(ReadFile(piped.path() / "tfc1"), cards);
@@ -81,7 +81,7 @@ TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
 }
 
 TEST(Interchange, CsvIsTheDefaultWithItsHeaderAndCrlf) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile({HardCards()[3], HardCards()[5]}));
   const PlainRun run = RunCommand(directory.path(), {"export"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -143,7 +143,7 @@ std::vector<Foreign> ForeignFiles() {
 TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
   for (const Foreign& file : ForeignFiles()) {
     SCOPED_TRACE(file.name);
-    TempDirectory directory;
+    TempDir directory;
     WriteText(directory.path() / file.name, file.content);
     const PlainRun imported = RunCommand(directory.path(), {"import", file.name});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
@@ -158,7 +158,7 @@ const char* kOneBad =
     "THIS COMPANY NAME IS FAR TOO LONG FOR A CARD,\r\nGOOD TWO,01/02/03\r\n";
 
 TEST(Interchange, OneRefusedRecordWritesNothingUnlessSkipBad) {
-  TempDirectory directory;
+  TempDir directory;
   WriteText(directory.path() / "in.csv", kOneBad);
   const PlainRun refused = RunCommand(directory.path(), {"import", "in.csv"});
   EXPECT_EQ(refused.exitStatus, 1);
@@ -184,7 +184,7 @@ TEST(Interchange, OneRefusedRecordWritesNothingUnlessSkipBad) {
 }
 
 TEST(Interchange, CardsAlreadyOnFileAreSkippedWithANote) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile({{.company = "OLD"}, {.company = "KEEP"}}));
   WriteText(directory.path() / "in.csv", "Company\r\nNEW\r\nKEEP\r\nNEW\r\n");
   const PlainRun check = RunCommand(directory.path(), {"import", "--check", "in.csv"});
@@ -200,7 +200,7 @@ TEST(Interchange, CardsAlreadyOnFileAreSkippedWithANote) {
 }
 
 TEST(Interchange, ImportIsRefusedWhileTheScreenHoldsTheCardFileAndExportStillWorks) {
-  TempDirectory directory;
+  TempDir directory;
   const std::string cards = EncodeCardFile({{.company = "HELD"}});
   WriteCardFile(directory.path(), cards);
   WriteText(directory.path() / "in.csv", "Company\r\nNEW\r\n");
@@ -223,7 +223,7 @@ TEST(Interchange, ImportIsRefusedWhileTheScreenHoldsTheCardFileAndExportStillWor
 }
 
 TEST(Interchange, OutputFileIsReplacedWholeAndKeepsItsPermissions) {
-  TempDirectory directory;
+  TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile({{.company = "ONE"}}));
   const fs::path out = directory.path() / "cards.vcf";
   WriteText(out, "old contents");
@@ -246,7 +246,7 @@ TEST(Interchange, OutputFileIsReplacedWholeAndKeepsItsPermissions) {
 }
 
 TEST(Interchange, AFullDiskLeavesTheCardFileAndTheOutputAsTheyWere) {
-  TempDirectory directory;
+  TempDir directory;
   const std::string cards = EncodeCardFile({{.company = "ONE"}, {.company = "TWO"}});
   WriteCardFile(directory.path(), cards);
   std::string many = "Company\r\n";
