@@ -202,7 +202,8 @@ void PtySession::start(const SessionOptions& options) {
   // The parent keeps its own slave descriptor: the line settings can be read after the program has
   // gone, and output written just before the end is never lost to a hang-up.
   if (tcgetattr(slave_, &initialTermios_) != 0) fail("tcgetattr");
-  testing::StartOnPty(pty, TelefilerBinary(), directory(), options.term, options.arguments, options.environment);
+  testing::StartOnPty(pty, TelefilerBinary(), directory(), options.term, options.arguments,
+                      options.environment);
   child_ = pty.pid;
 }
 

@@ -22,7 +22,8 @@ struct PtyProcess {
 // Our environment with TERM set and any size override removed, so that the program takes its size
 // from the pseudo-terminal itself; then the caller's changes: "NAME=value" sets a variable, a bare
 // "NAME" removes it.
-std::vector<std::string> ChildEnvironment(const std::string& term, const std::vector<std::string>& changes = {});
+std::vector<std::string> ChildEnvironment(const std::string& term,
+                                          const std::vector<std::string>& changes = {});
 
 // Opens a pseudo-terminal of the given size: both ends close-on-exec, the master non-blocking.
 // Throws std::system_error when it cannot.
