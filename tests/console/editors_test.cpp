@@ -115,6 +115,30 @@ SoundEvent firstTone(std::size_t afterKeys) {
   return {SoundEvent::Kind::tone, 220, microseconds(437500), microseconds(62500), afterKeys};
 }
 
+// Keys typed into a field holding `buffer`, and what the field holds, where the cursor stands and
+// what it shows after them.
+struct EditCase {
+  std::string buffer;
+  int width;
+  Keys keys;
+  std::string expected;
+  int position;
+  std::string shown;
+};
+
+// Runs each case on a fresh field: the keys run out before the editor ends, and none sounds a tone.
+void expectEdits(Editor editor, const std::vector<EditCase>& cases) {
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE("\"" + c.buffer + "\" + " + describe(c.keys));
+    Field field(c.buffer, c.width);
+    EXPECT_FALSE(field.run(editor, c.keys));
+    EXPECT_EQ(field.state.editBuffer, c.expected);
+    EXPECT_EQ(field.position(), c.position);
+    field.expectShown(c.shown);
+    EXPECT_TRUE(field.terminal.sounds.empty());
+  }
+}
+
 TEST(TextEditor, WorkedExampleOnAFiveCellField) {
   const Keys typed = {"A", "B", "C", keys::kLeft, keys::kLeft, "X", keys::kBackspace, keys::kDel};
   struct {
@@ -148,33 +172,20 @@ TEST(TextEditor, WorkedExampleOnAFiveCellField) {
 }
 
 TEST(TextEditor, TypingInsertsAndTheLastCharacterFallsOffAFullField) {
-  struct {
-    std::string buffer;
-    Keys keys;
-    std::string expected;
-    int position;
-    std::string shown;
-  } cases[] = {
-      {"ABCDE", {"X"}, "XABCD", 1, "XABCD"},
-      {"ABCDE", {keys::kRight, keys::kRight, "X"}, "ABXCD", 3, "ABXCD"},
-      {"ABCDE", {keys::kRight, keys::kRight, keys::kRight, keys::kRight, "X"}, "ABCDX", 5, "ABCDX"},
-      {"ABCDE", {"X", "Y", "Z", "W", "V"}, "XYZWV", 5, "XYZWV"},
-      // A short text is not padded: the rest of the field is drawn as blanks.
-      {"AB", {"X"}, "XAB", 1, "XAB  "},
-      {"AB", {keys::kRight, keys::kRight, "X"}, "ABX", 3, "ABX  "},
-      {"", {"a", "b"}, "ab", 2, "ab   "},
-      // The whole printable range is taken, blank and "~" included.
-      {"_____", {" ", "~", "!"}, " ~!__", 3, " ~!__"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("\"" + c.buffer + "\" + " + describe(c.keys));
-    Field field(c.buffer, 5);
-    EXPECT_FALSE(field.run(TextEditor, c.keys));
-    EXPECT_EQ(field.state.editBuffer, c.expected);
-    EXPECT_EQ(field.position(), c.position);
-    field.expectShown(c.shown);
-    EXPECT_TRUE(field.terminal.sounds.empty());
-  }
+  expectEdits(
+      TextEditor,
+      {
+          {"ABCDE", 5, {"X"}, "XABCD", 1, "XABCD"},
+          {"ABCDE", 5, {keys::kRight, keys::kRight, "X"}, "ABXCD", 3, "ABXCD"},
+          {"ABCDE", 5, {keys::kRight, keys::kRight, keys::kRight, keys::kRight, "X"}, "ABCDX", 5, "ABCDX"},
+          {"ABCDE", 5, {"X", "Y", "Z", "W", "V"}, "XYZWV", 5, "XYZWV"},
+          // A short text is not padded: the rest of the field is drawn as blanks.
+          {"AB", 5, {"X"}, "XAB", 1, "XAB  "},
+          {"AB", 5, {keys::kRight, keys::kRight, "X"}, "ABX", 3, "ABX  "},
+          {"", 5, {"a", "b"}, "ab", 2, "ab   "},
+          // The whole printable range is taken, blank and "~" included.
+          {"_____", 5, {" ", "~", "!"}, " ~!__", 3, " ~!__"},
+      });
 }
 
 TEST(TextEditor, KeysAtTheEndOfTheField) {
@@ -308,35 +319,21 @@ TEST(TextEditor, EveryRunStartsWithBothFlagsClear) {
 }
 
 TEST(TextEditor, LeftBackspaceAndDelAtTheEdgesOfTheText) {
-  struct {
-    std::string buffer;
-    int width;
-    Keys keys;
-    std::string expected;
-    int position;
-    std::string shown;
-  } cases[] = {
-      {"AB___", 5, {keys::kBackspace}, "AB___", 0, "AB___"},
-      {"AB___", 5, {keys::kLeft}, "AB___", 0, "AB___"},
-      {"AB___", 5, {keys::kLeft, keys::kBackspace, keys::kLeft}, "AB___", 0, "AB___"},
-      // Del just past the end of a short text does nothing.
-      {"5", 2, {keys::kRight, keys::kDel}, "5", 1, "5 "},
-      {"AB", 5, {keys::kRight, keys::kRight, keys::kDel}, "AB", 2, "AB   "},
-      // Del and Backspace keep the length: a "_" comes in at the end.
-      {"5", 2, {keys::kDel}, "_", 0, "_ "},
-      {"5", 2, {keys::kRight, keys::kBackspace}, "_", 0, "_ "},
-      {"ABCDE", 5, {keys::kRight, keys::kRight, keys::kDel, keys::kDel}, "ABE__", 2, "ABE__"},
-      {"ABCDE", 5, {keys::kRight, keys::kRight, keys::kBackspace, keys::kBackspace}, "CDE__", 0, "CDE__"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("\"" + c.buffer + "\" + " + describe(c.keys));
-    Field field(c.buffer, c.width);
-    EXPECT_FALSE(field.run(TextEditor, c.keys));
-    EXPECT_EQ(field.state.editBuffer, c.expected);
-    EXPECT_EQ(field.position(), c.position);
-    field.expectShown(c.shown);
-    EXPECT_TRUE(field.terminal.sounds.empty());
-  }
+  expectEdits(
+      TextEditor,
+      {
+          {"AB___", 5, {keys::kBackspace}, "AB___", 0, "AB___"},
+          {"AB___", 5, {keys::kLeft}, "AB___", 0, "AB___"},
+          {"AB___", 5, {keys::kLeft, keys::kBackspace, keys::kLeft}, "AB___", 0, "AB___"},
+          // Del just past the end of a short text does nothing.
+          {"5", 2, {keys::kRight, keys::kDel}, "5", 1, "5 "},
+          {"AB", 5, {keys::kRight, keys::kRight, keys::kDel}, "AB", 2, "AB   "},
+          // Del and Backspace keep the length: a "_" comes in at the end.
+          {"5", 2, {keys::kDel}, "_", 0, "_ "},
+          {"5", 2, {keys::kRight, keys::kBackspace}, "_", 0, "_ "},
+          {"ABCDE", 5, {keys::kRight, keys::kRight, keys::kDel, keys::kDel}, "ABE__", 2, "ABE__"},
+          {"ABCDE", 5, {keys::kRight, keys::kRight, keys::kBackspace, keys::kBackspace}, "CDE__", 0, "CDE__"},
+      });
 }
 
 TEST(DigitEditor, RightThroughATrimmedDatePartAddsOnePlaceholder) {
