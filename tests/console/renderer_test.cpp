@@ -88,6 +88,18 @@ TEST(Renderer, FullPaintDrawsEveryCellFromExplicitPositions) {
   EXPECT_EQ(renderFrame(nullptr, blueScreen()), expected);
 }
 
+// Puts "a" and "b" in white on blue at two columns of a row, then goes back to the field's colours
+// and its first cell, so that only the two letters differ from the field screen.
+void blueLetters(TextScreen& screen, int row, int columnA, int columnB) {
+  screen.setColours(7, 1);
+  screen.moveCursor(row, columnA);
+  screen.print("a");
+  screen.moveCursor(row, columnB);
+  screen.print("b");
+  screen.setColours(7, 0);
+  screen.moveCursor(24, 40);
+}
+
 // Small changes, with the exact bytes they must give.
 TEST(Renderer, SendsOnlyTheChangesWithColoursOnlyWhereThePairChanges) {
   struct Case {
@@ -123,27 +135,9 @@ TEST(Renderer, SendsOnlyTheChangesWithColoursOnlyWhereThePairChanges) {
          s.print("b");
        },
        kHide + " a  b" + kShow},
-      {"two changes far apart make two runs",
-       [](TextScreen& s) {
-         s.moveCursor(5, 10);
-         s.setColours(7, 1);
-         s.print("a");
-         s.moveCursor(5, 40);
-         s.print("b");
-         s.setColours(7, 0);
-         s.moveCursor(24, 40);
-       },
+      {"two changes far apart make two runs", [](TextScreen& s) { blueLetters(s, 5, 10, 40); },
        kHide + at(5, 10) + "\x1b[44ma" + at(5, 40) + "b\x1b[40m" + at(24, 40) + kShow},
-      {"a gap in other colours is not redrawn",
-       [](TextScreen& s) {
-         s.setColours(7, 1);
-         s.moveCursor(24, 38);
-         s.print("a");
-         s.moveCursor(24, 41);
-         s.print("b");
-         s.setColours(7, 0);
-         s.moveCursor(24, 40);
-       },
+      {"a gap in other colours is not redrawn", [](TextScreen& s) { blueLetters(s, 24, 38, 41); },
        kHide + at(24, 38) + "\x1b[44ma" + at(24, 41) + "b\x1b[40m" + at(24, 40) + kShow},
       {"the bottom-right cell, then an explicit position",
        [](TextScreen& s) {
