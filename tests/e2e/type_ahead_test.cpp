@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/card_entry.h"
 #include "e2e/menu_screen.h"
 #include "e2e/pty_session.h"
 
@@ -15,33 +16,6 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // A flood takes its tones before anything else is answered; this only keeps a broken run from
 // hanging the suite.
 constexpr milliseconds kFloodLimit{60000};
-
-// Waits until card entry offers a blank card with the cursor in the company field.
-bool waitForBlankCard(PtySession& session) {
-  return session.waitFor([&] {
-    return session.text(10, 15, 30) == std::string(30, '_') && session.cursorRow() == 10 &&
-           session.cursorColumn() == 15;
-  });
-}
-
-// Starts the program (with `cardFile` as tfc1, if given) and opens Add New Records.
-std::string StartCardEntry(PtySession& session) {
-  const std::string date = WaitForMainMenu(session);
-  if (date.empty()) return date;
-  session.send("a\r");
-  if (!waitForBlankCard(session)) return {};
-  return date;
-}
-
-// Abandons card entry and quits from the menu; gives the exit status.
-std::optional<int> AbandonAndQuit(PtySession& session, const std::string& date) {
-  session.send("\x1b");
-  if (!session.waitForText(24, 19, "Abandon Option Y/N : ")) return std::nullopt;
-  session.send("y\r");
-  if (!session.waitFor([&] { return Shows(session, MainMenuImage(date)); })) return std::nullopt;
-  session.send("\x1b");
-  return session.waitForExit();
-}
 
 TEST(TypeAheadOnTerminal, TwentyThousandKeysIntoAFieldAreAbsorbedAndEscAfterThemIsAnswered) {
   PtySession session;
@@ -64,22 +38,8 @@ TEST(TypeAheadOnTerminal, TwentyThousandKeysIntoAFieldAreAbsorbedAndEscAfterThem
 }
 
 TEST(TypeAheadOnTerminal, TwoWholeCardsTypedAheadInOneBurstAreBothSaved) {
-  const std::string firstKeys =
-      "ACME\r"
-      "1 HIGH ST\r\r\r\r\r"
-      "AB1 2CD\r"
-      "J SMITH\r"
-      "0123 456\r\r"
-      "7\r3\r93\r"
-      "\r\r\r"
-      "CALL MONDAY\r";
-  const CardFields first{.company = "ACME",
-                         .address = {"1 HIGH ST"},
-                         .postCode = "AB1 2CD",
-                         .contact = "J SMITH",
-                         .telNo = "0123 456",
-                         .lastPhoned = {"07", "03", "93"},
-                         .notes = "CALL MONDAY"};
+  const TypedCard acme = AcmeTyped();
+  const CardFields& first = acme.fields;
   const CardFields second{.company = "ZETA LTD", .notes = "SECOND"};
   const std::string secondKeys = "ZETA LTD" + std::string(16, '\r') + "SECOND\r";
 
@@ -87,11 +47,11 @@ TEST(TypeAheadOnTerminal, TwoWholeCardsTypedAheadInOneBurstAreBothSaved) {
   const std::string date = WaitForMainMenu(session);
   ASSERT_FALSE(date.empty()) << session.screenDump();
   // The option, both cards and both save answers in one write, long before the first is saved.
-  session.send("a\r" + firstKeys + "y\r" + secondKeys + "y\r");
+  session.send("a\r" + acme.keys + "y\r" + secondKeys + "y\r");
   ASSERT_TRUE(session.waitFor([&] {
     return session.readCardFile() == EncodeCardFile({first, second});
   })) << session.screenDump();
-  ASSERT_TRUE(waitForBlankCard(session)) << session.screenDump();
+  ASSERT_TRUE(WaitForBlankCard(session)) << session.screenDump();
   EXPECT_EQ(session.bells(), 0);
 
   EXPECT_EQ(AbandonAndQuit(session, date), 0);
@@ -120,7 +80,7 @@ TEST(PasteOnTerminal, APasteNeverAnswersTheOptionPrompt) {
 
   // The option typed by hand is taken as ever.
   session.send("a\r");
-  ASSERT_TRUE(waitForBlankCard(session)) << session.screenDump();
+  ASSERT_TRUE(WaitForBlankCard(session)) << session.screenDump();
   EXPECT_EQ(AbandonAndQuit(session, date), 0);
 }
 
@@ -139,7 +99,7 @@ TEST(PasteOnTerminal, EnterInAPasteMovesOnButTheSavePromptWaitsForATypedAnswer) 
   EXPECT_EQ(session.readCardFile(), "");
 
   session.send("y\r");
-  ASSERT_TRUE(waitForBlankCard(session)) << session.screenDump();
+  ASSERT_TRUE(WaitForBlankCard(session)) << session.screenDump();
   EXPECT_EQ(session.readCardFile(), EncodeCardFile({{.company = "ZETA LTD", .address = {"2 LOW RD"}}}));
   EXPECT_EQ(session.bells(), 1);
   EXPECT_EQ(AbandonAndQuit(session, date), 0);
