@@ -1,5 +1,5 @@
-// What the card screens share, run through each screen that uses it: the letter prompt of find and
-// delete, and the card prompt of find and the phone-back list.
+// What the card screens share, run through each screen that uses it: the letter prompt and the
+// letter scan of find and delete, and the card prompt of find and the phone-back list.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,6 +26,55 @@ struct LetterScreen {
 
 const LetterScreen kFind{"f", kFindTitle, CardPromptRow(), 41};
 const LetterScreen kDelete{"d", kDeleteTitle, DeletePromptRow(), 40};
+
+// The matches are put to the user newest first, each under the screen's title with the screen's
+// prompt; the last card shown stays on the screen during the key wait, and any key goes back to the
+// menu with the file as it was.
+TEST(CardScan, TheMatchesArePutNewestFirstThenAKeyIsAwaited) {
+  struct Case {
+    const LetterScreen& screen;
+    const char* anyKey;
+  } cases[] = {{kFind, "z"}, {kDelete, " "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen.option);
+    const int answer = c.screen.answerColumn;
+    Scenario sc;
+    // Cards 2 and 4 begin with D.
+    const std::vector<CardRecord> cards = CompanyCards({"Acme", "Delta", "Beta", "Dingo", "Echo"});
+    WriteCards(sc.cardFile(), cards);
+    sc.terminal.type(c.screen.option).press(kEnter);
+    const auto letterPrompt = sc.mark();
+    sc.terminal.type("d").press(kEnter);
+    const auto dingo = sc.mark();
+    sc.terminal.press(kEnter);
+    const auto delta = sc.mark();
+    sc.terminal.press(kEnter);
+    const auto keyWait = sc.mark();
+    sc.terminal.type(c.anyKey);
+    const auto menu = sc.mark();
+    sc.run();
+    ASSERT_TRUE(sc.scriptRanOut);
+
+    EXPECT_TRUE(
+        ScreenIs(sc.waitAt(letterPrompt), {{8, c.screen.title}, {24, LetterPromptRow()}}, {}, 24, 40));
+    EXPECT_TRUE(
+        ScreenIs(sc.waitAt(dingo),
+                 {{8, c.screen.title}, {10, CompanyRow(Typed("Dingo", 30))}, {24, c.screen.cardPrompt}},
+                 {{24, AnswerCellColours(answer)}}, 24, answer));
+    EXPECT_TRUE(
+        ScreenIs(sc.waitAt(delta),
+                 {{8, c.screen.title}, {10, CompanyRow(Typed("Delta", 30))}, {24, c.screen.cardPrompt}},
+                 {{24, AnswerCellColours(answer)}}, 24, answer));
+    EXPECT_EQ(PromptedCompanies(sc, c.screen.cardPrompt, answer),
+              (std::vector<std::string>{"Dingo", "Delta"}));
+    EXPECT_TRUE(ScreenIs(sc.waitAt(keyWait),
+                         {{8, c.screen.title}, {10, CompanyRow(Typed("Delta", 30))}, {24, PressAnyKeyRow()}},
+                         {{24, Row('b')}}, 24, 27));
+    EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
+    EXPECT_TRUE(sc.terminal.sounds.empty());
+    EXPECT_EQ(ReadBytes(sc.cardFile()), CardBytes(cards));
+  }
+}
 
 // An empty letter, ended by Enter or Up, beeps and asks again, and the letter then typed scans.
 TEST(CardScan, AnEmptyLetterBeepsAndIsAskedForAgain) {
@@ -73,22 +122,17 @@ TEST(CardScan, EscAtACardPromptAsksToAbandon) {
     Scenario sc;
     WriteCards(sc.cardFile(), {DueCard(1, "Oak", "01/06/92"), DueCard(2, "Owl", "01/06/92")});
     for (const std::string& key : c.keys) sc.terminal.press(key);
-    sc.terminal.press(kEsc);
-    const auto question = sc.mark();
-    sc.terminal.type("n").press(kEnter);
-    const auto again = sc.mark();
-    sc.terminal.press(kEsc).type("y").press(kEnter);
-    const auto menu = sc.mark();
+    const AbandonMarks marks = DeclineThenAbandon(sc);
     sc.run();
     const std::map<int, std::string> card = {
         {8, c.title}, {10, CompanyRow(Typed(c.first, 30))}, {17, PhoneBackRow("01/06/92")}};
     std::map<int, std::string> asking = card;
     asking[24] = AbandonPromptRow();
-    EXPECT_TRUE(ScreenIs(sc.waitAt(question), asking, {}, 24, 40));
+    EXPECT_TRUE(ScreenIs(sc.waitAt(marks.question), asking, {}, 24, 40));
     std::map<int, std::string> asked = card;
     asked[24] = CardPromptRow();
-    EXPECT_TRUE(ScreenIs(sc.waitAt(again), asked, {{24, AnswerCellColours(41)}}, 24, 41));
-    EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
+    EXPECT_TRUE(ScreenIs(sc.waitAt(marks.again), asked, {{24, AnswerCellColours(41)}}, 24, 41));
+    EXPECT_TRUE(ScreenIs(sc.waitAt(marks.menu), {}, {}, 24, 40));
     EXPECT_EQ(PromptedCompanies(sc, CardPromptRow(), 41), (std::vector<std::string>{c.first, c.first}));
     EXPECT_TRUE(sc.terminal.sounds.empty());
   }

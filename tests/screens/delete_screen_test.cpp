@@ -28,31 +28,6 @@ void DeleteBy(FakeTerminal& terminal, std::string_view letter) {
   terminal.type("d").press(kEnter).type(letter).press(kEnter);
 }
 
-TEST(DeleteScreen, ShowsTheMatchesNewestFirstWithTheDeletePrompt) {
-  Scenario sc;
-  WriteCards(sc.cardFile(), FiveCards());
-  sc.terminal.type("d").press(kEnter);
-  const auto letterPrompt = sc.mark();
-  sc.terminal.type("d").press(kEnter);
-  const auto dingo = sc.mark();
-  sc.terminal.press(kEnter).press(kEnter);
-  const auto keyWait = sc.mark();
-  sc.terminal.type(" ");
-  const auto menu = sc.mark();
-  sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(letterPrompt), {{8, kDeleteTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-  // "N" is shown in the answer cell, white on black.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(dingo),
-                       {{8, kDeleteTitle}, {10, CompanyRow(Typed("Dingo", 30))}, {24, DeletePromptRow()}},
-                       {{24, AnswerCellColours(40)}}, 24, 40));
-  EXPECT_EQ(DeletePrompts(sc), (std::vector<std::string>{"Dingo", "Delta"}));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(keyWait),
-                       {{8, kDeleteTitle}, {10, CompanyRow(Typed("Delta", 30))}, {24, PressAnyKeyRow()}},
-                       {{24, Row('b')}}, 24, 27));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_EQ(ReadBytes(sc.cardFile()), CardBytes(FiveCards()));
-}
-
 TEST(DeleteScreen, DeletingTwoCardsInOneScanRenumbersTheRest) {
   Scenario sc;
   WriteCards(sc.cardFile(), FiveCards());

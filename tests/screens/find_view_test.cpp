@@ -16,38 +16,6 @@ using keys::kUp;
 
 std::vector<CardRecord> AcmeAlphaBeta() { return CompanyCards({"Acme", "Alpha", "Beta"}); }
 
-TEST(FindView, FindShowsTheMatchesNewestFirstThenWaitsForAKey) {
-  Scenario sc;
-  WriteCards(sc.cardFile(), AcmeAlphaBeta());
-  sc.terminal.type("f").press(kEnter);
-  const auto letterPrompt = sc.mark();
-  sc.terminal.type("a").press(kEnter);
-  const auto alpha = sc.mark();
-  sc.terminal.press(kEnter);
-  const auto acme = sc.mark();
-  sc.terminal.press(kEnter);
-  const auto keyWait = sc.mark();
-  sc.terminal.type("z");
-  const auto menu = sc.mark();
-  sc.run();
-  ASSERT_TRUE(sc.scriptRanOut);
-
-  EXPECT_TRUE(ScreenIs(sc.waitAt(letterPrompt), {{8, kFindTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(alpha),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Alpha", 30))}, {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(acme),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Acme", 30))}, {24, CardPromptRow()}},
-                       {{24, AnswerCellColours(41)}}, 24, 41));
-  // The last card shown stays on the screen during the key wait.
-  EXPECT_TRUE(ScreenIs(sc.waitAt(keyWait),
-                       {{8, kFindTitle}, {10, CompanyRow(Typed("Acme", 30))}, {24, PressAnyKeyRow()}},
-                       {{24, Row('b')}}, 24, 27));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
-  EXPECT_TRUE(sc.terminal.sounds.empty());
-  EXPECT_EQ(ReadBytes(sc.cardFile()), CardBytes(AcmeAlphaBeta()));
-}
-
 TEST(FindView, ViewAllGoesLetterByLetterWithNoPromptBeforeTheFirstCard) {
   Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
@@ -204,16 +172,12 @@ TEST(FindView, AnAlterationLeftUnsavedChangesNothing) {
 TEST(FindView, EscAtTheLetterPromptAsksToAbandon) {
   Scenario sc;
   WriteCards(sc.cardFile(), AcmeAlphaBeta());
-  sc.terminal.type("f").press(kEnter).press(kEsc);
-  const auto question = sc.mark();
-  sc.terminal.type("n").press(kEnter);
-  const auto again = sc.mark();
-  sc.terminal.press(kEsc).type("y").press(kEnter);
-  const auto menu = sc.mark();
+  sc.terminal.type("f").press(kEnter);
+  const AbandonMarks marks = DeclineThenAbandon(sc);
   sc.run();
-  EXPECT_TRUE(ScreenIs(sc.waitAt(question), {{8, kFindTitle}, {24, AbandonPromptRow()}}, {}, 24, 40));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(again), {{8, kFindTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
-  EXPECT_TRUE(ScreenIs(sc.waitAt(menu), {}, {}, 24, 40));
+  EXPECT_TRUE(ScreenIs(sc.waitAt(marks.question), {{8, kFindTitle}, {24, AbandonPromptRow()}}, {}, 24, 40));
+  EXPECT_TRUE(ScreenIs(sc.waitAt(marks.again), {{8, kFindTitle}, {24, LetterPromptRow()}}, {}, 24, 40));
+  EXPECT_TRUE(ScreenIs(sc.waitAt(marks.menu), {}, {}, 24, 40));
   EXPECT_TRUE(PromptedCompanies(sc, CardPromptRow(), 41).empty());
   EXPECT_TRUE(sc.terminal.sounds.empty());
 }

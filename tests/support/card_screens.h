@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/text_screen.h"
 #include "support/golden.h"
 #include "support/scenario.h"
@@ -107,6 +108,26 @@ inline std::vector<std::string> PromptedCompanies(const Scenario& sc, const std:
     shown.push_back(company);
   }
   return shown;
+}
+
+// The waits of an abandon question that is first declined and then taken: the question, the prompt
+// that "n" goes back to, and the menu.
+struct AbandonMarks {
+  std::size_t question;
+  std::size_t again;
+  std::size_t menu;
+};
+
+// Puts into the script Esc, then "n" and Enter, then Esc again, "y" and Enter.
+inline AbandonMarks DeclineThenAbandon(Scenario& sc) {
+  AbandonMarks marks{};
+  sc.terminal.press(keys::kEsc);
+  marks.question = sc.mark();
+  sc.terminal.type("n").press(keys::kEnter);
+  marks.again = sc.mark();
+  sc.terminal.press(keys::kEsc).type("y").press(keys::kEnter);
+  marks.menu = sc.mark();
+  return marks;
 }
 
 }  // namespace tf::testing
