@@ -18,17 +18,18 @@ std::string exportedText(const CardRecord& card, Field field);
 // three parts are "__". `day` names the date's day part.
 std::string exportedDate(const CardRecord& card, Field day);
 
-// The texts of one contact on their way into a card.
+// The texts of one contact on their way into a card. Every member has an initializer, so that
+// values can be written naming only the texts they hold.
 struct CardValues {
-  std::string company;
-  std::string contact;
-  std::vector<std::string> addressLines;  // in order; an empty line keeps its place
-  std::string postCode;
-  std::string telephone;
-  std::string fax;
-  std::string lastPhoned;  // DD/MM/YY or empty
-  std::string phoneBack;
-  std::string notes;
+  std::string company{};
+  std::string contact{};
+  std::vector<std::string> addressLines{};  // in order; an empty line keeps its place
+  std::string postCode{};
+  std::string telephone{};
+  std::string fax{};
+  std::string lastPhoned{};  // DD/MM/YY or empty
+  std::string phoneBack{};
+  std::string notes{};
 };
 
 struct CardOrReason {

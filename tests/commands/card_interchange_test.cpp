@@ -168,7 +168,20 @@ std::vector<CardValues> ValuesOf(const std::string& text) {
   return values;
 }
 
-using Lines = std::vector<std::string>;
+// Checks every text of the values read against those wanted, so that a text read into the wrong
+// field shows too; `which` names the record in a failure.
+void ExpectValues(const char* which, const CardValues& got, const CardValues& want) {
+  SCOPED_TRACE(which);
+  EXPECT_EQ(got.company, want.company);
+  EXPECT_EQ(got.contact, want.contact);
+  EXPECT_EQ(got.addressLines, want.addressLines);
+  EXPECT_EQ(got.postCode, want.postCode);
+  EXPECT_EQ(got.telephone, want.telephone);
+  EXPECT_EQ(got.fax, want.fax);
+  EXPECT_EQ(got.lastPhoned, want.lastPhoned);
+  EXPECT_EQ(got.phoneBack, want.phoneBack);
+  EXPECT_EQ(got.notes, want.notes);
+}
 
 TEST(CardInterchange, ReadsGoogleContactsCsv) {
   const std::vector<CardValues> v = ValuesOf(
@@ -178,12 +191,14 @@ TEST(CardInterchange, ReadsGoogleContactsCsv) {
       "Ann,,Lee,Lee & Co,\"likes tea,\nnot coffee\",Work Fax,0113 1,* Mobile,07700 900 ::: 07700 901,"
       "Work,0113 2,Work,\"1 Mill Rd\nUnit 4\",Leeds,,LS2 7AA,UK\r\n");
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(v[0].contact, "Ann Lee");
-  EXPECT_EQ(v[0].company, "Lee & Co");
-  EXPECT_EQ(v[0].fax, "0113 1");
-  EXPECT_EQ(v[0].telephone, "07700 900");
-  EXPECT_EQ(v[0].addressLines, (Lines{"1 Mill Rd", "Unit 4", "Leeds", "UK"}));
-  EXPECT_EQ(v[0].postCode, "LS2 7AA");
+  ExpectValues("Google", v[0],
+               {.company = "Lee & Co",
+                .contact = "Ann Lee",
+                .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "UK"},
+                .postCode = "LS2 7AA",
+                .telephone = "07700 900",
+                .fax = "0113 1",
+                .notes = "likes tea,\nnot coffee"});
   EXPECT_EQ(cardFromValues(v[0]).card.field(Field::notes).substr(0, 21), "likes tea, not coffee");
 }
 
@@ -196,12 +211,13 @@ TEST(CardInterchange, ReadsOutlookCsv) {
       "\"Dr\",\"Ian\",\"M\",\"Hart\",\"Hart Ltd\",\"5 Quay St\",\"\",\"Floor 2\",\"York\",\"N Yorks\","
       "\"YO1 7HH\",\"\",\"01904 2\",\"01904 1\",\"07700 1\",\"\"\r\n");
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ(v[0].contact, "Ian M Hart");
-  EXPECT_EQ(v[0].company, "Hart Ltd");
-  EXPECT_EQ(v[0].addressLines, (Lines{"5 Quay St", "Floor 2", "York", "N Yorks"}));
-  EXPECT_EQ(v[0].postCode, "YO1 7HH");
-  EXPECT_EQ(v[0].telephone, "01904 1");
-  EXPECT_EQ(v[0].fax, "01904 2");
+  ExpectValues("Outlook", v[0],
+               {.company = "Hart Ltd",
+                .contact = "Ian M Hart",
+                .addressLines = {"5 Quay St", "Floor 2", "York", "N Yorks"},
+                .postCode = "YO1 7HH",
+                .telephone = "01904 1",
+                .fax = "01904 2"});
 }
 
 TEST(CardInterchange, ReadsTheVcardsOfOtherPrograms) {
@@ -218,20 +234,21 @@ TEST(CardInterchange, ReadsTheVcardsOfOtherPrograms) {
       "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Org Only\r\nORG:Org Only\r\n"
       "TEL;VALUE=uri;TYPE=cell:tel:07700 2\r\nEND:VCARD\r\n");
   ASSERT_EQ(v.size(), 3u);
-  EXPECT_EQ(v[0].contact, "Bob Ray");
-  EXPECT_EQ(v[0].addressLines, (Lines{"12 Elm St", "Hull"}));
-  EXPECT_EQ(v[0].postCode, "HU1 1AA");
-  EXPECT_EQ(v[0].telephone, "01482 2");
-  EXPECT_EQ(v[0].fax, "01482 3");
-  EXPECT_EQ(v[0].notes, "a note");
-  EXPECT_EQ(v[1].contact, "");
-  EXPECT_EQ(v[1].company, "Tay Foods");
-  EXPECT_EQ(v[1].telephone, "01382 1");
-  EXPECT_EQ(v[1].fax, "01382 2");
-  EXPECT_EQ(v[1].addressLines, (Lines{"Unit 3", "Dock St, East", "Dundee", "Scotland"}));
-  EXPECT_EQ(v[1].notes, "Caf\u00e9\r\nopen");
-  EXPECT_EQ(v[2].contact, "");
-  EXPECT_EQ(v[2].telephone, "07700 2");
+  ExpectValues("abook", v[0],
+               {.contact = "Bob Ray",
+                .addressLines = {"12 Elm St", "Hull"},
+                .postCode = "HU1 1AA",
+                .telephone = "01482 2",
+                .fax = "01482 3",
+                .notes = "a note"});
+  ExpectValues("Outlook 2.1", v[1],
+               {.company = "Tay Foods",
+                .addressLines = {"Unit 3", "Dock St, East", "Dundee", "Scotland"},
+                .postCode = "DD1 1AA",
+                .telephone = "01382 1",
+                .fax = "01382 2",
+                .notes = "Caf\u00e9\r\nopen"});
+  ExpectValues("4.0", v[2], {.company = "Org Only", .telephone = "07700 2"});
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {
