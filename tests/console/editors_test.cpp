@@ -115,8 +115,8 @@ SoundEvent firstTone(std::size_t afterKeys) {
   return {SoundEvent::Kind::tone, 220, microseconds(437500), microseconds(62500), afterKeys};
 }
 
-// Keys typed into a field holding `buffer`, and what the field holds, where the cursor stands and
-// what it shows after them.
+// Keys typed into a field holding `buffer`, and what the field holds, where the cursor stands, what
+// it shows and how many error tones sounded after them.
 struct EditCase {
   std::string buffer;
   int width;
@@ -124,9 +124,11 @@ struct EditCase {
   std::string expected;
   int position;
   std::string shown;
+  std::size_t tones = 0;
 };
 
-// Runs each case on a fresh field: the keys run out before the editor ends, and none sounds a tone.
+// Runs each case on a fresh field: the keys run out before the editor ends; a case without tones
+// sounds nothing at all.
 void expectEdits(Editor editor, const std::vector<EditCase>& cases) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE("\"" + c.buffer + "\" + " + describe(c.keys));
@@ -135,7 +137,11 @@ void expectEdits(Editor editor, const std::vector<EditCase>& cases) {
     EXPECT_EQ(field.state.editBuffer, c.expected);
     EXPECT_EQ(field.position(), c.position);
     field.expectShown(c.shown);
-    EXPECT_TRUE(field.terminal.sounds.empty());
+    if (c.tones == 0) {
+      EXPECT_TRUE(field.terminal.sounds.empty());
+    } else {
+      EXPECT_EQ(field.terminal.tones(), c.tones);
+    }
   }
 }
 
@@ -337,52 +343,31 @@ TEST(TextEditor, LeftBackspaceAndDelAtTheEdgesOfTheText) {
 }
 
 TEST(DigitEditor, RightThroughATrimmedDatePartAddsOnePlaceholder) {
-  struct {
-    std::size_t rights;
-    std::string buffer;
-    int position;
-  } steps[] = {{1, "5", 1}, {2, "5_", 2}, {3, "5_", 2}, {4, "5_", 2}};
-  for (const auto& step : steps) {
-    SCOPED_TRACE(std::to_string(step.rights) + " x Right");
-    Field field("5", 2);
-    EXPECT_FALSE(field.run(DigitEditor, Keys(step.rights, keys::kRight)));
-    EXPECT_EQ(field.state.editBuffer, step.buffer);
-    EXPECT_EQ(field.position(), step.position);
-    field.expectShown(storeFixed(step.buffer, 2));
-    EXPECT_TRUE(field.terminal.sounds.empty());
-  }
+  expectEdits(DigitEditor, {
+                               {"5", 2, Keys(1, keys::kRight), "5", 1, "5 "},
+                               {"5", 2, Keys(2, keys::kRight), "5_", 2, "5_"},
+                               {"5", 2, Keys(3, keys::kRight), "5_", 2, "5_"},
+                               {"5", 2, Keys(4, keys::kRight), "5_", 2, "5_"},
+                           });
 }
 
 TEST(DigitEditor, TakesDigitsPointsAndBlanksAsTypedAndNothingElse) {
-  struct {
-    std::string buffer;
-    int width;
-    Keys keys;
-    std::string expected;
-    int position;
-    std::size_t tones;
-  } cases[] = {
-      {"_______________", 15, {"1", ".", "2", " ", "3"}, "1.2 3__________", 5, 0},
-      {"_______________", 15, {"0", "9", ".", ".", " ", " "}, "09..  _________", 6, 0},
-      // Letters and other characters inside the field are ignored without a tone.
-      {"_______________", 15, {"1", "a", "2", "Z", "-", "/", "+", "(", "~"}, "12_____________", 2, 0},
-      {"__", 2, {"x"}, "__", 0, 0},
-      // At the end of the field they are refused like any other key.
-      {"__", 2, {"1", "2", "a"}, "12", 2, 1},
-      {"__", 2, {"1", "2", "3"}, "12", 2, 1},
-      {"__", 2, {"1", "2", "3", "4"}, "12", 2, 2},
-      // Inserting pushes the last digit off a full part.
-      {"12", 2, {"9"}, "91", 1, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("\"" + c.buffer + "\" + " + describe(c.keys));
-    Field field(c.buffer, c.width);
-    EXPECT_FALSE(field.run(DigitEditor, c.keys));
-    EXPECT_EQ(field.state.editBuffer, c.expected);
-    EXPECT_EQ(field.position(), c.position);
-    field.expectShown(c.expected);
-    EXPECT_EQ(field.terminal.tones(), c.tones);
-  }
+  const std::string digitsOnly = "12" + std::string(13, '_');
+  expectEdits(
+      DigitEditor,
+      {
+          {"_______________", 15, {"1", ".", "2", " ", "3"}, "1.2 3__________", 5, "1.2 3__________"},
+          {"_______________", 15, {"0", "9", ".", ".", " ", " "}, "09..  _________", 6, "09..  _________"},
+          // Letters and other characters inside the field are ignored without a tone.
+          {"_______________", 15, {"1", "a", "2", "Z", "-", "/", "+", "(", "~"}, digitsOnly, 2, digitsOnly},
+          {"__", 2, {"x"}, "__", 0, "__"},
+          // At the end of the field they are refused like any other key.
+          {"__", 2, {"1", "2", "a"}, "12", 2, "12", 1},
+          {"__", 2, {"1", "2", "3"}, "12", 2, "12", 1},
+          {"__", 2, {"1", "2", "3", "4"}, "12", 2, "12", 2},
+          // Inserting pushes the last digit off a full part.
+          {"12", 2, {"9"}, "91", 1, "91"},
+      });
 }
 
 TEST(TextEditor, DrawsInTheColoursInForceAndNeverSetsThem) {
