@@ -44,28 +44,34 @@ static_assert(FillsTheRow(kCardScreens[0].title) && FillsTheRow(kCardScreens[1].
               FillsTheRow(kCardScreens[2].title) && FillsTheRow(kCardScreens[3].title) &&
               FillsTheRow(kCardScreens[4].title));
 
+// A fixed text of the header and where it starts.
+struct HeaderLabel {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+// The keys of row 1 and the options between the two rules.
+constexpr HeaderLabel kHeaderLabels[] = {
+    {1, 1, "Esc = Quit"},          {1, 14, "I = Info"},
+    {4, 2, "A = Add New Records"}, {4, 23, "F = Find / Alter Record"},
+    {4, 48, "D = Delete Record"},  {4, 67, "T = To Phone"},
+    {5, 2, "V = View All"},
+};
+
+// Rows 1 to 6: the keys, today's date, and the options between two rules of "=".
 void DrawHeader(Session& s) {
   Console& console = s.console;
-  console.moveCursor(1, 1);
-  console.print("Esc = Quit");
-  console.moveCursor(1, 14);
-  console.print("I = Info");
+  for (const HeaderLabel& label : kHeaderLabels) {
+    console.moveCursor(label.row, label.column);
+    console.print(label.text);
+  }
   console.moveCursor(1, 65);
   console.print("Date : " + s.todayDay + "/" + s.todayMonth + "/" + s.todayYear);
-  console.moveCursor(3, 1);
-  console.print(repeated('=', 80));
-  console.moveCursor(4, 2);
-  console.print("A = Add New Records");
-  console.moveCursor(4, 23);
-  console.print("F = Find / Alter Record");
-  console.moveCursor(4, 48);
-  console.print("D = Delete Record");
-  console.moveCursor(4, 67);
-  console.print("T = To Phone");
-  console.moveCursor(5, 2);
-  console.print("V = View All");
-  console.moveCursor(6, 1);
-  console.print(repeated('=', 80));
+  for (const int row : {3, 6}) {
+    console.moveCursor(row, 1);
+    console.print(repeated('=', 80));
+  }
 }
 
 // Reads one option letter at row 24, column 40. Returns false when the user quits with Esc.
