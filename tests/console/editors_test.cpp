@@ -52,6 +52,18 @@ std::string describe(const Keys& keys) {
   return text.empty() ? "no keys" : text;
 }
 
+// Puts the keys into the terminal's script and runs an editor or the abandon question on them; true
+// when it ended by itself, false when the keys ran out first.
+bool runOnKeys(FakeTerminal& terminal, Editor editor, EditorState& state, const Keys& keys) {
+  for (const std::string& key : keys) terminal.press(key);
+  try {
+    editor(state);
+    return true;
+  } catch (const ScriptExhausted&) {
+    return false;
+  }
+}
+
 // A field drawn on a blue screen the way a caller draws it, with a "|" in white on blue on each side
 // so that a redraw running outside the field shows. The editor's position is read back from the
 // cursor: the cursor's column is always the start column plus the position.
@@ -78,15 +90,7 @@ struct Field {
   }
 
   // Runs the editor on the keys; true when it ended by itself, false when the keys ran out first.
-  bool run(Editor editor, const Keys& keys) {
-    for (const std::string& key : keys) terminal.press(key);
-    try {
-      editor(state);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run(Editor editor, const Keys& keys) { return runOnKeys(terminal, editor, state, keys); }
 
   const TextScreen& screen() const { return console.screen(); }
   std::string shown() const { return screen().rowText(row).substr(column - 1, width); }
@@ -470,15 +474,8 @@ struct AbandonRun {
     state.escFlag = "Y";
   }
 
-  bool run(const Keys& keys) {
-    for (const std::string& key : keys) terminal.press(key);
-    try {
-      AbandonPrompt(state);
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  // Runs the question on the keys; true when it was answered, false when the keys ran out first.
+  bool run(const Keys& keys) { return runOnKeys(terminal, AbandonPrompt, state, keys); }
 
   FakeTerminal terminal;
   Console console{terminal};
