@@ -169,9 +169,8 @@ std::vector<CardValues> ValuesOf(const std::string& text) {
 }
 
 // Checks every text of the values read against those wanted, so that a text read into the wrong
-// field shows too; `which` names the record in a failure.
-void ExpectValues(const char* which, const CardValues& got, const CardValues& want) {
-  SCOPED_TRACE(which);
+// field shows too.
+void ExpectValues(const CardValues& got, const CardValues& want) {
   EXPECT_EQ(got.company, want.company);
   EXPECT_EQ(got.contact, want.contact);
   EXPECT_EQ(got.addressLines, want.addressLines);
@@ -183,72 +182,79 @@ void ExpectValues(const char* which, const CardValues& got, const CardValues& wa
   EXPECT_EQ(got.notes, want.notes);
 }
 
-TEST(CardInterchange, ReadsGoogleContactsCsv) {
-  const std::vector<CardValues> v = ValuesOf(
-      "First Name,Middle Name,Last Name,Organization Name,Notes,Phone 1 - Label,Phone 1 - Value,"
-      "Phone 2 - Label,Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Address 1 - Label,"
-      "Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,Address 1 - Country\r\n"
-      "Ann,,Lee,Lee & Co,\"likes tea,\nnot coffee\",Work Fax,0113 1,* Mobile,07700 900 ::: 07700 901,"
-      "Work,0113 2,Work,\"1 Mill Rd\nUnit 4\",Leeds,,LS2 7AA,UK\r\n");
-  ASSERT_EQ(v.size(), 1u);
-  ExpectValues("Google", v[0],
-               {.company = "Lee & Co",
-                .contact = "Ann Lee",
-                .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "UK"},
-                .postCode = "LS2 7AA",
-                .telephone = "07700 900",
-                .fax = "0113 1",
-                .notes = "likes tea,\nnot coffee"});
-  EXPECT_EQ(cardFromValues(v[0]).card.field(Field::notes).substr(0, 21), "likes tea, not coffee");
-}
-
-TEST(CardInterchange, ReadsOutlookCsv) {
-  const std::vector<CardValues> v = ValuesOf(
-      "\xEF\xBB\xBF\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Company\",\"Business Street\","
-      "\"Business Street 2\",\"Business Street 3\",\"Business City\",\"Business State\","
-      "\"Business Postal Code\",\"Business Country/Region\",\"Business Fax\",\"Business Phone\","
-      "\"Mobile Phone\",\"Notes\"\r\n"
-      "\"Dr\",\"Ian\",\"M\",\"Hart\",\"Hart Ltd\",\"5 Quay St\",\"\",\"Floor 2\",\"York\",\"N Yorks\","
-      "\"YO1 7HH\",\"\",\"01904 2\",\"01904 1\",\"07700 1\",\"\"\r\n");
-  ASSERT_EQ(v.size(), 1u);
-  ExpectValues("Outlook", v[0],
-               {.company = "Hart Ltd",
-                .contact = "Ian M Hart",
-                .addressLines = {"5 Quay St", "Floor 2", "York", "N Yorks"},
-                .postCode = "YO1 7HH",
-                .telephone = "01904 1",
-                .fax = "01904 2"});
-}
-
-TEST(CardInterchange, ReadsTheVcardsOfOtherPrograms) {
-  // abook writes no VERSION line and LF line ends; Outlook writes 2.1 with quoted-printable.
-  const std::vector<CardValues> v = ValuesOf(
-      "BEGIN:VCARD\nFN:Bob Ray\nN:Ray;Bob\nEMAIL;INTERNET:bob@example.org\n"
-      "ADR:;;12 Elm St;Hull;;HU1 1AA;\nTEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\n"
-      "NOTE:a note\nEND:VCARD\n"
-      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
-      "TEL;WORK;VOICE:01382 1\r\nTEL;WORK;FAX:01382 2\r\n"
-      "ADR;WORK;PREF;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;Unit 3=0D=0ADock St, East;Dundee;;DD1 "
-      "1AA;Scotl=\r\n"
-      "and\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9=0D=0Aopen\r\nEND:VCARD\r\n"
-      "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Org Only\r\nORG:Org Only\r\n"
-      "TEL;VALUE=uri;TYPE=cell:tel:07700 2\r\nEND:VCARD\r\n");
-  ASSERT_EQ(v.size(), 3u);
-  ExpectValues("abook", v[0],
-               {.contact = "Bob Ray",
-                .addressLines = {"12 Elm St", "Hull"},
-                .postCode = "HU1 1AA",
-                .telephone = "01482 2",
-                .fax = "01482 3",
-                .notes = "a note"});
-  ExpectValues("Outlook 2.1", v[1],
-               {.company = "Tay Foods",
-                .addressLines = {"Unit 3", "Dock St, East", "Dundee", "Scotland"},
-                .postCode = "DD1 1AA",
-                .telephone = "01382 1",
-                .fax = "01382 2",
-                .notes = "Caf\u00e9\r\nopen"});
-  ExpectValues("4.0", v[2], {.company = "Org Only", .telephone = "07700 2"});
+// Files as Google Contacts, Outlook and abook write them, each record read into every field.
+TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<CardValues> records;
+  };
+  const Case cases[] = {
+      {"Google Contacts CSV",
+       "First Name,Middle Name,Last Name,Organization Name,Notes,Phone 1 - Label,Phone 1 - Value,"
+       "Phone 2 - Label,Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Address 1 - Label,"
+       "Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,Address 1 - "
+       "Country\r\n"
+       "Ann,,Lee,Lee & Co,\"likes tea,\nnot coffee\",Work Fax,0113 1,* Mobile,07700 900 ::: 07700 901,"
+       "Work,0113 2,Work,\"1 Mill Rd\nUnit 4\",Leeds,,LS2 7AA,UK\r\n",
+       {{.company = "Lee & Co",
+         .contact = "Ann Lee",
+         .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "UK"},
+         .postCode = "LS2 7AA",
+         .telephone = "07700 900",
+         .fax = "0113 1",
+         .notes = "likes tea,\nnot coffee"}}},
+      {"Outlook CSV",
+       "\xEF\xBB\xBF\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Company\",\"Business Street\","
+       "\"Business Street 2\",\"Business Street 3\",\"Business City\",\"Business State\","
+       "\"Business Postal Code\",\"Business Country/Region\",\"Business Fax\",\"Business Phone\","
+       "\"Mobile Phone\",\"Notes\"\r\n"
+       "\"Dr\",\"Ian\",\"M\",\"Hart\",\"Hart Ltd\",\"5 Quay St\",\"\",\"Floor 2\",\"York\",\"N Yorks\","
+       "\"YO1 7HH\",\"\",\"01904 2\",\"01904 1\",\"07700 1\",\"\"\r\n",
+       {{.company = "Hart Ltd",
+         .contact = "Ian M Hart",
+         .addressLines = {"5 Quay St", "Floor 2", "York", "N Yorks"},
+         .postCode = "YO1 7HH",
+         .telephone = "01904 1",
+         .fax = "01904 2"}}},
+      // abook writes no VERSION line and LF line ends; Outlook writes 2.1 with quoted-printable.
+      {"vCards of abook, Outlook and a 4.0 writer",
+       "BEGIN:VCARD\nFN:Bob Ray\nN:Ray;Bob\nEMAIL;INTERNET:bob@example.org\n"
+       "ADR:;;12 Elm St;Hull;;HU1 1AA;\nTEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\n"
+       "NOTE:a note\nEND:VCARD\n"
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
+       "TEL;WORK;VOICE:01382 1\r\nTEL;WORK;FAX:01382 2\r\n"
+       "ADR;WORK;PREF;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:;;Unit 3=0D=0ADock St, East;Dundee;;DD1 "
+       "1AA;Scotl=\r\n"
+       "and\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9=0D=0Aopen\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Org Only\r\nORG:Org Only\r\n"
+       "TEL;VALUE=uri;TYPE=cell:tel:07700 2\r\nEND:VCARD\r\n",
+       {{.contact = "Bob Ray",
+         .addressLines = {"12 Elm St", "Hull"},
+         .postCode = "HU1 1AA",
+         .telephone = "01482 2",
+         .fax = "01482 3",
+         .notes = "a note"},
+        {.company = "Tay Foods",
+         .addressLines = {"Unit 3", "Dock St, East", "Dundee", "Scotland"},
+         .postCode = "DD1 1AA",
+         .telephone = "01382 1",
+         .fax = "01382 2",
+         .notes = "Caf\u00e9\r\nopen"},
+        {.company = "Org Only", .telephone = "07700 2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<CardValues> got = ValuesOf(c.text);
+    ASSERT_EQ(got.size(), c.records.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      SCOPED_TRACE("record " + std::to_string(k + 1));
+      ExpectValues(got[k], c.records[k]);
+    }
+  }
+  // The line break in Google's note becomes one blank on the card.
+  EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
+            "likes tea, not coffee");
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {
