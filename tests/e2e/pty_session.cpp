@@ -45,25 +45,6 @@ int millisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // ANSI colour order is red-green-blue from bit 0; the PC palette is blue-green-red: swap bits 0 and 2.
 int pcFromAnsi(int index) { return (index & 8) | ((index & 1) << 2) | (index & 2) | ((index & 4) >> 2); }
 
@@ -324,9 +305,15 @@ Cell PtySession::cell(int row, int column) const {
   Cell out;
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return out;
   vterm_screen_get_cell(screen(), VTermPos{row - 1, column - 1}, &raw);
-  if (raw.chars[0] == 0) out.text = " ";
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0 && raw.chars[i] != 0xFFFFFFFFu; ++i)
-    appendUtf8(out.text, raw.chars[i]);
+  if (raw.chars[0] == 0) {
+    out.text = " ";
+  } else {
+    // The emulator's own encoding of the cell's characters (none for the right half of a wide one),
+    // so the harness holds no UTF-8 encoder of its own that could share a fault with the program's.
+    char utf8[VTERM_MAX_CHARS_PER_CELL * 4];
+    const VTermRect rect{.start_row = row - 1, .end_row = row, .start_col = column - 1, .end_col = column};
+    out.text.assign(utf8, vterm_screen_get_text(screen(), utf8, sizeof utf8, rect));
+  }
   VTermState* state = vterm_obtain_state(vterm_);
   out.foreground = pcColour(screen(), state, raw.fg, true);
   out.background = pcColour(screen(), state, raw.bg, false);
