@@ -24,11 +24,12 @@ void Step(const CardStore& store, std::string_view name) {
 
 // True when the open file is still the one the path names: a compaction of another copy may have
 // put a new file in its place between our open and our lock.
-bool StillNamed(const RecordFile& file, const std::filesystem::path& path) {
+bool StillNamed(const CardStore& store, const RecordFile& file, const std::filesystem::path& path) {
   struct stat opened {};
   struct stat named {};
-  if (::fstat(file.descriptor(), &opened) < 0) throwFileError(errno, path, "locking");
-  if (::stat(path.c_str(), &named) < 0) {
+  if (RetryInterrupted([&] { return store.systemCalls->fstat(file.descriptor(), &opened); }) < 0)
+    throwFileError(errno, path, "locking");
+  if (RetryInterrupted([&] { return store.systemCalls->stat(path.c_str(), &named); }) < 0) {
     if (errno == ENOENT) return false;
     throwFileError(errno, path, "locking");
   }
@@ -42,24 +43,20 @@ RecordFile LockedCardFile(const CardStore& store) {
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     RecordFile file = RecordFile::open(path, *store.systemCalls);
     if (!file.tryLock()) throw FileError("Permission denied", "tfc1 is in use by another copy of Telefiler");
-    if (StillNamed(file, path)) return file;
+    if (StillNamed(store, file, path)) return file;
   }
   throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
 }
 
 // Makes the directory's entries (a new "tfc1", a rename) durable.
 void SyncDirectory(const CardStore& store) {
-  int fd;
-  do {
-    fd = ::open(store.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const SystemCalls& calls = *store.systemCalls;
+  const int fd = RetryInterrupted(
+      [&] { return calls.open(store.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) throwFileError(errno, cardFilePath(store), "opening its directory");
-  int result;
-  do {
-    result = store.systemCalls->fsync(fd);
-  } while (result < 0 && errno == EINTR);
+  const int result = RetryInterrupted([&] { return calls.fsync(fd); });
   const int errorNumber = errno;
-  ::close(fd);
+  calls.close(fd);
   // Some file systems cannot sync a directory at all; their entries are as safe as they get.
   if (result < 0 && errorNumber != EINVAL)
     throwFileError(errorNumber, cardFilePath(store), "saving its directory");
@@ -67,7 +64,10 @@ void SyncDirectory(const CardStore& store) {
 
 // A "dtmpfile" found while we hold the lock is left by an interrupted compaction of no use: "tfc1"
 // was whole throughout. Removing it is best effort; a compaction replaces it anyway.
-void RemoveStaleTemporaryFile(const CardStore& store) { ::unlink(temporaryFilePath(store).c_str()); }
+void RemoveStaleTemporaryFile(const CardStore& store) {
+  const std::filesystem::path path = temporaryFilePath(store);
+  RetryInterrupted([&] { return store.systemCalls->unlink(path.c_str()); });
+}
 
 // Copies every card whose sequence is above 0 in file order, each numbered by its new place.
 void CopyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) {
@@ -94,7 +94,7 @@ RecordFile ReplaceCardFile(CardStore& store, std::int32_t count) {
     if (!temporary.tryLock()) throw FileError("Permission denied", "dtmpfile is in use by another program");
     temporary.renameTo(cardFilePath(store));
   } catch (...) {
-    ::unlink(path.c_str());
+    RetryInterrupted([&] { return store.systemCalls->unlink(path.c_str()); });
     throw;
   }
   return temporary;
@@ -113,8 +113,10 @@ void UnmarkCard(CardStore& store, std::int32_t k, std::int32_t sequence) noexcep
 
 void OpenCardFile(CardStore& store) {
   store.cardFile.close();
-  std::error_code ignored;
-  const bool created = !std::filesystem::exists(std::filesystem::symlink_status(cardFilePath(store), ignored));
+  struct stat status {};
+  const bool created =
+      RetryInterrupted([&] { return store.systemCalls->lstat(cardFilePath(store).c_str(), &status); }) < 0 &&
+      errno == ENOENT;
   store.cardFile = LockedCardFile(store);
   RemoveStaleTemporaryFile(store);
   store.cardCount = store.cardFile.recordCount();

@@ -29,12 +29,8 @@ void checkRecordNumber(const std::filesystem::path& path, std::int32_t n, const 
   if (n < 1) throw FileError("Bad record number", path.filename().string() + ": " + cardWords(verb, n));
 }
 
-int openRetrying(const std::filesystem::path& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+int openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags) {
+  return RetryInterrupted([&] { return calls.open(path.c_str(), flags, 0666); });
 }
 
 }  // namespace
@@ -88,20 +84,15 @@ void throwFileError(int errorNumber, const std::filesystem::path& path, const st
   throw FileError(fileErrorMessage(errorNumber), path.filename().string() + ": " + doing);
 }
 
-const SystemCalls& realSystemCalls() {
-  static const SystemCalls calls{::pread, ::pwrite, ::fsync, ::fdatasync};
-  return calls;
-}
-
 RecordFile::RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls)
     : fd_(fd), path_(std::move(path)), calls_(&calls) {}
 
 RecordFile RecordFile::open(const std::filesystem::path& path, const SystemCalls& calls) {
-  const int fd = openRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  const int fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_CLOEXEC);
   if (fd < 0) throwFileError(errno, path, "opening");
   RecordFile file(fd, path, calls);
   struct stat status {};
-  if (::fstat(fd, &status) < 0) file.fail(errno, "opening");
+  if (RetryInterrupted([&] { return calls.fstat(fd, &status); }) < 0) file.fail(errno, "opening");
   // A pipe or a device in the card file's place would hang or fail record by record.
   if (!S_ISREG(status.st_mode)) throwFileError(EISDIR, path, "opening: not a plain file");
   return file;
@@ -111,8 +102,9 @@ RecordFile RecordFile::open(const std::filesystem::path& path, const SystemCalls
 // written through; O_EXCL makes the create fail rather than reuse whatever appears in between.
 RecordFile RecordFile::createFresh(const std::filesystem::path& path, const SystemCalls& calls) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    if (::unlink(path.c_str()) < 0 && errno != ENOENT) throwFileError(errno, path, "removing the old file");
-    const int fd = openRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (RetryInterrupted([&] { return calls.unlink(path.c_str()); }) < 0 && errno != ENOENT)
+      throwFileError(errno, path, "removing the old file");
+    const int fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) return RecordFile(fd, path, calls);
     if (errno != EEXIST) throwFileError(errno, path, "creating");
   }
@@ -156,7 +148,7 @@ void RecordFile::release() noexcept {
   } catch (...) {
     // Nothing can be reported from here; a failure that matters was reported by sync().
   }
-  ::close(fd_);
+  calls_->close(fd_);
   fd_ = -1;
 }
 
@@ -166,7 +158,7 @@ void RecordFile::close() {
   const int fd = std::exchange(fd_, -1);
   blockOffset_ = -1;
   // Linux frees the descriptor even when close fails, so it is never closed twice.
-  if (::close(fd) < 0 && errno != EINTR) throwFileError(errno, path_, "closing");
+  if (calls_->close(fd) < 0 && errno != EINTR) throwFileError(errno, path_, "closing");
 }
 
 void RecordFile::fail(int errorNumber, const std::string& doing) const {
@@ -176,7 +168,7 @@ void RecordFile::fail(int errorNumber, const std::string& doing) const {
 std::int32_t RecordFile::recordCount() {
   flush();
   struct stat status {};
-  if (::fstat(fd_, &status) < 0) fail(errno, "measuring");
+  if (RetryInterrupted([&] { return calls_->fstat(fd_, &status); }) < 0) fail(errno, "measuring");
   const auto length = static_cast<std::uint64_t>(status.st_size);
   std::uint64_t count = length / kRecordSize;
   const std::uint64_t tail = length % kRecordSize;
@@ -229,8 +221,8 @@ void RecordFile::patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t
 void RecordFile::readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = calls_->pread(fd_, buffer + done, count - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = RetryInterrupted(
+        [&] { return calls_->pread(fd_, buffer + done, count - done, offset + static_cast<off_t>(done)); });
     if (got < 0) fail(errno, cardWords("reading", n));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -241,8 +233,8 @@ void RecordFile::readAt(off_t offset, std::uint8_t* buffer, std::size_t count, s
 void RecordFile::writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = calls_->pwrite(fd_, buffer + done, count - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = RetryInterrupted(
+        [&] { return calls_->pwrite(fd_, buffer + done, count - done, offset + static_cast<off_t>(done)); });
     if (put <= 0) {
       // Part of the write may have reached the file: the block no longer knows what it holds.
       const int errorNumber = put < 0 ? errno : ENOSPC;
@@ -297,33 +289,24 @@ void RecordFile::flush() {
 
 void RecordFile::sync() {
   flush();
-  int result;
-  do {
-    result = calls_->fsync(fd_);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) fail(errno, "saving to disk");
+  if (RetryInterrupted([&] { return calls_->fsync(fd_); }) < 0) fail(errno, "saving to disk");
 }
 
 void RecordFile::syncData() {
   flush();
-  int result;
-  do {
-    result = calls_->fdatasync(fd_);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) fail(errno, "saving to disk");
+  if (RetryInterrupted([&] { return calls_->fdatasync(fd_); }) < 0) fail(errno, "saving to disk");
 }
 
 bool RecordFile::tryLock() {
-  while (::flock(fd_, LOCK_EX | LOCK_NB) < 0) {
-    if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) fail(errno, "locking");
-  }
-  return true;
+  if (RetryInterrupted([&] { return calls_->flock(fd_, LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  fail(errno, "locking");
 }
 
 void RecordFile::renameTo(const std::filesystem::path& newPath) {
   flush();
-  if (::rename(path_.c_str(), newPath.c_str()) < 0) fail(errno, "renaming to " + newPath.filename().string());
+  if (RetryInterrupted([&] { return calls_->rename(path_.c_str(), newPath.c_str()); }) < 0)
+    fail(errno, "renaming to " + newPath.filename().string());
   path_ = newPath;
 }
 

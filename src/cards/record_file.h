@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/system_calls.h"
 
 namespace tf {
 
@@ -28,16 +29,6 @@ class FileError : public std::runtime_error {
 
 // The user-facing message for an operating-system error number.
 std::string fileErrorMessage(int errorNumber);
-
-// The system calls a RecordFile makes, behind a seam so tests can inject EINTR, short transfers
-// and failures.
-struct SystemCalls {
-  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
-  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
-  int (*fsync)(int fd);
-  int (*fdatasync)(int fd);
-};
-const SystemCalls& realSystemCalls();
 
 class RecordFile {
  public:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "text/text_ops.h"
 #include "support/scenario.h"
+#include "text/text_ops.h"
 
 namespace tf {
 namespace {
@@ -64,7 +64,8 @@ TEST(CardCodec, EveryFieldAtItsOffsetAndBack) {
   CardRecord card = blankCard();
   card.sequence = 7;
   for (const FieldLayout& layout : kFields) {
-    card.setField(layout.field, std::string(layout.width, static_cast<char>('a' + static_cast<int>(layout.field))));
+    card.setField(layout.field,
+                  std::string(layout.width, static_cast<char>('a' + static_cast<int>(layout.field))));
   }
   const std::vector<std::uint8_t> bytes = Bytes(card);
   for (const FieldLayout& layout : kFields) {
