@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <optional>
 
 namespace tf {
 
@@ -12,14 +15,39 @@ namespace {
 
 // OpenCardFile gives up when "tfc1" is replaced under it this many times in a row.
 constexpr int kLockAttempts = 100;
+// A chain of symbolic links longer than this is refused, as the kernel refuses one.
+constexpr int kMostLinks = 40;
+
+constexpr const char* kReplacedDetail = "tfc1: replaced or removed while in use";
 
 std::filesystem::path cardFilePath(const CardStore& store) { return store.directory / kCardFileName; }
-std::filesystem::path temporaryFilePath(const CardStore& store) {
-  return store.directory / kTemporaryFileName;
-}
+
+// Where a compaction works: the file that holds the cards (tfc1 itself, or the file a link named
+// tfc1 leads to) and the temporary file beside it.
+struct CompactionPaths {
+  std::filesystem::path target;
+  std::filesystem::path temporary;
+};
 
 void Step(const CardStore& store, std::string_view name) {
   if (store.compactionStep) store.compactionStep(name);
+}
+
+int StatusOf(const CardStore& store, const std::filesystem::path& path, struct stat& status,
+             bool followLink) {
+  const SystemCalls& calls = *store.systemCalls;
+  return RetryInterrupted(
+      [&] { return followLink ? calls.stat(path.c_str(), &status) : calls.lstat(path.c_str(), &status); });
+}
+
+void StatusOfOpenFile(const CardStore& store, const RecordFile& file, struct stat& status,
+                      const char* doing) {
+  if (RetryInterrupted([&] { return store.systemCalls->fstat(file.descriptor(), &status); }) < 0)
+    throwFileError(errno, cardFilePath(store), doing);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // True when the open file is still the one the path names: a compaction of another copy may have
@@ -27,13 +55,12 @@ void Step(const CardStore& store, std::string_view name) {
 bool StillNamed(const CardStore& store, const RecordFile& file, const std::filesystem::path& path) {
   struct stat opened {};
   struct stat named {};
-  if (RetryInterrupted([&] { return store.systemCalls->fstat(file.descriptor(), &opened); }) < 0)
-    throwFileError(errno, path, "locking");
-  if (RetryInterrupted([&] { return store.systemCalls->stat(path.c_str(), &named); }) < 0) {
+  StatusOfOpenFile(store, file, opened, "locking");
+  if (StatusOf(store, path, named, true) < 0) {
     if (errno == ENOENT) return false;
     throwFileError(errno, path, "locking");
   }
-  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  return SameFile(opened, named);
 }
 
 // Opens "tfc1" and takes the exclusive lock that keeps a second copy of the program out for as
@@ -48,11 +75,54 @@ RecordFile LockedCardFile(const CardStore& store) {
   throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
 }
 
-// Makes the directory's entries (a new "tfc1", a rename) durable.
-void SyncDirectory(const CardStore& store) {
+// Stops before a write when the name tfc1 no longer leads to the open file, or leads to it with
+// fewer than `cards` records: a sync tool or a person replaced, removed or cut it, and writing
+// would lose the save or put old cards over the new file.
+void CheckCardFileInPlace(const CardStore& store, std::int32_t cards) {
+  struct stat opened {};
+  struct stat named {};
+  StatusOfOpenFile(store, store.cardFile, opened, "checking");
+  if (StatusOf(store, cardFilePath(store), named, true) < 0) {
+    if (errno == ENOENT) throw FileError(fileErrorMessage(ENOENT), kReplacedDetail);
+    throwFileError(errno, cardFilePath(store), "checking");
+  }
+  const std::uint64_t count = recordCountOfLength(static_cast<std::uint64_t>(named.st_size));
+  if (!SameFile(opened, named) || count < static_cast<std::uint64_t>(std::max(cards, 0)))
+    throw FileError("Path/File access error", kReplacedDetail);
+}
+
+// The file a symbolic link leads to, through every link of a chain.
+std::filesystem::path LinkTarget(const CardStore& store, std::filesystem::path path) {
+  for (int link = 0; link < kMostLinks; ++link) {
+    struct stat status {};
+    if (StatusOf(store, path, status, false) < 0)
+      throwFileError(errno, cardFilePath(store), "following its link");
+    if (!S_ISLNK(status.st_mode)) return path;
+    char buffer[PATH_MAX];
+    const ssize_t length =
+        RetryInterrupted([&] { return store.systemCalls->readlink(path.c_str(), buffer, sizeof buffer); });
+    if (length < 0) throwFileError(errno, cardFilePath(store), "following its link");
+    if (static_cast<std::size_t>(length) >= sizeof buffer)
+      throwFileError(ENAMETOOLONG, cardFilePath(store), "following its link");
+    const std::filesystem::path next(std::string(buffer, static_cast<std::size_t>(length)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  throwFileError(ELOOP, cardFilePath(store), "following its link");
+}
+
+// tfc1 itself with "dtmpfile" beside it; for a tfc1 that is a link, the file it leads to with a
+// temporary file of a name of its own beside it, since other card files may share that folder.
+CompactionPaths PathsOf(const CardStore& store) {
+  const std::filesystem::path target = LinkTarget(store, cardFilePath(store));
+  if (target == cardFilePath(store)) return {target, store.directory / kTemporaryFileName};
+  return {target, target.parent_path() / ("." + target.filename().string() + "." + kTemporaryFileName)};
+}
+
+// Makes the entries of a directory (a new "tfc1", a rename) durable.
+void SyncDirectory(const CardStore& store, const std::filesystem::path& directory) {
   const SystemCalls& calls = *store.systemCalls;
-  const int fd = RetryInterrupted(
-      [&] { return calls.open(store.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  const int fd =
+      RetryInterrupted([&] { return calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) throwFileError(errno, cardFilePath(store), "opening its directory");
   const int result = RetryInterrupted([&] { return calls.fsync(fd); });
   const int errorNumber = errno;
@@ -62,39 +132,60 @@ void SyncDirectory(const CardStore& store) {
     throwFileError(errorNumber, cardFilePath(store), "saving its directory");
 }
 
-// A "dtmpfile" found while we hold the lock is left by an interrupted compaction of no use: "tfc1"
-// was whole throughout. Removing it is best effort; a compaction replaces it anyway.
+// A temporary file found while we hold the lock is left by an interrupted compaction of no use:
+// "tfc1" was whole throughout. Removing it is best effort; a compaction replaces it anyway.
 void RemoveStaleTemporaryFile(const CardStore& store) {
-  const std::filesystem::path path = temporaryFilePath(store);
-  RetryInterrupted([&] { return store.systemCalls->unlink(path.c_str()); });
+  std::optional<CompactionPaths> paths;
+  try {
+    paths = PathsOf(store);
+  } catch (const FileError&) {
+    return;
+  }
+  RetryInterrupted([&] { return store.systemCalls->unlink(paths->temporary.c_str()); });
+}
+
+// Gives the new file the owner, group and permission bits of the one it replaces. A user who
+// does not own tfc1 cannot give the file away: the group is kept if the user belongs to it.
+void KeepOwnerAndMode(const CardStore& store, const RecordFile& temporary, const struct stat& old) {
+  const SystemCalls& calls = *store.systemCalls;
+  const int fd = temporary.descriptor();
+  if (RetryInterrupted([&] { return calls.fchown(fd, old.st_uid, old.st_gid); }) < 0) {
+    if (errno != EPERM && errno != EINVAL) throwFileError(errno, temporary.path(), "giving it tfc1's owner");
+    RetryInterrupted([&] { return calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid); });
+  }
+  // After the change of owner, which clears the set-id bits.
+  if (RetryInterrupted([&] { return calls.fchmod(fd, old.st_mode & 07777); }) < 0)
+    throwFileError(errno, temporary.path(), "giving it tfc1's permissions");
 }
 
 // Copies every card whose sequence is above 0 in file order, each numbered by its new place.
 void CopyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) {
   std::int32_t kept = 0;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    ReadCard(store, j);
+  for (std::int64_t j = 1; j <= count; ++j) {
+    ReadCard(store, static_cast<std::int32_t>(j));
     if (store.cardBuffer.sequence <= 0) continue;
     store.cardBuffer.sequence = ++kept;
     WriteNextRecord(temporary, store.cardBuffer);
   }
 }
 
-// Writes "dtmpfile" with the cards that stay and puts it in the place of "tfc1" under a lock of
-// its own, so no second copy can slip in between.
-RecordFile ReplaceCardFile(CardStore& store, std::int32_t count) {
-  const std::filesystem::path path = temporaryFilePath(store);
-  RecordFile temporary = RecordFile::createFresh(path, *store.systemCalls);
+// Writes the temporary file with the cards that stay and puts it in the place of the card file
+// under a lock of its own, so no second copy can slip in between.
+RecordFile ReplaceCardFile(CardStore& store, const CompactionPaths& paths, std::int32_t count) {
+  struct stat old {};
+  StatusOfOpenFile(store, store.cardFile, old, "checking");
+  RecordFile temporary = RecordFile::createFresh(paths.temporary, *store.systemCalls);
   Step(store, "created");
   try {
+    KeepOwnerAndMode(store, temporary, old);
     CopyKeptCards(store, temporary, count);
     Step(store, "copied");
     temporary.sync();
     Step(store, "synced");
     if (!temporary.tryLock()) throw FileError("Permission denied", "dtmpfile is in use by another program");
-    temporary.renameTo(cardFilePath(store));
+    temporary.renameTo(paths.target, cardFilePath(store));
   } catch (...) {
-    RetryInterrupted([&] { return store.systemCalls->unlink(path.c_str()); });
+    RetryInterrupted([&] { return store.systemCalls->unlink(paths.temporary.c_str()); });
     throw;
   }
   return temporary;
@@ -109,26 +200,55 @@ void UnmarkCard(CardStore& store, std::int32_t k, std::int32_t sequence) noexcep
   }
 }
 
+// Puts record n and the file's length back as they were before a save that failed, as far as the
+// disk lets us; the failure itself is what gets reported.
+void RestoreRecord(CardStore& store, std::int32_t n, const std::optional<CardRecord>& old,
+                   off_t length) noexcept {
+  try {
+    if (old) store.cardFile.write(n, *old);
+    store.cardFile.truncate(length);
+    store.cardFile.syncData();
+  } catch (...) {
+    // The first failure is the one reported.
+  }
+}
+
 }  // namespace
 
 void OpenCardFile(CardStore& store) {
   store.cardFile.close();
   struct stat status {};
-  const bool created =
-      RetryInterrupted([&] { return store.systemCalls->lstat(cardFilePath(store).c_str(), &status); }) < 0 &&
-      errno == ENOENT;
+  const bool created = StatusOf(store, cardFilePath(store), status, false) < 0 && errno == ENOENT;
   store.cardFile = LockedCardFile(store);
   RemoveStaleTemporaryFile(store);
   store.cardCount = store.cardFile.recordCount();
   // A card file just created is only safe once its directory entry is on disk.
-  if (created) SyncDirectory(store);
+  if (created) SyncDirectory(store, store.directory);
 }
 
 void ReadCard(CardStore& store, std::int32_t n) { store.cardFile.read(n, store.cardBuffer); }
 
+std::int32_t NewCardNumber(const CardStore& store) {
+  if (store.cardCount == INT32_MAX)
+    throw FileError("Bad record number",
+                    "tfc1: no number left for a card after card " + std::to_string(INT32_MAX));
+  return store.cardCount + 1;
+}
+
 void WriteCard(CardStore& store, std::int32_t n) {
-  store.cardFile.write(n, store.cardBuffer);
-  store.cardFile.syncData();
+  // A new card is written once cardCount already counts it.
+  CheckCardFileInPlace(store, n == store.cardCount ? n - 1 : store.cardCount);
+  const off_t length = store.cardFile.length();
+  std::optional<CardRecord> old;
+  if (n >= 1 && static_cast<off_t>(n - 1) * static_cast<off_t>(kRecordSize) < length)
+    old = store.cardFile.read(n);
+  try {
+    store.cardFile.write(n, store.cardBuffer);
+    store.cardFile.syncData();
+  } catch (const FileError&) {
+    RestoreRecord(store, n, old, length);
+    throw;
+  }
 }
 
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n) {
@@ -143,19 +263,21 @@ void CompactCardFile(CardStore& store, std::int32_t k) {
     throw FileError("Bad record number",
                     "tfc1: removing card " + std::to_string(k) + " of " + std::to_string(count));
   }
+  CheckCardFileInPlace(store, count);
+  const CompactionPaths paths = PathsOf(store);
   const std::int32_t sequence = store.cardFile.read(k).sequence;
   store.cardBuffer.sequence = 0;
   WriteSequence(store.cardFile, store.cardBuffer, k);
   Step(store, "marked");
   try {
-    store.cardFile = ReplaceCardFile(store, count);
+    store.cardFile = ReplaceCardFile(store, paths, count);
   } catch (...) {
     // "tfc1" was never replaced: with the mark taken back it holds exactly what it held before.
     UnmarkCard(store, k, sequence);
     throw;
   }
   Step(store, "renamed");
-  SyncDirectory(store);
+  SyncDirectory(store, paths.target.parent_path());
   Step(store, "directory synced");
   store.cardCount = store.cardFile.recordCount();
 }

@@ -41,7 +41,12 @@ struct CardStore {
 void OpenCardFile(CardStore& store);
 // Reads card n of the card file into cardBuffer.
 void ReadCard(CardStore& store, std::int32_t n);
-// Writes cardBuffer as card n and makes it durable before returning.
+// The number a new card gets: one past the last. A file that already holds as many cards as can
+// be numbered is a Bad record number.
+std::int32_t NewCardNumber(const CardStore& store);
+// Writes cardBuffer as card n and makes it durable before returning. Nothing is written when the
+// name tfc1 no longer leads to the open file or leads to fewer cards than cardCount; a write that
+// fails puts the file back as it was.
 void WriteCard(CardStore& store, std::int32_t n);
 // Writes only the sequence of the card in cardBuffer over the first 4 bytes of record n.
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);

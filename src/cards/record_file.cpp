@@ -165,14 +165,29 @@ void RecordFile::fail(int errorNumber, const std::string& doing) const {
   throwFileError(errorNumber, path_, doing);
 }
 
-std::int32_t RecordFile::recordCount() {
-  flush();
-  struct stat status {};
-  if (RetryInterrupted([&] { return calls_->fstat(fd_, &status); }) < 0) fail(errno, "measuring");
-  const auto length = static_cast<std::uint64_t>(status.st_size);
+std::uint64_t recordCountOfLength(std::uint64_t length) {
   std::uint64_t count = length / kRecordSize;
   const std::uint64_t tail = length % kRecordSize;
   if (tail > kRecordSize / 2 || (tail == kRecordSize / 2 && count % 2 == 1)) ++count;
+  return count;
+}
+
+off_t RecordFile::length() {
+  flush();
+  struct stat status {};
+  if (RetryInterrupted([&] { return calls_->fstat(fd_, &status); }) < 0) fail(errno, "measuring");
+  return status.st_size;
+}
+
+void RecordFile::truncate(off_t length) {
+  flush();
+  blockOffset_ = -1;
+  if (RetryInterrupted([&] { return calls_->ftruncate(fd_, length); }) < 0)
+    fail(errno, "restoring its length");
+}
+
+std::int32_t RecordFile::recordCount() {
+  const std::uint64_t count = recordCountOfLength(static_cast<std::uint64_t>(length()));
   if (count > static_cast<std::uint64_t>(INT32_MAX)) {
     throw FileError("Bad record number", path_.filename().string() + ": more cards than can be numbered");
   }
@@ -303,11 +318,11 @@ bool RecordFile::tryLock() {
   fail(errno, "locking");
 }
 
-void RecordFile::renameTo(const std::filesystem::path& newPath) {
+void RecordFile::renameTo(const std::filesystem::path& newPath, const std::filesystem::path& shownName) {
   flush();
   if (RetryInterrupted([&] { return calls_->rename(path_.c_str(), newPath.c_str()); }) < 0)
     fail(errno, "renaming to " + newPath.filename().string());
-  path_ = newPath;
+  path_ = shownName.empty() ? newPath : shownName;
 }
 
 }  // namespace tf

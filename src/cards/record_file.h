@@ -30,6 +30,10 @@ class FileError : public std::runtime_error {
 // The user-facing message for an operating-system error number.
 std::string fileErrorMessage(int errorNumber);
 
+// The number of records in a file of `length` bytes: divided by 294 and rounded to the nearest
+// whole number, a half to even.
+std::uint64_t recordCountOfLength(std::uint64_t length);
+
 class RecordFile {
  public:
   // Reads and buffered writes go through blocks of this many records: 131,712 bytes, a whole
@@ -56,9 +60,14 @@ class RecordFile {
   bool isOpen() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
+  const SystemCalls& calls() const { return *calls_; }
 
   // The length in bytes divided by 294, rounded to the nearest whole number, a half to even.
   std::int32_t recordCount();
+  // The length of the file in bytes, records held back included.
+  off_t length();
+  // Cuts (or extends with zeros) the file to `length` bytes.
+  void truncate(off_t length);
   // Reads record n (from 1); bytes past the end of the file read as 0.
   CardRecord read(std::int32_t n);
   // The same, into a card the caller holds (cardBuffer): no temporary on the scans' path.
@@ -80,8 +89,9 @@ class RecordFile {
   // Takes an exclusive lock on the file without waiting; false when another open file holds one.
   // The lock lasts as long as this descriptor, whatever the file is later named.
   bool tryLock();
-  // Gives the file a new name in one atomic step, replacing any file of that name.
-  void renameTo(const std::filesystem::path& newPath);
+  // Gives the file a new name in one atomic step, replacing any file of that name. `shownName`
+  // names the file in error messages from then on (the new name unless told otherwise).
+  void renameTo(const std::filesystem::path& newPath, const std::filesystem::path& shownName = {});
   void close();
 
  private:

@@ -32,7 +32,7 @@ inline int fsyncError = 0;
 inline int pwritesBeforeError = 0;
 // pwrite reports 0 bytes written, as no real file would.
 inline bool pwriteWritesNothing = false;
-// The call of this name ("rename", "fchown", ...) fails with failingError, after
+// The call of this name ("rename", "fchown", ...) fails once with failingError, after
 // callsBeforeFailing calls of it have gone through.
 inline std::string failing;
 inline int failingError = 0;
@@ -79,6 +79,7 @@ inline bool fails(const char* name, bool mayBeInterrupted = true) {
   seen.insert(name);
   if (mayBeInterrupted && interrupted()) return true;
   if (failing != name || callsBeforeFailing-- > 0) return false;
+  failing.clear();
   errno = failingError;
   return true;
 }
