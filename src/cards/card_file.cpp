@@ -1,13 +1,17 @@
 #include "cards/card_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tf {
 
@@ -158,15 +162,44 @@ void KeepOwnerAndMode(const CardStore& store, const RecordFile& temporary, const
     throwFileError(errno, temporary.path(), "giving it tfc1's permissions");
 }
 
-// Copies every card whose sequence is above 0 in file order, each numbered by its new place.
+std::int32_t SequenceOf(const std::uint8_t* record) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < kSequenceSize; ++i) value |= static_cast<std::uint32_t>(record[i]) << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+void SetSequence(std::uint8_t* record, std::int32_t sequence) {
+  const auto value = static_cast<std::uint32_t>(sequence);
+  for (std::size_t i = 0; i < kSequenceSize; ++i) record[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Copies every card whose sequence is above 0 in file order, each numbered by its new place, a
+// block of records at a time: only the 4 bytes of a number that changes are touched, and the
+// cards after a dropped one move down inside the block. cardBuffer ends with the last card
+// read, numbered as copied.
 void CopyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) {
-  std::int32_t kept = 0;
-  for (std::int64_t j = 1; j <= count; ++j) {
-    ReadCard(store, static_cast<std::int32_t>(j));
-    if (store.cardBuffer.sequence <= 0) continue;
-    store.cardBuffer.sequence = ++kept;
-    WriteNextRecord(temporary, store.cardBuffer);
+  constexpr std::size_t kBlock = RecordFile::kBlockRecords;
+  std::vector<std::uint8_t> block(RecordFile::kBlockBytes);
+  std::int64_t kept = 0;
+  const std::uint8_t* last = nullptr;
+  for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(kBlock)) {
+    const auto records = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, count - first + 1));
+    store.cardFile.readRecords(first, records, block.data());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < records; ++i) {
+      std::uint8_t* record = block.data() + i * kRecordSize;
+      last = record;
+      if (SequenceOf(record) <= 0) continue;
+      ++kept;
+      if (SequenceOf(record) != kept) SetSequence(record, static_cast<std::int32_t>(kept));
+      std::uint8_t* to = block.data() + out * kRecordSize;
+      if (to != record) std::memmove(to, record, kRecordSize);
+      last = to;
+      ++out;
+    }
+    temporary.writeRecords(kept - static_cast<std::int64_t>(out) + 1, block.data(), out);
   }
+  if (last) decodeCardInto(last, store.cardBuffer);
 }
 
 // Writes the temporary file with the cards that stay and puts it in the place of the card file
@@ -228,6 +261,26 @@ void OpenCardFile(CardStore& store) {
 
 void ReadCard(CardStore& store, std::int32_t n) { store.cardFile.read(n, store.cardBuffer); }
 
+std::int32_t FindCardByLetter(CardStore& store, std::int32_t n, std::string_view letter, LetterMasks* masks) {
+  if (letter.size() != 1) return 0;
+  return store.cardFile.findByLetter(n, letter.front(), store.cardBuffer, masks);
+}
+
+void FileCloser::closeLater(RecordFile file) {
+  wait();
+  // The thread takes no signal: the program's handlers restore the terminal on the main thread.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  thread_ = std::thread([closing = std::move(file)]() mutable { RecordFile gone = std::move(closing); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void FileCloser::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
 std::int32_t NewCardNumber(const CardStore& store) {
   if (store.cardCount == INT32_MAX)
     throw FileError("Bad record number",
@@ -269,8 +322,9 @@ void CompactCardFile(CardStore& store, std::int32_t k) {
   store.cardBuffer.sequence = 0;
   WriteSequence(store.cardFile, store.cardBuffer, k);
   Step(store, "marked");
+  RecordFile replaced;
   try {
-    store.cardFile = ReplaceCardFile(store, paths, count);
+    replaced = std::exchange(store.cardFile, ReplaceCardFile(store, paths, count));
   } catch (...) {
     // "tfc1" was never replaced: with the mark taken back it holds exactly what it held before.
     UnmarkCard(store, k, sequence);
@@ -280,6 +334,8 @@ void CompactCardFile(CardStore& store, std::int32_t k) {
   SyncDirectory(store, paths.target.parent_path());
   Step(store, "directory synced");
   store.cardCount = store.cardFile.recordCount();
+  // The old file, no longer named, is closed while the next card is shown.
+  store.replacedFiles.closeLater(std::move(replaced));
 }
 
 }  // namespace tf

@@ -17,6 +17,28 @@ namespace {
 
 // createFresh gives up when a file of the name keeps coming back this many times.
 constexpr int kCreateAttempts = 100;
+// A walk down the file keeps the kernel reading this far below it, asked for in pieces of
+// kReadAheadPiece, the nearest first: many large reads in flight for the disk instead of one
+// small read per block, and the next block the walk needs is among the first to arrive.
+constexpr off_t kReadAheadBytes = off_t{16} << 20;
+constexpr off_t kReadAheadPiece = off_t{1} << 20;
+
+// The first character of the company after its leading blanks, a lower-case letter as its
+// capital; a blank when the company is blanks only.
+char FirstLetter(const std::uint8_t* record) {
+  const std::uint8_t* company = record + layoutOf(Field::company).offset;
+  const std::size_t width = layoutOf(Field::company).width;
+  std::size_t i = 0;
+  while (i < width && company[i] == ' ') ++i;
+  if (i == width) return ' ';
+  const char first = static_cast<char>(company[i]);
+  return first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+}
+
+// The bit of a letter A to Z in a mask; 0 for any other character.
+std::uint32_t LetterBit(char letter) {
+  return letter >= 'A' && letter <= 'Z' ? std::uint32_t{1} << (letter - 'A') : 0;
+}
 
 off_t recordOffset(std::int32_t n) { return static_cast<off_t>(n - 1) * static_cast<off_t>(kRecordSize); }
 
@@ -120,7 +142,9 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       blockOffset_(std::exchange(other.blockOffset_, -1)),
       pending_(std::move(other.pending_)),
       pendingBytes_(std::exchange(other.pendingBytes_, 0)),
-      pendingOffset_(other.pendingOffset_) {}
+      pendingOffset_(other.pendingOffset_),
+      lastLoaded_(std::exchange(other.lastLoaded_, -1)),
+      askedFrom_(std::exchange(other.askedFrom_, -1)) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
@@ -134,6 +158,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     pending_ = std::move(other.pending_);
     pendingBytes_ = std::exchange(other.pendingBytes_, 0);
     pendingOffset_ = other.pendingOffset_;
+    lastLoaded_ = std::exchange(other.lastLoaded_, -1);
+    askedFrom_ = std::exchange(other.askedFrom_, -1);
   }
   return *this;
 }
@@ -217,9 +243,85 @@ const std::uint8_t* RecordFile::recordBytes(std::int32_t n) {
 
 void RecordFile::loadBlock(off_t blockStart, std::int32_t n) {
   block_.resize(kBlockBytes);
+  // A walk up, or a jump, starts the read-ahead below afresh.
+  if (lastLoaded_ < 0 || blockStart >= lastLoaded_) askedFrom_ = -1;
+  if (lastLoaded_ >= 0 && blockStart < lastLoaded_) readAheadBelow(blockStart);
+  lastLoaded_ = blockStart;
   blockOffset_ = -1;
   readAt(blockStart, block_.data(), kBlockBytes, n);
   blockOffset_ = blockStart;
+}
+
+// Asks the kernel to read the next stretch below a walk down the file; only advice, so a refusal
+// changes nothing.
+void RecordFile::readAheadBelow(off_t blockStart) {
+  if (askedFrom_ < 0 || askedFrom_ > blockStart) askedFrom_ = blockStart;
+  while (askedFrom_ > 0 && blockStart - askedFrom_ < kReadAheadBytes) {
+    const off_t from = std::max<off_t>(0, askedFrom_ - kReadAheadPiece);
+    calls_->fadvise(fd_, from, askedFrom_ - from, POSIX_FADV_WILLNEED);
+    askedFrom_ = from;
+  }
+}
+
+// Adds the letters of every record of the loaded block to the mask of its stretch.
+void RecordFile::noteLetters(LetterMasks& masks) {
+  std::uint32_t mask = 0;
+  for (std::size_t at = 0; at < kBlockBytes; at += kRecordSize)
+    mask |= LetterBit(FirstLetter(block_.data() + at));
+  const auto group = static_cast<std::size_t>(blockOffset_ / masks.groupBytes_);
+  if (group < masks.masks_.size()) masks.masks_[group] |= mask;
+}
+
+std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& card, LetterMasks* masks) {
+  flush();
+  const bool recording = masks && !masks->complete_;
+  const std::uint32_t bit = LetterBit(letter);
+  const bool skipping = masks && masks->complete_ && bit != 0;
+  if (recording && masks->masks_.empty()) {
+    const auto blocks = static_cast<std::size_t>(length() / static_cast<off_t>(kBlockBytes)) + 1;
+    const std::size_t perMask = (blocks + LetterMasks::kMostMasks - 1) / LetterMasks::kMostMasks;
+    masks->groupBytes_ = static_cast<off_t>(perMask * kBlockBytes);
+    masks->masks_.assign((blocks + perMask - 1) / perMask, 0);
+  }
+  while (n >= 1) {
+    const off_t offset = recordOffset(n);
+    if (skipping) {
+      const off_t groupStart = offset - offset % masks->groupBytes_;
+      const auto group = static_cast<std::size_t>(groupStart / masks->groupBytes_);
+      if (group < masks->masks_.size() && (masks->masks_[group] & bit) == 0) {
+        n = static_cast<std::int32_t>(groupStart / static_cast<off_t>(kRecordSize));
+        continue;
+      }
+    }
+    const off_t blockStart = offset - offset % static_cast<off_t>(kBlockBytes);
+    if (blockOffset_ != blockStart) loadBlock(blockStart, n);
+    if (recording) noteLetters(*masks);
+    const auto firstInBlock = static_cast<std::int32_t>(blockStart / static_cast<off_t>(kRecordSize) + 1);
+    for (; n >= firstInBlock; --n) {
+      const std::uint8_t* bytes = block_.data() + (recordOffset(n) - blockStart);
+      if (FirstLetter(bytes) != letter) continue;
+      decodeCardInto(bytes, card);
+      card.stripLeadingBlanks(Field::company);
+      lastRecord_ = n;
+      return n;
+    }
+  }
+  if (recording) masks->complete_ = true;
+  return 0;
+}
+
+void RecordFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t* bytes) {
+  flush();
+  const auto n = static_cast<std::int32_t>(first);
+  readAt(recordOffset(n), bytes, count * kRecordSize, n);
+}
+
+void RecordFile::writeRecords(std::int64_t first, const std::uint8_t* bytes, std::size_t count) {
+  flush();
+  if (count == 0) return;
+  const auto n = static_cast<std::int32_t>(first);
+  writeAt(recordOffset(n), bytes, count * kRecordSize, n);
+  lastRecord_ = static_cast<std::int32_t>(first + static_cast<std::int64_t>(count) - 1);
 }
 
 // A write that overlaps the read-ahead block is copied into it, so later reads see it.

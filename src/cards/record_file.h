@@ -34,6 +34,24 @@ std::string fileErrorMessage(int errorNumber);
 // whole number, a half to even.
 std::uint64_t recordCountOfLength(std::uint64_t length);
 
+// Which letters, A to Z, start a company (after its leading blanks) in each stretch of the file,
+// recorded during one walk down the whole file so that walks for other letters skip the stretches
+// without theirs. One mask of 26 bits per read-ahead block, or per group of blocks in a file too
+// large for 4 MB of masks. It holds for one View All only: nothing may be written meanwhile.
+class LetterMasks {
+ public:
+  // True once a walk has reached the first card with the masks recording.
+  bool complete() const { return complete_; }
+  std::size_t bytes() const { return masks_.size() * sizeof(std::uint32_t); }
+
+ private:
+  friend class RecordFile;
+  static constexpr std::size_t kMostMasks = (std::size_t{4} << 20) / sizeof(std::uint32_t) - 1;
+  std::vector<std::uint32_t> masks_;
+  off_t groupBytes_ = 0;
+  bool complete_ = false;
+};
+
 class RecordFile {
  public:
   // Reads and buffered writes go through blocks of this many records: 131,712 bytes, a whole
@@ -72,6 +90,17 @@ class RecordFile {
   CardRecord read(std::int32_t n);
   // The same, into a card the caller holds (cardBuffer): no temporary on the scans' path.
   void read(std::int32_t n, CardRecord& card);
+  // Finds the card of the highest number at or below n whose company, after its leading blanks,
+  // begins with `letter` (a lower-case first letter counts as its capital; a company of blanks
+  // only begins with a blank), testing that byte where it lies in the read-ahead block. Only that
+  // card is decoded into `card`, its company stripped of its leading blanks. Returns its number,
+  // 0 when there is none. With `masks`, the first walk down to card 1 records them and later
+  // walks skip what they rule out.
+  std::int32_t findByLetter(std::int32_t n, char letter, CardRecord& card, LetterMasks* masks = nullptr);
+  // Reads `count` whole records from record `first` into `bytes`; bytes past the end read as 0.
+  void readRecords(std::int64_t first, std::size_t count, std::uint8_t* bytes);
+  // Writes `count` whole records from record `first`.
+  void writeRecords(std::int64_t first, const std::uint8_t* bytes, std::size_t count);
   // Writes record n whole; n one past the last record extends the file by one record.
   void write(std::int32_t n, const CardRecord& card);
   // Writes only the first 4 bytes of record n: the sequence.
@@ -98,6 +127,8 @@ class RecordFile {
   RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls);
   const std::uint8_t* recordBytes(std::int32_t n);
   void loadBlock(off_t blockStart, std::int32_t n);
+  void readAheadBelow(off_t blockStart);
+  void noteLetters(LetterMasks& masks);
   void patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t count);
   void readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n);
   void writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n);
@@ -116,6 +147,10 @@ class RecordFile {
   std::vector<std::uint8_t> pending_;
   std::size_t pendingBytes_ = 0;
   off_t pendingOffset_ = 0;
+  // The block loaded last, to tell a walk down the file; and the lowest offset the kernel has
+  // been asked to read ahead from for it, since its own read-ahead only helps walks up.
+  off_t lastLoaded_ = -1;
+  off_t askedFrom_ = -1;
 };
 
 // Throws the FileError for an operating-system error number met while `doing` something to the

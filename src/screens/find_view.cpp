@@ -1,25 +1,15 @@
 #include "screens/find_view.h"
 
+#include <algorithm>
 #include <string>
 
-#include "text/text_ops.h"
 #include "screens/card_entry.h"
 #include "screens/card_form.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
 namespace {
-
-// The letter scans see a company without its leading blanks, in cardBuffer only.
-void StripCompany(CardRecord& card) { card.stripLeadingBlanks(Field::company); }
-
-// The first character of the company, upper-cased, is the letter sought.
-bool Matches(const Session& s) {
-  if (s.searchLetter.size() != 1) return false;
-  char first = s.cardBuffer.field(Field::company).front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  return first == s.searchLetter.front();
-}
 
 // Shows the card and asks what to do with it: next, alter (which ends the screen) or abandon.
 ScanOutcome FindCardStep(Session& s) {
@@ -59,9 +49,12 @@ bool AskLetter(Session& s) {
 ScanOutcome RunScan(Session& s) {
   const auto step = [&s] { return FindCardStep(s); };
   if (s.menuOption != "V") return LetterScan(s, s.currentCard, step);
+  // The first letter's pass records which letters each stretch of the file holds; the others
+  // skip the stretches without theirs. View All ends after an alteration, so they stay true.
+  LetterMasks masks;
   for (int letter = 1; letter <= 26; ++letter) {
     s.searchLetter = s.letterTable[letter];
-    if (LetterScan(s, s.currentCard, step) == ScanOutcome::leave) return ScanOutcome::leave;
+    if (LetterScan(s, s.currentCard, step, &masks) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }
@@ -75,14 +68,13 @@ void LetterPrompt(Session& s) {
   s.editBuffer.clear();
 }
 
-ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep) {
-  const std::int32_t start = s.cardCount;
-  for (counter = start; counter >= 1; --counter) {
+ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep,
+                       LetterMasks* masks) {
+  for (counter = s.cardCount; counter >= 1; --counter) {
     // A deletion during the scan can leave fewer cards than the counter stands on.
-    if (counter > s.cardCount) continue;
-    ReadCard(s, counter);
-    StripCompany(s.cardBuffer);
-    if (Matches(s) && cardStep() == ScanOutcome::leave) return ScanOutcome::leave;
+    counter = FindCardByLetter(s, std::min(counter, s.cardCount), s.searchLetter, masks);
+    if (counter == 0) break;
+    if (cardStep() == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }

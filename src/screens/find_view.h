@@ -27,8 +27,10 @@ void AlterTitle(Console& console);
 // Shows "Press Any Key To Continue " on row 24 and waits for a key.
 void PressAnyKey(Session& s);
 
-// For counter from cardCount down to 1: reads the card, strips the leading blanks of its company
-// and, when it begins with searchLetter, runs the card step. Returns leave if a step left.
-ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep);
+// For counter from cardCount down to 1: each card whose company, stripped of its leading blanks,
+// begins with searchLetter is read (so stripped) and the card step runs. Returns leave if a step
+// left. View All passes its letter masks.
+ScanOutcome LetterScan(Session& s, std::int32_t& counter, const std::function<ScanOutcome()>& cardStep,
+                       LetterMasks* masks = nullptr);
 
 }  // namespace tf

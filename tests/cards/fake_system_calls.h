@@ -43,6 +43,9 @@ inline int interruptions = 0;
 // The name of every call made, and the lock over it and the log (a file may be closed by
 // another thread).
 inline std::set<std::string> seen;
+// How many preads were made, and each read-ahead asked for: "<offset> <length> <advice>".
+inline int preads = 0;
+inline std::vector<std::string> advice;
 inline std::mutex lock;
 
 inline void reset() {
@@ -60,6 +63,8 @@ inline void reset() {
   log.clear();
   interruptions = 0;
   seen.clear();
+  preads = 0;
+  advice.clear();
 }
 
 // True (with errno set) when this call is to be interrupted: every other call while `interrupt`.
@@ -93,6 +98,7 @@ inline std::size_t limited(std::size_t count) { return chunk > 0 ? std::min(coun
 
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (fails("pread")) return -1;
+  ++preads;
   return ::pread(fd, buffer, limited(count), offset);
 }
 
@@ -147,9 +153,11 @@ inline int fchown(int fd, uid_t owner, gid_t group) {
 inline ssize_t readlink(const char* path, char* buffer, size_t size) {
   return fails("readlink") ? -1 : ::readlink(path, buffer, size);
 }
-inline int fadvise(int fd, off_t offset, off_t length, int advice) {
+inline int fadvise(int fd, off_t offset, off_t length, int kind) {
   if (fails("fadvise")) return errno;
-  return ::posix_fadvise(fd, offset, length, advice);
+  note("fadvise");
+  advice.push_back(std::to_string(offset) + " " + std::to_string(length) + " " + std::to_string(kind));
+  return ::posix_fadvise(fd, offset, length, kind);
 }
 
 inline const SystemCalls calls{
