@@ -33,10 +33,12 @@ struct CompactionPaths {
   std::filesystem::path temporary;
 };
 
+// Tells the test seam that a compaction step has been reached.
 void Step(const CardStore& store, std::string_view name) {
   if (store.compactionStep) store.compactionStep(name);
 }
 
+// stat or lstat of a path through the seam; -1 with errno on failure.
 int StatusOf(const CardStore& store, const std::filesystem::path& path, struct stat& status,
              bool followLink) {
   const SystemCalls& calls = *store.systemCalls;
@@ -44,12 +46,14 @@ int StatusOf(const CardStore& store, const std::filesystem::path& path, struct s
       [&] { return followLink ? calls.stat(path.c_str(), &status) : calls.lstat(path.c_str(), &status); });
 }
 
+// fstat of an open file through the seam; a failure is the FileError of `doing`.
 void StatusOfOpenFile(const CardStore& store, const RecordFile& file, struct stat& status,
                       const char* doing) {
   if (RetryInterrupted([&] { return store.systemCalls->fstat(file.descriptor(), &status); }) < 0)
     throwFileError(errno, cardFilePath(store), doing);
 }
 
+// Whether two statuses are of one file: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -162,12 +166,14 @@ void KeepOwnerAndMode(const CardStore& store, const RecordFile& temporary, const
     throwFileError(errno, temporary.path(), "giving it tfc1's permissions");
 }
 
+// The sequence of a record in its bytes: little-endian, signed.
 std::int32_t SequenceOf(const std::uint8_t* record) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < kSequenceSize; ++i) value |= static_cast<std::uint32_t>(record[i]) << (8 * i);
   return static_cast<std::int32_t>(value);
 }
 
+// Puts a sequence into the first 4 bytes of a record.
 void SetSequence(std::uint8_t* record, std::int32_t sequence) {
   const auto value = static_cast<std::uint32_t>(sequence);
   for (std::size_t i = 0; i < kSequenceSize; ++i) record[i] = static_cast<std::uint8_t>(value >> (8 * i));

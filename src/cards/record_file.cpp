@@ -263,13 +263,30 @@ void RecordFile::readAheadBelow(off_t blockStart) {
   }
 }
 
+void LetterMasks::start(off_t length, std::size_t blockBytes) {
+  const auto blocks = static_cast<std::size_t>(length / static_cast<off_t>(blockBytes)) + 1;
+  const std::size_t perMask = (blocks + kMostMasks - 1) / kMostMasks;
+  groupBytes_ = static_cast<off_t>(perMask * blockBytes);
+  masks_.assign((blocks + perMask - 1) / perMask, 0);
+}
+
+void LetterMasks::add(off_t offset, std::uint32_t mask) {
+  const auto group = static_cast<std::size_t>(offset / groupBytes_);
+  if (group < masks_.size()) masks_[group] |= mask;
+}
+
+off_t LetterMasks::stretchWithout(off_t offset, std::uint32_t bit) const {
+  const auto group = static_cast<std::size_t>(offset / groupBytes_);
+  if (group >= masks_.size() || (masks_[group] & bit) != 0) return -1;
+  return offset - offset % groupBytes_;
+}
+
 // Adds the letters of every record of the loaded block to the mask of its stretch.
 void RecordFile::noteLetters(LetterMasks& masks) {
   std::uint32_t mask = 0;
   for (std::size_t at = 0; at < kBlockBytes; at += kRecordSize)
     mask |= LetterBit(FirstLetter(block_.data() + at));
-  const auto group = static_cast<std::size_t>(blockOffset_ / masks.groupBytes_);
-  if (group < masks.masks_.size()) masks.masks_[group] |= mask;
+  masks.add(blockOffset_, mask);
 }
 
 std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& card, LetterMasks* masks) {
@@ -277,30 +294,19 @@ std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& c
   const bool recording = masks && !masks->complete_;
   const std::uint32_t bit = LetterBit(letter);
   const bool skipping = masks && masks->complete_ && bit != 0;
-  if (recording && masks->masks_.empty()) {
-    const auto blocks = static_cast<std::size_t>(length() / static_cast<off_t>(kBlockBytes)) + 1;
-    const std::size_t perMask = (blocks + LetterMasks::kMostMasks - 1) / LetterMasks::kMostMasks;
-    masks->groupBytes_ = static_cast<off_t>(perMask * kBlockBytes);
-    masks->masks_.assign((blocks + perMask - 1) / perMask, 0);
-  }
+  if (recording && masks->masks_.empty()) masks->start(length(), kBlockBytes);
   while (n >= 1) {
     const off_t offset = recordOffset(n);
-    if (skipping) {
-      const off_t groupStart = offset - offset % masks->groupBytes_;
-      const auto group = static_cast<std::size_t>(groupStart / masks->groupBytes_);
-      if (group < masks->masks_.size() && (masks->masks_[group] & bit) == 0) {
-        n = static_cast<std::int32_t>(groupStart / static_cast<off_t>(kRecordSize));
-        continue;
-      }
+    const off_t stretch = skipping ? masks->stretchWithout(offset, bit) : -1;
+    if (stretch >= 0) {
+      n = static_cast<std::int32_t>(stretch / static_cast<off_t>(kRecordSize));
+      continue;
     }
     const off_t blockStart = offset - offset % static_cast<off_t>(kBlockBytes);
     if (blockOffset_ != blockStart) loadBlock(blockStart, n);
     if (recording) noteLetters(*masks);
-    const auto firstInBlock = static_cast<std::int32_t>(blockStart / static_cast<off_t>(kRecordSize) + 1);
-    for (; n >= firstInBlock; --n) {
-      const std::uint8_t* bytes = block_.data() + (recordOffset(n) - blockStart);
-      if (FirstLetter(bytes) != letter) continue;
-      decodeCardInto(bytes, card);
+    if (matchInBlock(n, blockStart, letter)) {
+      decodeCardInto(block_.data() + (recordOffset(n) - blockStart), card);
       card.stripLeadingBlanks(Field::company);
       lastRecord_ = n;
       return n;
@@ -308,6 +314,16 @@ std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& c
   }
   if (recording) masks->complete_ = true;
   return 0;
+}
+
+// Walks n down through the loaded block to the first record whose company begins with the
+// letter; true when it found one, else n is left just below the block.
+bool RecordFile::matchInBlock(std::int32_t& n, off_t blockStart, char letter) const {
+  const auto firstInBlock = static_cast<std::int32_t>(blockStart / static_cast<off_t>(kRecordSize) + 1);
+  for (; n >= firstInBlock; --n) {
+    if (FirstLetter(block_.data() + (recordOffset(n) - blockStart)) == letter) return true;
+  }
+  return false;
 }
 
 void RecordFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t* bytes) {

@@ -47,6 +47,13 @@ class LetterMasks {
  private:
   friend class RecordFile;
   static constexpr std::size_t kMostMasks = (std::size_t{4} << 20) / sizeof(std::uint32_t) - 1;
+  // Makes the masks, all empty, for a file of `length` bytes.
+  void start(off_t length, std::size_t blockBytes);
+  // Adds the letters of `mask` to the stretch that holds `offset`.
+  void add(off_t offset, std::uint32_t mask);
+  // The start of the stretch that holds `offset` when no company there begins with the letter of
+  // `bit`; -1 when one may.
+  off_t stretchWithout(off_t offset, std::uint32_t bit) const;
   std::vector<std::uint32_t> masks_;
   off_t groupBytes_ = 0;
   bool complete_ = false;
@@ -129,6 +136,7 @@ class RecordFile {
   void loadBlock(off_t blockStart, std::int32_t n);
   void readAheadBelow(off_t blockStart);
   void noteLetters(LetterMasks& masks);
+  bool matchInBlock(std::int32_t& n, off_t blockStart, char letter) const;
   void patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t count);
   void readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n);
   void writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n);
