@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,11 +22,18 @@ namespace tf::bench {
 
 inline constexpr std::int32_t kBenchCards = 1'000'000;
 
-// A fresh directory under the system's temporary directory, removed with its files at the end.
+// Where the benchmarks put their files: $TELEFILER_BENCH_DIR, else /var/tmp, which is on a disk
+// where /tmp may be memory (a cold read from tmpfs measures nothing).
+inline std::filesystem::path BenchRoot() {
+  const char* chosen = std::getenv("TELEFILER_BENCH_DIR");
+  return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path("/var/tmp");
+}
+
+// A fresh directory under BenchRoot(), removed with its files at the end.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telefiler-bench-XXXXXX").string();
+    std::string pattern = (BenchRoot() / "telefiler-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
     path_ = pattern;
   }
@@ -55,11 +63,30 @@ inline CardRecord BenchCard(std::int32_t n) {
   return card;
 }
 
+// The same card with a company that starts with a digit: no letter scan ever shows it.
+inline CardRecord DigitCard(std::int32_t n) {
+  CardRecord card = BenchCard(n);
+  std::string company = std::to_string(n % 10) + "COMPANY " + std::to_string(n);
+  company.resize(30, '_');
+  card.setField(Field::company, company);
+  return card;
+}
+
 // Writes a card file of `count` cards numbered 1 to count.
-inline void WriteBenchCardFile(const std::filesystem::path& path, std::int32_t count) {
+inline void WriteBenchCardFile(const std::filesystem::path& path, std::int32_t count,
+                               CardRecord (*make)(std::int32_t) = BenchCard) {
   RecordFile file = RecordFile::createFresh(path);
-  for (std::int32_t n = 1; n <= count; ++n) file.writeNext(BenchCard(n));
+  for (std::int32_t n = 1; n <= count; ++n) file.writeNext(make(n));
   file.sync();
+}
+
+// Drops the file from the page cache: written back first, so every page is clean and goes.
+inline void EvictFromCache(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+  ::fsync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
 }
 
 // Reads the whole file in 1 MiB chunks and throws the bytes away, as `cat file > /dev/null`.

@@ -22,12 +22,17 @@ void DeleteCard(benchmark::State& state) {
   state.counters["cards left"] = store.cardCount;
 }
 
-// The baseline: "tfc1" copied in 1 MiB chunks over the copy of the last round, and the copy synced.
+// The baseline: "tfc1" copied in 1 MiB chunks into a new file, and the copy synced, as
+// `cp tfc1 copy && sync copy`. The copy of the last round is removed outside the timing, so the
+// freeing of its pages is not counted against the baseline.
 void CopyAndSync(benchmark::State& state) {
   const std::filesystem::path from = deleteDirectory / kCardFileName;
   const std::filesystem::path to = deleteDirectory / "copy";
   std::vector<char> chunk(1 << 20);
   for (auto _ : state) {
+    state.PauseTiming();
+    ::unlink(to.c_str());
+    state.ResumeTiming();
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (in < 0 || out < 0) throw std::runtime_error("cannot open the files to copy");
@@ -62,7 +67,7 @@ int main(int argc, char** argv) {
       ->Iterations(5);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("DeleteCard", "CopyAndSync", 2.0);
+  reporter.PrintRatio("DeleteCard", "CopyAndSync", 1.3);
   std::printf("peak resident memory of this benchmark: %ld KiB\n", PeakMemoryKiB());
   benchmark::Shutdown();
   return 0;

@@ -1,4 +1,5 @@
-// A letter scan over a million cards that finds nothing, against reading the card file once.
+// Letter scans over a million cards that find nothing, warm and cold, and View All over a file
+// where no company starts with a letter, each against reading the card file once.
 #include <sys/wait.h>
 
 #include <string>
@@ -8,36 +9,76 @@
 #include "console/console.h"
 #include "console/fake_terminal.h"
 #include "screens/card_scan.h"
+#include "screens/find_view.h"
 #include "screens/session.h"
 
 namespace tf::bench {
 namespace {
 
 std::filesystem::path scanDirectory;
+std::filesystem::path digitDirectory;
 
-// The letter scan of the find and delete screens itself: every card read from the last down to
-// the first, its company stripped of leading blanks, its first letter compared with one no card
-// starts with.
+// The letter scan of the find and delete screens itself, from the last card down to the first,
+// for a letter no company starts with.
+std::int64_t ScanForZ(Session& s) {
+  std::int64_t found = 0;
+  s.searchLetter = "Z";
+  LetterScan(s, [&found](std::int32_t) {
+    ++found;
+    return ScanOutcome::next;
+  });
+  return found;
+}
+
 void LetterScanThatFindsNothing(benchmark::State& state) {
   FakeTerminal terminal;
   Console console(terminal);
   Session s(console);
   s.directory = scanDirectory;
   OpenCardFile(s);
-  s.searchLetter = "Z";
   for (auto _ : state) {
-    std::int64_t found = 0;
-    LetterScan(s, [&found](std::int32_t) {
-      ++found;
-      return ScanOutcome::next;
-    });
+    const std::int64_t found = ScanForZ(s);
     benchmark::DoNotOptimize(found);
     if (found != 0) state.SkipWithError("the scan found a card");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.cardCount) * kRecordSize);
 }
 
-// ReadCard alone over every card, from the last down to the first: the card store's own share.
+// The same scan with the card file evicted from the page cache before each round.
+void ColdLetterScan(benchmark::State& state) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  Session s(console);
+  s.directory = scanDirectory;
+  OpenCardFile(s);
+  for (auto _ : state) {
+    state.PauseTiming();
+    EvictFromCache(scanDirectory / kCardFileName);
+    state.ResumeTiming();
+    const std::int64_t found = ScanForZ(s);
+    if (found != 0) state.SkipWithError("the scan found a card");
+  }
+}
+
+// View All as the screen runs it, the letters A to Z, over cards none of which starts with a
+// letter; the key at "Press Any Key To Continue" ends each round.
+void ViewAllThatFindsNothing(benchmark::State& state) {
+  FakeTerminal terminal;
+  Console console(terminal);
+  Session s(console);
+  for (int letter = 1; letter <= 26; ++letter)
+    s.letterTable[letter] = std::string(1, static_cast<char>('A' + letter - 1));
+  s.directory = digitDirectory;
+  OpenCardFile(s);
+  for (auto _ : state) {
+    terminal.type(" ");
+    s.menuOption = "V";
+    FindViewScreen(s);
+    if (!terminal.script.empty()) state.SkipWithError("View All did not come to its end");
+  }
+}
+
+// ReadCard alone over every card, from the last down to the first.
 void ReadEveryCard(benchmark::State& state) {
   CardStore store;
   store.directory = scanDirectory;
@@ -59,15 +100,19 @@ void ReadFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(total));
 }
 
-// For reference: `cat tfc1 > /dev/null` itself, a process started for each round.
-void CatToDevNull(benchmark::State& state) {
-  const std::string file = (scanDirectory / kCardFileName).string();
+// `cat file > /dev/null` itself, a process started for each round; cold: the file evicted first.
+void RunCat(benchmark::State& state, const std::filesystem::path& path, bool cold) {
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      EvictFromCache(path);
+      state.ResumeTiming();
+    }
     const pid_t child = fork();
     if (child == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
       dup2(null, 1);
-      execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+      execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -76,6 +121,10 @@ void CatToDevNull(benchmark::State& state) {
   }
 }
 
+void CatToDevNull(benchmark::State& state) { RunCat(state, scanDirectory / kCardFileName, false); }
+void ColdCat(benchmark::State& state) { RunCat(state, scanDirectory / kCardFileName, true); }
+void CatDigitFile(benchmark::State& state) { RunCat(state, digitDirectory / kCardFileName, false); }
+
 }  // namespace
 }  // namespace tf::bench
 
@@ -83,20 +132,31 @@ int main(int argc, char** argv) {
   using namespace tf::bench;
   benchmark::Initialize(&argc, argv);
   ScratchDir dir;
+  ScratchDir digits;
   scanDirectory = dir.path();
+  digitDirectory = digits.path();
   WriteBenchCardFile(scanDirectory / tf::kCardFileName, kBenchCards);
-  // Warm cache: both contenders find the file in memory.
+  WriteBenchCardFile(digitDirectory / tf::kCardFileName, kBenchCards, DigitCard);
+  // Warm cache: both contenders find the files in memory.
   ReadWholeFile(scanDirectory / tf::kCardFileName);
-  benchmark::RegisterBenchmark("ReadFile", ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("CatToDevNull", CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("ReadEveryCard", ReadEveryCard)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("LetterScan", LetterScanThatFindsNothing)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  ReadWholeFile(digitDirectory / tf::kCardFileName);
+  const auto add = [](const char* name, void (*run)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+  };
+  add("ReadFile", ReadFile);
+  add("CatToDevNull", CatToDevNull);
+  add("ReadEveryCard", ReadEveryCard);
+  add("LetterScan", LetterScanThatFindsNothing);
+  add("ColdCat", ColdCat);
+  add("ColdLetterScan", ColdLetterScan);
+  add("CatDigitFile", CatDigitFile);
+  add("ViewAll", ViewAllThatFindsNothing);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("ReadEveryCard", "ReadFile", 2.0);
-  reporter.PrintRatio("LetterScan", "ReadFile", 2.0);
+  reporter.PrintRatio("LetterScan", "CatToDevNull", 1.3);
+  reporter.PrintRatio("LetterScan", "ReadFile", 1.3);
+  reporter.PrintRatio("ColdLetterScan", "ColdCat", 1.6);
+  reporter.PrintRatio("ViewAll", "CatDigitFile", 4.0);
   std::printf("peak resident memory of this benchmark: %ld KiB\n", PeakMemoryKiB());
   benchmark::Shutdown();
   return 0;

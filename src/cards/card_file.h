@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "cards/card_record.h"
 #include "cards/record_file.h"
@@ -23,6 +24,23 @@ inline constexpr std::array<std::string_view, 6> kCompactionSteps = {
     "marked", "created", "copied", "synced", "renamed", "directory synced",
 };
 
+// Closes replaced card files on a thread of its own: the kernel frees the pages of a large file
+// when its last descriptor closes, which takes long enough to be felt if the user waits for it.
+class FileCloser {
+ public:
+  FileCloser() = default;
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() { wait(); }
+  // Waits for the file closed before, then closes this one without waiting.
+  void closeLater(RecordFile file);
+  // Waits until every file given has been closed.
+  void wait();
+
+ private:
+  std::thread thread_;
+};
+
 struct CardStore {
   // The directory that holds "tfc1" and "dtmpfile": the current directory in the program.
   std::filesystem::path directory = ".";
@@ -34,6 +52,8 @@ struct CardStore {
   std::function<void(std::string_view step)> compactionStep;
   // Test seam: the system calls the card file and the temporary file make.
   const SystemCalls* systemCalls = &realSystemCalls();
+  // The card file a compaction replaced, being closed.
+  FileCloser replacedFiles;
 };
 
 // Opens "tfc1" (created empty when missing), locks it for the whole run against a second copy of
@@ -41,7 +61,18 @@ struct CardStore {
 void OpenCardFile(CardStore& store);
 // Reads card n of the card file into cardBuffer.
 void ReadCard(CardStore& store, std::int32_t n);
-// Writes cardBuffer as card n and makes it durable before returning.
+// The number a new card gets: one past the last. A file that already holds as many cards as can
+// be numbered is a Bad record number.
+std::int32_t NewCardNumber(const CardStore& store);
+// Reads into cardBuffer the card of the highest number at or below n whose company, after its
+// leading blanks, begins with the one-character `letter` (a lower-case letter as its capital), its
+// company stripped of those blanks; returns its number, 0 when none does (always for a letter of
+// another length). Only that card is decoded. A View All passes the same masks to each letter.
+std::int32_t FindCardByLetter(CardStore& store, std::int32_t n, std::string_view letter,
+                              LetterMasks* masks = nullptr);
+// Writes cardBuffer as card n and makes it durable before returning. Nothing is written when the
+// name tfc1 no longer leads to the open file or leads to fewer cards than cardCount; a write that
+// fails puts the file back as it was.
 void WriteCard(CardStore& store, std::int32_t n);
 // Writes only the sequence of the card in cardBuffer over the first 4 bytes of record n.
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);

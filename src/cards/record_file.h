@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/system_calls.h"
 
 namespace tf {
 
@@ -29,15 +30,34 @@ class FileError : public std::runtime_error {
 // The user-facing message for an operating-system error number.
 std::string fileErrorMessage(int errorNumber);
 
-// The system calls a RecordFile makes, behind a seam so tests can inject EINTR, short transfers
-// and failures.
-struct SystemCalls {
-  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
-  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
-  int (*fsync)(int fd);
-  int (*fdatasync)(int fd);
+// The number of records in a file of `length` bytes: divided by 294 and rounded to the nearest
+// whole number, a half to even.
+std::uint64_t recordCountOfLength(std::uint64_t length);
+
+// Which letters, A to Z, start a company (after its leading blanks) in each stretch of the file,
+// recorded during one walk down the whole file so that walks for other letters skip the stretches
+// without theirs. One mask of 26 bits per read-ahead block, or per group of blocks in a file too
+// large for 4 MB of masks. It holds for one View All only: nothing may be written meanwhile.
+class LetterMasks {
+ public:
+  // True once a walk has reached the first card with the masks recording.
+  bool complete() const { return complete_; }
+  std::size_t bytes() const { return masks_.size() * sizeof(std::uint32_t); }
+
+ private:
+  friend class RecordFile;
+  static constexpr std::size_t kMostMasks = (std::size_t{4} << 20) / sizeof(std::uint32_t) - 1;
+  // Makes the masks, all empty, for a file of `length` bytes.
+  void start(off_t length, std::size_t blockBytes);
+  // Adds the letters of `mask` to the stretch that holds `offset`.
+  void add(off_t offset, std::uint32_t mask);
+  // The start of the stretch that holds `offset` when no company there begins with the letter of
+  // `bit`; -1 when one may.
+  off_t stretchWithout(off_t offset, std::uint32_t bit) const;
+  std::vector<std::uint32_t> masks_;
+  off_t groupBytes_ = 0;
+  bool complete_ = false;
 };
-const SystemCalls& realSystemCalls();
 
 class RecordFile {
  public:
@@ -65,13 +85,29 @@ class RecordFile {
   bool isOpen() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
+  const SystemCalls& calls() const { return *calls_; }
 
   // The length in bytes divided by 294, rounded to the nearest whole number, a half to even.
   std::int32_t recordCount();
+  // The length of the file in bytes, records held back included.
+  off_t length();
+  // Cuts (or extends with zeros) the file to `length` bytes.
+  void truncate(off_t length);
   // Reads record n (from 1); bytes past the end of the file read as 0.
   CardRecord read(std::int32_t n);
   // The same, into a card the caller holds (cardBuffer): no temporary on the scans' path.
   void read(std::int32_t n, CardRecord& card);
+  // Finds the card of the highest number at or below n whose company, after its leading blanks,
+  // begins with `letter` (a lower-case first letter counts as its capital; a company of blanks
+  // only begins with a blank), testing that byte where it lies in the read-ahead block. Only that
+  // card is decoded into `card`, its company stripped of its leading blanks. Returns its number,
+  // 0 when there is none. With `masks`, the first walk down to card 1 records them and later
+  // walks skip what they rule out.
+  std::int32_t findByLetter(std::int32_t n, char letter, CardRecord& card, LetterMasks* masks = nullptr);
+  // Reads `count` whole records from record `first` into `bytes`; bytes past the end read as 0.
+  void readRecords(std::int64_t first, std::size_t count, std::uint8_t* bytes);
+  // Writes `count` whole records from record `first`.
+  void writeRecords(std::int64_t first, const std::uint8_t* bytes, std::size_t count);
   // Writes record n whole; n one past the last record extends the file by one record.
   void write(std::int32_t n, const CardRecord& card);
   // Writes only the first 4 bytes of record n: the sequence.
@@ -89,14 +125,18 @@ class RecordFile {
   // Takes an exclusive lock on the file without waiting; false when another open file holds one.
   // The lock lasts as long as this descriptor, whatever the file is later named.
   bool tryLock();
-  // Gives the file a new name in one atomic step, replacing any file of that name.
-  void renameTo(const std::filesystem::path& newPath);
+  // Gives the file a new name in one atomic step, replacing any file of that name. `shownName`
+  // names the file in error messages from then on (the new name unless told otherwise).
+  void renameTo(const std::filesystem::path& newPath, const std::filesystem::path& shownName = {});
   void close();
 
  private:
   RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls);
   const std::uint8_t* recordBytes(std::int32_t n);
   void loadBlock(off_t blockStart, std::int32_t n);
+  void readAheadBelow(off_t blockStart);
+  void noteLetters(LetterMasks& masks);
+  bool matchInBlock(std::int32_t& n, off_t blockStart, char letter) const;
   void patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t count);
   void readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n);
   void writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n);
@@ -115,6 +155,10 @@ class RecordFile {
   std::vector<std::uint8_t> pending_;
   std::size_t pendingBytes_ = 0;
   off_t pendingOffset_ = 0;
+  // The block loaded last, to tell a walk down the file; and the lowest offset the kernel has
+  // been asked to read ahead from for it, since its own read-ahead only helps walks up.
+  off_t lastLoaded_ = -1;
+  off_t askedFrom_ = -1;
 };
 
 // Throws the FileError for an operating-system error number met while `doing` something to the

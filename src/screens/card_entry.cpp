@@ -129,7 +129,7 @@ void SaveCard(Session& s, bool altering) {
     WriteCard(s, s.currentCard);
     return;
   }
-  s.cardCount += 1;
+  s.cardCount = NewCardNumber(s);
   s.cardBuffer.sequence = s.cardCount;
   WriteCard(s, s.cardCount);
   BlankCard(s);

@@ -1,5 +1,6 @@
 #include "screens/card_scan.h"
 
+#include <algorithm>
 #include <string>
 
 #include "screens/card_entry.h"
@@ -9,17 +10,6 @@
 namespace tf {
 
 namespace {
-
-// The letter scans see a company without its leading blanks, in cardBuffer only.
-void StripCompany(CardRecord& card) { card.stripLeadingBlanks(Field::company); }
-
-// The first character of the company, upper-cased, is the letter sought.
-bool Matches(const Session& s) {
-  if (s.searchLetter.size() != 1) return false;
-  char first = s.cardBuffer.field(Field::company).front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  return first == s.searchLetter.front();
-}
 
 enum class CardAnswer { next, alter, leave };
 
@@ -56,13 +46,12 @@ void LetterPrompt(Session& s) {
   s.editBuffer.clear();
 }
 
-ScanOutcome LetterScan(Session& s, const CardVisit& visit) {
+ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   for (std::int32_t card = s.cardCount; card >= 1; --card) {
     // A deletion during the scan can leave fewer cards than the scan stands on.
-    if (card > s.cardCount) continue;
-    ReadCard(s, card);
-    StripCompany(s.cardBuffer);
-    if (Matches(s) && visit(card) == ScanOutcome::leave) return ScanOutcome::leave;
+    card = FindCardByLetter(s, std::min(card, s.cardCount), s.searchLetter, masks);
+    if (card == 0) break;
+    if (visit(card) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }

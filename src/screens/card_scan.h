@@ -33,9 +33,10 @@ enum class ScanOutcome { next, leave };
 // What runs for each card of a scan, given the card's number; leave ends the scan.
 using CardVisit = std::function<ScanOutcome(std::int32_t card)>;
 
-// For each card from cardCount down to 1: reads it, strips the leading blanks of its company and,
-// when it begins with searchLetter, visits it. Returns leave if a visit left.
-ScanOutcome LetterScan(Session& s, const CardVisit& visit);
+// For each card from cardCount down to 1 whose company, stripped of its leading blanks, begins with
+// searchLetter: reads it (so stripped) into cardBuffer and visits it. Returns leave if a visit left.
+// View All passes the same letter masks to each of its letters.
+ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks = nullptr);
 
 // What a card step does once its card is altered: find ends its scan; the phone-back list draws
 // its own title again and goes on with the next card.

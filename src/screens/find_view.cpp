@@ -33,9 +33,12 @@ ScanOutcome FindStep(Session& s, std::int32_t card) {
 ScanOutcome RunScan(Session& s) {
   const CardVisit step = [&s](std::int32_t card) { return FindStep(s, card); };
   if (s.menuOption != "V") return LetterScan(s, step);
+  // The first letter's pass records which letters each stretch of the file holds; the others
+  // skip the stretches without theirs. View All ends after an alteration, so they stay true.
+  LetterMasks masks;
   for (int letter = 1; letter <= 26; ++letter) {
     s.searchLetter = s.letterTable[letter];
-    if (LetterScan(s, step) == ScanOutcome::leave) return ScanOutcome::leave;
+    if (LetterScan(s, step, &masks) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "support/scenario.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
 
 namespace tf::testing {
 namespace {

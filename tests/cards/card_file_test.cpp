@@ -439,6 +439,27 @@ TEST_F(CardFileTest, AFailingCompactionLeavesTheCardFileAsItWas) {
   }
 }
 
+// Every system call of a start, a save and a deletion goes through the seam: each one is
+// interrupted once and the cards come out as without interruptions.
+TEST_F(CardFileTest, EveryCallOfTheStoreSurvivesAnInterruption) {
+  fake::Reset guard;
+  store.systemCalls = &fake::calls;
+  fake::interrupt = true;
+  WriteCards(tfc1(), Numbered(3));
+  OpenCardFile(store);
+  store.cardBuffer = Cards({{4, "C4"}})[0];
+  store.cardCount = 4;
+  WriteCard(store, 4);
+  CompactCardFile(store, 2);
+  store.cardFile.close();
+  EXPECT_EQ(ReadCards(tfc1()), Cards({{1, "C1"}, {2, "C3"}, {3, "C4"}}));
+  EXPECT_GT(fake::interruptions, 10);
+  for (const char* call : {"open", "close", "pread", "pwrite", "fsync", "fdatasync", "fstat", "stat", "lstat",
+                           "flock", "rename", "unlink"}) {
+    EXPECT_TRUE(fake::seen.contains(call)) << call << " was not made through the seam";
+  }
+}
+
 TEST_F(CardFileTest, CompactingACardOutsideTheFileIsABadRecordNumber) {
   WriteCards(tfc1(), Numbered(3));
   OpenCardFile(store);

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "cards/card_file.h"
-#include "support/scenario.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
 
 namespace tf {
 namespace {

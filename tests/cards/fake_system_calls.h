@@ -1,19 +1,25 @@
-// A programmable stand-in for the system calls of a RecordFile: interruptions, short transfers and
-// failures on every descriptor but one.
+// A programmable stand-in for the system calls of the card store: interruptions, short transfers
+// and failures on every descriptor but one, and a failure of any one call by its name.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "cards/record_file.h"
+#include "cards/system_calls.h"
 
 namespace tf::testing::fake {
 
-// Each call fails once with EINTR before it is let through.
+// Each call fails once with EINTR before it is let through (close excepted: Linux frees the
+// descriptor of an interrupted close, so it is never called again).
 inline bool interrupt = false;
 // When above 0, a transfer moves at most this many bytes per call.
 inline std::size_t chunk = 0;
@@ -26,11 +32,24 @@ inline int fsyncError = 0;
 inline int pwritesBeforeError = 0;
 // pwrite reports 0 bytes written, as no real file would.
 inline bool pwriteWritesNothing = false;
+// The call of this name ("rename", "fchown", ...) fails once with failingError, after
+// callsBeforeFailing calls of it have gone through.
+inline std::string failing;
+inline int failingError = 0;
+inline int callsBeforeFailing = 0;
 // What happened: "pwrite <fd>", "fsync <fd>", "fdatasync <fd>", and the EINTRs given.
 inline std::vector<std::string> log;
 inline int interruptions = 0;
+// The name of every call made, and the lock over it and the log (a file may be closed by
+// another thread).
+inline std::set<std::string> seen;
+// How many preads were made, and each read-ahead asked for: "<offset> <length> <advice>".
+inline int preads = 0;
+inline std::vector<std::string> advice;
+inline std::mutex lock;
 
 inline void reset() {
+  std::lock_guard guard(lock);
   interrupt = false;
   chunk = 0;
   spared = -1;
@@ -38,8 +57,14 @@ inline void reset() {
   fsyncError = 0;
   pwritesBeforeError = 0;
   pwriteWritesNothing = false;
+  failing.clear();
+  failingError = 0;
+  callsBeforeFailing = 0;
   log.clear();
   interruptions = 0;
+  seen.clear();
+  preads = 0;
+  advice.clear();
 }
 
 // True (with errno set) when this call is to be interrupted: every other call while `interrupt`.
@@ -53,16 +78,33 @@ inline bool interrupted() {
   return true;
 }
 
+// Notes the call and tells whether it is to fail (errno set): interrupted, or the one named.
+inline bool fails(const char* name, bool mayBeInterrupted = true) {
+  std::lock_guard guard(lock);
+  seen.insert(name);
+  if (mayBeInterrupted && interrupted()) return true;
+  if (failing != name || callsBeforeFailing-- > 0) return false;
+  failing.clear();
+  errno = failingError;
+  return true;
+}
+
+inline void note(const std::string& line) {
+  std::lock_guard guard(lock);
+  log.push_back(line);
+}
+
 inline std::size_t limited(std::size_t count) { return chunk > 0 ? std::min(count, chunk) : count; }
 
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-  if (interrupted()) return -1;
+  if (fails("pread")) return -1;
+  ++preads;
   return ::pread(fd, buffer, limited(count), offset);
 }
 
 inline ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  if (interrupted()) return -1;
-  log.push_back("pwrite " + std::to_string(fd));
+  if (fails("pwrite")) return -1;
+  note("pwrite " + std::to_string(fd));
   if (fd != spared && pwriteWritesNothing) return 0;
   if (fd != spared && pwriteError != 0 && pwritesBeforeError-- <= 0) {
     errno = pwriteError;
@@ -72,8 +114,8 @@ inline ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 }
 
 inline int fsync(int fd) {
-  if (interrupted()) return -1;
-  log.push_back("fsync " + std::to_string(fd));
+  if (fails("fsync")) return -1;
+  note("fsync " + std::to_string(fd));
   if (fd != spared && fsyncError != 0) {
     errno = fsyncError;
     return -1;
@@ -82,8 +124,8 @@ inline int fsync(int fd) {
 }
 
 inline int fdatasync(int fd) {
-  if (interrupted()) return -1;
-  log.push_back("fdatasync " + std::to_string(fd));
+  if (fails("fdatasync")) return -1;
+  note("fdatasync " + std::to_string(fd));
   if (fd != spared && fsyncError != 0) {
     errno = fsyncError;
     return -1;
@@ -91,7 +133,52 @@ inline int fdatasync(int fd) {
   return ::fdatasync(fd);
 }
 
-inline const SystemCalls calls{pread, pwrite, fsync, fdatasync};
+inline int open(const char* path, int flags, mode_t mode) {
+  return fails("open") ? -1 : ::open(path, flags, mode);
+}
+inline int close(int fd) { return fails("close", false) ? (::close(fd), -1) : ::close(fd); }
+inline int fstat(int fd, struct stat* status) { return fails("fstat") ? -1 : ::fstat(fd, status); }
+inline int stat(const char* path, struct stat* status) { return fails("stat") ? -1 : ::stat(path, status); }
+inline int lstat(const char* path, struct stat* status) {
+  return fails("lstat") ? -1 : ::lstat(path, status);
+}
+inline int flock(int fd, int operation) { return fails("flock") ? -1 : ::flock(fd, operation); }
+inline int rename(const char* from, const char* to) { return fails("rename") ? -1 : ::rename(from, to); }
+inline int unlink(const char* path) { return fails("unlink") ? -1 : ::unlink(path); }
+inline int ftruncate(int fd, off_t length) { return fails("ftruncate") ? -1 : ::ftruncate(fd, length); }
+inline int fchmod(int fd, mode_t mode) { return fails("fchmod") ? -1 : ::fchmod(fd, mode); }
+inline int fchown(int fd, uid_t owner, gid_t group) {
+  return fails("fchown") ? -1 : ::fchown(fd, owner, group);
+}
+inline ssize_t readlink(const char* path, char* buffer, size_t size) {
+  return fails("readlink") ? -1 : ::readlink(path, buffer, size);
+}
+inline int fadvise(int fd, off_t offset, off_t length, int kind) {
+  if (fails("fadvise")) return errno;
+  note("fadvise");
+  advice.push_back(std::to_string(offset) + " " + std::to_string(length) + " " + std::to_string(kind));
+  return ::posix_fadvise(fd, offset, length, kind);
+}
+
+inline const SystemCalls calls{
+    .open = open,
+    .close = close,
+    .pread = pread,
+    .pwrite = pwrite,
+    .fsync = fsync,
+    .fdatasync = fdatasync,
+    .fstat = fstat,
+    .stat = stat,
+    .lstat = lstat,
+    .flock = flock,
+    .rename = rename,
+    .unlink = unlink,
+    .ftruncate = ftruncate,
+    .fchmod = fchmod,
+    .fchown = fchown,
+    .readlink = readlink,
+    .fadvise = fadvise,
+};
 
 // Puts the fake back as it was when a test ends.
 struct Reset {

@@ -1,0 +1,203 @@
+// The letter scan of the card store: the card it finds and the card it decodes, the letter masks
+// of View All, and the read-ahead of a walk down the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cards/card_file.h"
+#include "fake_system_calls.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
+
+namespace tf::testing {
+namespace {
+
+constexpr auto kBlock = static_cast<std::int32_t>(RecordFile::kBlockRecords);
+
+// Companies of every kind the scan must tell apart, over several blocks.
+std::string Company(std::int32_t n) {
+  switch (n % 9) {
+    case 0:
+      return "acme";  // lower case
+    case 1:
+      return "   Zeta";  // leading blanks
+    case 2:
+      return std::string(30, ' ');  // blanks only
+    case 3:
+      return "";  // never typed: "_" across
+    case 4:
+      return std::string(1, static_cast<char>(200)) + "X";  // a byte the editors never make
+    case 5:
+      return "9 LIVES";
+    default:
+      return std::string(1, static_cast<char>('A' + n % 26)) + " LTD";
+  }
+}
+
+std::vector<CardRecord> Deck(std::int32_t count) {
+  std::vector<CardRecord> cards;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    CardRecord card = TypedCard(n, {{Field::notes, "N" + std::to_string(n)}});
+    if (!Company(n).empty()) card.setField(Field::company, Company(n));
+    cards.push_back(card);
+  }
+  return cards;
+}
+
+// The scan as first written: every card read, its company stripped, its first character
+// upper-cased and compared.
+std::int32_t ReferenceFind(const std::vector<CardRecord>& cards, std::int32_t n, char letter,
+                           CardRecord& out) {
+  for (; n >= 1; --n) {
+    CardRecord card = cards[static_cast<std::size_t>(n - 1)];
+    card.stripLeadingBlanks(Field::company);
+    char first = card.field(Field::company).front();
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+    if (first == letter) {
+      out = card;
+      return n;
+    }
+  }
+  return 0;
+}
+
+struct LetterScanTest : ::testing::Test {
+  static constexpr std::int32_t kCount = 3 * kBlock + 17;
+  LetterScanTest() {
+    store.directory = dir.path();
+    WriteCards(dir / "tfc1", cards);
+    OpenCardFile(store);
+  }
+  // Walks the whole file for one letter as the screens do, with the masks given.
+  std::vector<std::int32_t> Walk(char letter, LetterMasks* masks) {
+    std::vector<std::int32_t> found;
+    for (std::int32_t n = store.cardCount; n >= 1; --n) {
+      n = FindCardByLetter(store, n, std::string(1, letter), masks);
+      if (n == 0) break;
+      found.push_back(n);
+      CardRecord expected;
+      EXPECT_EQ(ReferenceFind(cards, n, letter, expected), n);
+      EXPECT_EQ(store.cardBuffer, expected) << "card " << n;
+    }
+    return found;
+  }
+  std::vector<std::int32_t> ReferenceWalk(char letter) {
+    std::vector<std::int32_t> found;
+    CardRecord ignored;
+    for (std::int32_t n = kCount; (n = ReferenceFind(cards, n, letter, ignored)) != 0; --n)
+      found.push_back(n);
+    return found;
+  }
+  TempDir dir;
+  std::vector<CardRecord> cards = Deck(kCount);
+  CardStore store;
+};
+
+// Every letter, a blank, a digit and the others find the same cards, decoded and stripped, as
+// reading and comparing every card does.
+TEST_F(LetterScanTest, FindsWhatReadingEveryCardFinds) {
+  for (char letter : std::string("ABCXYZ 9_") + static_cast<char>(200)) {
+    SCOPED_TRACE(std::string(1, letter));
+    EXPECT_EQ(Walk(letter, nullptr), ReferenceWalk(letter));
+  }
+  EXPECT_EQ(FindCardByLetter(store, kCount, "AB"), 0) << "a letter of two characters matches nothing";
+  EXPECT_EQ(FindCardByLetter(store, kCount, ""), 0);
+}
+
+// View All: the masks recorded by the first letter's walk change no result of the walks after it,
+// and stay small.
+TEST_F(LetterScanTest, MasksOfViewAllChangeNothingFound) {
+  LetterMasks masks;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    SCOPED_TRACE(std::string(1, letter));
+    EXPECT_EQ(Walk(letter, &masks), ReferenceWalk(letter));
+    EXPECT_TRUE(masks.complete());
+  }
+  EXPECT_EQ(masks.bytes(), 4u * 4u) << "one mask of 4 bytes for each of the 4 blocks";
+}
+
+// Later letters read only the blocks that hold them.
+TEST(LetterMasks, LaterLettersReadOnlyTheBlocksThatHoldThem) {
+  fake::Reset guard;
+  TempDir dir;
+  std::vector<CardRecord> cards;
+  for (std::int32_t n = 1; n <= 4 * kBlock; ++n)
+    cards.push_back(TypedCard(n, {{Field::company, n == kBlock + 5 ? "QUEST" : "1 DIGIT"}}));
+  WriteCards(dir / "tfc1", cards);
+  CardStore store;
+  store.directory = dir.path();
+  store.systemCalls = &fake::calls;
+  OpenCardFile(store);
+  LetterMasks masks;
+  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "A", &masks), 0);
+  ASSERT_TRUE(masks.complete());
+  fake::preads = 0;
+  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "Q", &masks), kBlock + 5);
+  EXPECT_EQ(store.cardBuffer.field(Field::company).substr(0, 5), "QUEST");
+  EXPECT_EQ(FindCardByLetter(store, kBlock + 4, "Q", &masks), 0);
+  EXPECT_EQ(fake::preads, 1) << "only the second block is read";
+  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "B", &masks), 0);
+  EXPECT_EQ(fake::preads, 1) << "no block holds a B";
+}
+
+// Read-ahead asked for by one walk: contiguous pieces going down from `top` to the start of
+// the file, each at most 1 MiB; "" when they are, else what is wrong.
+std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
+  off_t next = top;
+  for (const std::string& piece : advice) {
+    long long offset = 0, length = 0;
+    int kind = 0;
+    if (std::sscanf(piece.c_str(), "%lld %lld %d", &offset, &length, &kind) != 3)
+      return "unreadable: " + piece;
+    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > (1 << 20) || length <= 0)
+      return "out of place: " + piece + " where the piece ending at " + std::to_string(next) + " was due";
+    next = offset;
+  }
+  return next == 0 ? "" : "the pieces stop at " + std::to_string(next);
+}
+
+// A walk down the file asks the kernel to read ahead below it, piece by piece down to the
+// start, and asks again on the next walk; a walk up leaves read-ahead to the kernel.
+TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
+  fake::Reset guard;
+  TempDir dir;
+  const std::int32_t count = 100 * kBlock;  // 13 MB
+  std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
+  WriteCards(dir / "tfc1", cards);
+  CardStore store;
+  store.directory = dir.path();
+  store.systemCalls = &fake::calls;
+  OpenCardFile(store);
+  for (std::int32_t n = 1; n <= count; n += kBlock) ReadCard(store, n);
+  EXPECT_TRUE(fake::advice.empty());
+  // The walk starts in the top block, already loaded; the first block it loads is the next one.
+  const off_t belowTop = static_cast<off_t>(count - 2 * kBlock) * static_cast<off_t>(kRecordSize);
+  for (int walk = 1; walk <= 2; ++walk) {
+    SCOPED_TRACE(walk);
+    EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
+    EXPECT_EQ(CheckPieces(fake::advice, belowTop), "");
+    fake::advice.clear();
+    ReadCard(store, count);
+  }
+}
+
+// The old card file is closed once the compaction is over, off the path to the next card.
+TEST(ReplacedCardFile, IsClosedAfterTheCompaction) {
+  fake::Reset guard;
+  TempDir dir;
+  WriteCards(dir / "tfc1", Deck(3));
+  CardStore store;
+  store.directory = dir.path();
+  store.systemCalls = &fake::calls;
+  OpenCardFile(store);
+  const int old = store.cardFile.descriptor();
+  CompactCardFile(store, 1);
+  store.replacedFiles.wait();
+  EXPECT_NE(store.cardFile.descriptor(), old);
+  EXPECT_LT(::fcntl(old, F_GETFD), 0) << "the old descriptor is closed";
+}
+
+}  // namespace
+}  // namespace tf::testing
