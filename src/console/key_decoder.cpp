@@ -252,7 +252,7 @@ void KeyDecoder::reset() {
 // Marks a key of a paste; an Esc and the keys of escape sequences are no text and are dropped.
 KeyDecoder::Step KeyDecoder::fromPaste(Step step) const {
   // The byte that decided a dropped Esc may begin a sequence of its own, which then waits on.
-  if (step.key == keys::kEsc || step.key.front() == '\0') return pending() ? needMore() : notKey();
+  if (step.key == keys::kEsc || step.key.starts_with('\0')) return pending() ? needMore() : notKey();
   step.pasted = true;
   return step;
 }
