@@ -96,6 +96,10 @@ inline void note(const std::string& line) {
 
 inline std::size_t limited(std::size_t count) { return chunk > 0 ? std::min(count, chunk) : count; }
 
+inline ssize_t read(int fd, void* buffer, size_t count) {
+  return fails("read") ? -1 : ::read(fd, buffer, limited(count));
+}
+
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (fails("pread")) return -1;
   ++preads;
@@ -163,6 +167,7 @@ inline int fadvise(int fd, off_t offset, off_t length, int kind) {
 inline const SystemCalls calls{
     .open = open,
     .close = close,
+    .read = read,
     .pread = pread,
     .pwrite = pwrite,
     .fsync = fsync,
