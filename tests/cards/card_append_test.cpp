@@ -209,9 +209,7 @@ TEST(CardAppendSystemCalls, AnyFailureLeavesTheFileAsItWas) {
     fake::reset();
     fake::interrupt = true;
     fake::chunk = 100;
-    fake::failing = c.failing;
-    fake::failingError = c.errorNumber;
-    fake::callsBeforeFailing = c.callsBefore;
+    fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
     try {
       CardAppend::open(dir.path(), fake::calls).append(Companies({"A", "B", "C"}));
       ADD_FAILURE() << "no error";

@@ -135,9 +135,7 @@ TEST(CardReaderSystemCalls, FailuresNameTheFileAndTheCard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
     testing::fake::reset();
-    testing::fake::failing = c.failing;
-    testing::fake::failingError = c.errorNumber;
-    testing::fake::callsBeforeFailing = c.callsBefore;
+    testing::fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
     testing::fake::chunk = c.chunk;
     try {
       std::optional<CardReader> reader = CardReader::open(dir / "tfc1", testing::fake::calls);

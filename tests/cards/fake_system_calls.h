@@ -67,6 +67,14 @@ inline void reset() {
   advice.clear();
 }
 
+// Makes the call of this name fail once with `errorNumber`, after `callsBefore` calls of it.
+inline void failOnce(const std::string& name, int errorNumber, int callsBefore = 0) {
+  std::lock_guard guard(lock);
+  failing = name;
+  failingError = errorNumber;
+  callsBeforeFailing = callsBefore;
+}
+
 // True (with errno set) when this call is to be interrupted: every other call while `interrupt`.
 inline bool interrupted() {
   static bool letThrough = false;

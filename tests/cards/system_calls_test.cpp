@@ -83,9 +83,7 @@ TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
     fake::reset();
     fake::interrupt = true;
     fake::chunk = 10;
-    fake::failing = c.failing;
-    fake::failingError = EIO;
-    fake::callsBeforeFailing = 2;
+    fake::failOnce(c.failing, EIO, 2);
     fake::pwriteWritesNothing = c.writesNothing;
     std::vector<std::uint8_t> buffer(100);
     const Transfer got = c.transfer(buffer.data());
