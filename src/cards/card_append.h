@@ -20,16 +20,12 @@ class CardAppend {
  public:
   // Opens "tfc1" in the directory, creating it empty when missing, and takes its lock without
   // waiting. Throws FileError ("Permission denied") when a copy of the screen holds it.
-  static CardAppend open(const std::filesystem::path& directory);
+  static CardAppend open(const std::filesystem::path& directory,
+                         const SystemCalls& calls = realSystemCalls());
   // The same for a check, which writes nothing: a missing "tfc1" is not created and gives nothing
   // (an import would find it empty). The lock is still tried, so a check meets what an import would.
-  static std::optional<CardAppend> openForCheck(const std::filesystem::path& directory);
-
-  CardAppend(CardAppend&& other) noexcept;
-  CardAppend& operator=(CardAppend&&) = delete;
-  CardAppend(const CardAppend&) = delete;
-  CardAppend& operator=(const CardAppend&) = delete;
-  ~CardAppend();
+  static std::optional<CardAppend> openForCheck(const std::filesystem::path& directory,
+                                                const SystemCalls& calls = realSystemCalls());
 
   // The cards before the import: the length divided by 294, rounded to the nearest, a half to even.
   std::int32_t cardCount() const { return cardCount_; }
@@ -41,11 +37,12 @@ class CardAppend {
   void append(std::vector<CardRecord> cards);
 
  private:
-  CardAppend(int fd, std::filesystem::path path, off_t length);
+  CardAppend(Descriptor fd, std::filesystem::path path, off_t length);
+  void readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const;
   void writeAll(const std::vector<std::uint8_t>& bytes, off_t offset) const;
   void putBack(const std::vector<std::uint8_t>& tail) const noexcept;
 
-  int fd_ = -1;
+  Descriptor fd_;
   std::filesystem::path path_;
   off_t length_ = 0;  // the file's length when it was opened
   std::int32_t cardCount_ = 0;

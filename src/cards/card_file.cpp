@@ -126,20 +126,6 @@ CompactionPaths PathsOf(const CardStore& store) {
   return {target, target.parent_path() / ("." + target.filename().string() + "." + kTemporaryFileName)};
 }
 
-// Makes the entries of a directory (a new "tfc1", a rename) durable.
-void SyncDirectory(const CardStore& store, const std::filesystem::path& directory) {
-  const SystemCalls& calls = *store.systemCalls;
-  const int fd =
-      RetryInterrupted([&] { return calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-  if (fd < 0) throwFileError(errno, cardFilePath(store), "opening its directory");
-  const int result = RetryInterrupted([&] { return calls.fsync(fd); });
-  const int errorNumber = errno;
-  calls.close(fd);
-  // Some file systems cannot sync a directory at all; their entries are as safe as they get.
-  if (result < 0 && errorNumber != EINVAL)
-    throwFileError(errorNumber, cardFilePath(store), "saving its directory");
-}
-
 // A temporary file found while we hold the lock is left by an interrupted compaction of no use:
 // "tfc1" was whole throughout. Removing it is best effort; a compaction replaces it anyway.
 void RemoveStaleTemporaryFile(const CardStore& store) {
@@ -254,6 +240,17 @@ void RestoreRecord(CardStore& store, std::int32_t n, const std::optional<CardRec
 
 }  // namespace
 
+void SyncDirectory(const SystemCalls& calls, const std::filesystem::path& directory,
+                   const std::filesystem::path& file) {
+  const Descriptor fd(
+      RetryInterrupted([&] { return calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); }),
+      calls);
+  if (fd.get() < 0) throwFileError(errno, file, "opening its directory");
+  // Some file systems cannot sync a directory at all; their entries are as safe as they get.
+  if (RetryInterrupted([&] { return calls.fsync(fd.get()); }) < 0 && errno != EINVAL)
+    throwFileError(errno, file, "saving its directory");
+}
+
 void OpenCardFile(CardStore& store) {
   store.cardFile.close();
   struct stat status {};
@@ -262,7 +259,7 @@ void OpenCardFile(CardStore& store) {
   RemoveStaleTemporaryFile(store);
   store.cardCount = store.cardFile.recordCount();
   // A card file just created is only safe once its directory entry is on disk.
-  if (created) SyncDirectory(store, store.directory);
+  if (created) SyncDirectory(*store.systemCalls, store.directory, cardFilePath(store));
 }
 
 void ReadCard(CardStore& store, std::int32_t n) { store.cardFile.read(n, store.cardBuffer); }
@@ -337,7 +334,7 @@ void CompactCardFile(CardStore& store, std::int32_t k) {
     throw;
   }
   Step(store, "renamed");
-  SyncDirectory(store, paths.target.parent_path());
+  SyncDirectory(*store.systemCalls, paths.target.parent_path(), cardFilePath(store));
   Step(store, "directory synced");
   store.cardCount = store.cardFile.recordCount();
   // The old file, no longer named, is closed while the next card is shown.

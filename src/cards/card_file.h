@@ -56,6 +56,10 @@ struct CardStore {
   FileCloser replacedFiles;
 };
 
+// Makes the entries of a directory (a new card file, a rename) durable; a failure is the FileError
+// of `file`, the card file they are for.
+void SyncDirectory(const SystemCalls& calls, const std::filesystem::path& directory,
+                   const std::filesystem::path& file);
 // Opens "tfc1" (created empty when missing), locks it for the whole run against a second copy of
 // the program, and sets cardCount from its length.
 void OpenCardFile(CardStore& store);

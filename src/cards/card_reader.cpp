@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,63 +23,23 @@ std::int32_t WholeRecords(std::uint64_t length, const std::filesystem::path& pat
 
 }  // namespace
 
-std::optional<CardReader> CardReader::open(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) throwFileError(errno, path, "opening");
+std::optional<CardReader> CardReader::open(const std::filesystem::path& path, const SystemCalls& calls) {
+  Descriptor fd(RetryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }), calls);
+  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
+  if (fd.get() < 0) throwFileError(errno, path, "opening");
   struct stat status {};
-  if (::fstat(fd, &status) < 0) {
-    const int errorNumber = errno;
-    ::close(fd);
-    throwFileError(errorNumber, path, "opening");
-  }
+  if (RetryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0)
+    throwFileError(errno, path, "opening");
   // A pipe or a device in the card file's place would hang or never end.
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    throwFileError(EISDIR, path, "opening: not a plain file");
-  }
+  if (!S_ISREG(status.st_mode)) throwFileError(EISDIR, path, "opening: not a plain file");
   // The cards are read once from start to end; the kernel may read ahead further.
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  try {
-    return CardReader(fd, path, WholeRecords(static_cast<std::uint64_t>(status.st_size), path));
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  calls.fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  const std::int32_t cardCount = WholeRecords(static_cast<std::uint64_t>(status.st_size), path);
+  return CardReader(std::move(fd), path, cardCount);
 }
 
-CardReader::CardReader(int fd, std::filesystem::path path, std::int32_t cardCount)
-    : fd_(fd), path_(std::move(path)), cardCount_(cardCount) {}
-
-CardReader::CardReader(CardReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      cardCount_(other.cardCount_),
-      cardNumber_(other.cardNumber_),
-      block_(std::move(other.block_)),
-      blockFirst_(other.blockFirst_),
-      blockCards_(std::exchange(other.blockCards_, 0)) {}
-
-CardReader& CardReader::operator=(CardReader&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    cardCount_ = other.cardCount_;
-    cardNumber_ = other.cardNumber_;
-    block_ = std::move(other.block_);
-    blockFirst_ = other.blockFirst_;
-    blockCards_ = std::exchange(other.blockCards_, 0);
-  }
-  return *this;
-}
-
-CardReader::~CardReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+CardReader::CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount)
+    : fd_(std::move(fd)), path_(std::move(path)), cardCount_(cardCount) {}
 
 bool CardReader::next(CardRecord& card) {
   if (cardNumber_ >= cardCount_) return false;
@@ -99,20 +58,13 @@ void CardReader::loadBlock() {
       static_cast<std::size_t>(std::min<std::int64_t>(RecordFile::kBlockRecords, cardCount_ - cardNumber_));
   block_.resize(wanted * kRecordSize);
   const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(kRecordSize);
-  std::size_t done = 0;
-  while (done < block_.size()) {
-    const ssize_t got =
-        ::pread(fd_, block_.data() + done, block_.size() - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const auto card = first + static_cast<std::int32_t>(done / kRecordSize);
-      throwFileError(errno, path_, "reading card " + std::to_string(card));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+  const Transfer got = ReadAt(fd_.calls(), fd_.get(), block_.data(), block_.size(), offset);
+  if (got.error != 0) {
+    const auto card = first + static_cast<std::int32_t>(got.bytes / kRecordSize);
+    throwFileError(got.error, path_, "reading card " + std::to_string(card));
   }
   blockFirst_ = first;
-  blockCards_ = static_cast<std::int32_t>(done / kRecordSize);
+  blockCards_ = static_cast<std::int32_t>(got.bytes / kRecordSize);
 }
 
 }  // namespace tf

@@ -16,13 +16,8 @@ class CardReader {
  public:
   // Opens the card file for reading only; nothing when there is no file of that name. Any other
   // failure, or a name that is not a plain file, throws FileError.
-  static std::optional<CardReader> open(const std::filesystem::path& path);
-
-  CardReader(CardReader&& other) noexcept;
-  CardReader& operator=(CardReader&& other) noexcept;
-  CardReader(const CardReader&) = delete;
-  CardReader& operator=(const CardReader&) = delete;
-  ~CardReader();
+  static std::optional<CardReader> open(const std::filesystem::path& path,
+                                        const SystemCalls& calls = realSystemCalls());
 
   // The whole records the file held when it was opened: a save under way may have left a part of
   // a record at the end, and that part is no card yet.
@@ -33,10 +28,10 @@ class CardReader {
   std::int32_t cardNumber() const { return cardNumber_; }
 
  private:
-  CardReader(int fd, std::filesystem::path path, std::int32_t cardCount);
+  CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount);
   void loadBlock();
 
-  int fd_ = -1;
+  Descriptor fd_;
   std::filesystem::path path_;
   std::int32_t cardCount_ = 0;
   std::int32_t cardNumber_ = 0;

@@ -352,29 +352,17 @@ void RecordFile::patchBlock(off_t offset, const std::uint8_t* bytes, std::size_t
 }
 
 void RecordFile::readAt(off_t offset, std::uint8_t* buffer, std::size_t count, std::int32_t n) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = RetryInterrupted(
-        [&] { return calls_->pread(fd_, buffer + done, count - done, offset + static_cast<off_t>(done)); });
-    if (got < 0) fail(errno, cardWords("reading", n));
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  std::memset(buffer + done, 0, count - done);
+  const Transfer got = ReadAt(*calls_, fd_, buffer, count, offset);
+  if (got.error != 0) fail(got.error, cardWords("reading", n));
+  std::memset(buffer + got.bytes, 0, count - got.bytes);
 }
 
 void RecordFile::writeAt(off_t offset, const std::uint8_t* buffer, std::size_t count, std::int32_t n) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = RetryInterrupted(
-        [&] { return calls_->pwrite(fd_, buffer + done, count - done, offset + static_cast<off_t>(done)); });
-    if (put <= 0) {
-      // Part of the write may have reached the file: the block no longer knows what it holds.
-      const int errorNumber = put < 0 ? errno : ENOSPC;
-      blockOffset_ = -1;
-      fail(errorNumber, cardWords("writing", n));
-    }
-    done += static_cast<std::size_t>(put);
+  const Transfer put = WriteAt(*calls_, fd_, buffer, count, offset);
+  if (put.error != 0) {
+    // Part of the write may have reached the file: the block no longer knows what it holds.
+    blockOffset_ = -1;
+    fail(put.error, cardWords("writing", n));
   }
   patchBlock(offset, buffer, count);
 }

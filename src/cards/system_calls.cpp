@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace tf {
@@ -12,6 +13,7 @@ const SystemCalls& realSystemCalls() {
   static const SystemCalls calls{
       .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
       .close = ::close,
+      .read = ::read,
       .pread = ::pread,
       .pwrite = ::pwrite,
       .fsync = ::fsync,
@@ -29,6 +31,44 @@ const SystemCalls& realSystemCalls() {
       .fadvise = ::posix_fadvise,
   };
   return calls;
+}
+
+namespace {
+
+// Calls `step` with the bytes moved so far until all `count` have moved, it fails, or (a read at
+// the end of the file) it moves nothing; interruptions are tried again.
+template <typename Step>
+Transfer Whole(std::size_t count, int nothingMoved, Step step) {
+  Transfer done;
+  while (done.bytes < count) {
+    const ssize_t moved = RetryInterrupted([&] { return step(done.bytes); });
+    if (moved < 0) done.error = errno;
+    if (moved == 0) done.error = nothingMoved;
+    if (moved <= 0) break;
+    done.bytes += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+}  // namespace
+
+Transfer ReadAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  return Whole(count, 0, [&](std::size_t done) {
+    return calls.pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+  });
+}
+
+Transfer ReadOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  return Whole(count, 0, [&](std::size_t done) { return calls.read(fd, bytes + done, count - done); });
+}
+
+Transfer WriteAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  return Whole(count, ENOSPC, [&](std::size_t done) {
+    return calls.pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+  });
 }
 
 }  // namespace tf

@@ -1,6 +1,6 @@
 // The system calls of the card store, behind one seam so tests can inject interruptions, short
-// transfers and failures into any of them; and the one loop that retries a call interrupted by a
-// signal.
+// transfers and failures into any of them; the one loop that retries a call interrupted by a
+// signal, the loops that move a whole run of bytes, and a descriptor that closes itself.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 namespace tf {
 
 struct SystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
+  // From the file position: for a pipe or a terminal, which has no offsets.
+  ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
   int (*fsync)(int fd);
@@ -43,5 +46,51 @@ auto RetryInterrupted(Call call) {
     if (!(result < 0 && errno == EINTR)) return result;
   }
 }
+
+// What a whole transfer moved, and the error number that ended it early (0 when none).
+struct Transfer {
+  std::size_t bytes = 0;
+  int error = 0;
+};
+
+// Reads `count` bytes from `offset` through interruptions and short reads; fewer, with no error,
+// only when the file ends first.
+Transfer ReadAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset);
+// The same from the file position, for files that may have no offsets.
+Transfer ReadOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count);
+// Writes all `count` bytes at `offset` through interruptions and short writes. A write that moves
+// nothing is a full disk (ENOSPC), so that it cannot loop for ever.
+Transfer WriteAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset);
+
+// An open descriptor, closed through its seam when it goes; move-only.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(int fd, const SystemCalls& calls) : fd_(fd), calls_(&calls) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)), calls_(other.calls_) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = std::exchange(other.fd_, -1);
+      calls_ = other.calls_;
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+
+  int get() const { return fd_; }
+  const SystemCalls& calls() const { return *calls_; }
+  // Closes without reporting: Linux frees the descriptor even when close fails.
+  void close() noexcept {
+    if (fd_ >= 0) calls_->close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  const SystemCalls* calls_ = &realSystemCalls();
+};
 
 }  // namespace tf

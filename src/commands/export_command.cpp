@@ -10,6 +10,7 @@
 #include <ostream>
 #include <utility>
 
+#include "cards/system_calls.h"
 #include "commands/card_csv.h"
 #include "commands/card_output.h"
 #include "commands/card_vcard.h"
@@ -73,19 +74,16 @@ class OutputFile {
   }
 
   void flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) fail("writing");
-      done += static_cast<std::size_t>(put);
-    }
+    const Transfer put = WriteAt(realSystemCalls(), fd_, buffer_.data(), buffer_.size(), written_);
+    if (put.error != 0) throwFileError(put.error, path_, "writing");
+    written_ += static_cast<off_t>(put.bytes);
     buffer_.clear();
   }
 
   std::filesystem::path path_;
   std::string temporary_;
   int fd_ = -1;
+  off_t written_ = 0;  // the bytes the temporary file holds
   std::string buffer_;
 };
 

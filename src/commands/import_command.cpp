@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <istream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cards/card_append.h"
+#include "cards/system_calls.h"
 #include "commands/card_import.h"
 
 namespace tf {
@@ -26,27 +26,25 @@ struct Incoming {
   std::int32_t onFile = 0;  // the card it equals among those already on file; 0 when none
 };
 
+constexpr std::size_t kReadChunk = 1 << 16;
+
+// The whole of the named file, or of standard input for "-"; a file that is a pipe is read to its
+// end as well.
 std::string ReadWhole(const std::filesystem::path& path, CommandIo& io) {
   if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwFileError(errno, path, "opening");
+  const SystemCalls& calls = realSystemCalls();
+  const Descriptor fd(RetryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }),
+                      calls);
+  if (fd.get() < 0) throwFileError(errno, path, "opening");
   std::string content;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int errorNumber = errno;
-      ::close(fd);
-      throwFileError(errorNumber == EISDIR ? EISDIR : errorNumber, path, "reading");
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  Transfer got;
+  do {
+    const std::size_t had = content.size();
+    content.resize(had + kReadChunk);
+    got = ReadOn(calls, fd.get(), content.data() + had, kReadChunk);
+    content.resize(had + got.bytes);
+  } while (got.error == 0 && got.bytes == kReadChunk);
+  if (got.error != 0) throwFileError(got.error, path, "reading");
   return content;
 }
 

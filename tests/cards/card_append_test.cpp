@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/card_file.h"
+#include "fake_system_calls.h"
 #include "support/card_files.h"
 #include "support/temp_dir.h"
 
@@ -117,6 +121,105 @@ TEST_F(CardAppendTest, AFullDiskPutsTheFileBackAsItWas) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadBytes(tfc1()), bytes);
+}
+
+// What an import, or a check, makes of the directory: the cards on file it visits, and tfc1's
+// bytes after it appended two cards.
+std::pair<std::vector<CardRecord>, std::vector<std::uint8_t>> Imported(const fs::path& directory, bool check,
+                                                                       const SystemCalls& calls) {
+  std::vector<CardRecord> visited;
+  std::optional<CardAppend> file =
+      check ? CardAppend::openForCheck(directory, calls) : std::optional(CardAppend::open(directory, calls));
+  if (file) {
+    file->forEachCard([&](std::int32_t, const CardRecord& card) { visited.push_back(card); });
+    if (!check) file->append(Companies({"NEW1", "NEW2"}));
+  }
+  file.reset();
+  return {visited,
+          fs::exists(directory / "tfc1") ? ReadBytes(directory / "tfc1") : std::vector<std::uint8_t>{}};
+}
+
+// Every call interrupted once and every transfer short: the same cards visited and the same file as
+// without, each call through the seam.
+TEST(CardAppendSystemCalls, InterruptionsAndShortTransfersGiveTheSameFile) {
+  fake::Reset guard;
+  std::vector<std::uint8_t> onFile(2 * kRecordSize + 200);
+  for (std::size_t i = 0; i < onFile.size(); ++i) onFile[i] = static_cast<std::uint8_t>(i * 7);
+  struct Case {
+    const char* what;
+    bool exists;
+    bool check;
+    std::set<std::string> calls;
+  } cases[] = {
+      {"an import over a short tail",
+       true,
+       false,
+       {"lstat", "open", "flock", "fstat", "stat", "pread", "pwrite", "fsync", "close"}},
+      // The new tfc1's directory entry is synced as well.
+      {"an import that creates tfc1",
+       false,
+       false,
+       {"lstat", "open", "flock", "fstat", "stat", "pwrite", "fsync", "close"}},
+      {"a check", true, true, {"open", "flock", "fstat", "stat", "pread", "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir plain;
+    TempDir faulty;
+    if (c.exists) {
+      WriteBytes(plain / "tfc1", onFile);
+      WriteBytes(faulty / "tfc1", onFile);
+    }
+    const auto expected = Imported(plain.path(), c.check, realSystemCalls());
+    fake::reset();
+    fake::interrupt = true;
+    fake::chunk = 100;
+    EXPECT_EQ(Imported(faulty.path(), c.check, fake::calls), expected);
+    EXPECT_EQ(fake::seen, c.calls);
+    EXPECT_GT(fake::interruptions, 8);
+  }
+}
+
+// Whichever call fails, through interruptions and short transfers, tfc1 is left with exactly its
+// old bytes, the error says what was being done, and the file is closed.
+TEST(CardAppendSystemCalls, AnyFailureLeavesTheFileAsItWas) {
+  fake::Reset guard;
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(3 * kRecordSize + 50);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  WriteBytes(dir / "tfc1", bytes);
+  struct Case {
+    const char* what;
+    const char* failing;
+    int callsBefore;
+    int errorNumber;
+    const char* message;
+    const char* detail;
+  } cases[] = {
+      {"opening", "open", 0, EACCES, "Permission denied", "tfc1: opening"},
+      {"locking", "flock", 0, ENOLCK, "Path/File access error", "tfc1: locking"},
+      {"measuring", "fstat", 0, EIO, "Device I/O error", "tfc1: measuring"},
+      {"reading the short tail", "pread", 0, EIO, "Device I/O error", "tfc1: reading"},
+      {"the disk full after 100 bytes", "pwrite", 1, ENOSPC, "Disk full", "tfc1: adding cards"},
+      {"the disk full after the first new card", "pwrite", 3, EDQUOT, "Disk full", "tfc1: adding cards"},
+      {"the sync", "fsync", 0, EIO, "Device I/O error", "tfc1: saving to disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::interrupt = true;
+    fake::chunk = 100;
+    fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
+    try {
+      CardAppend::open(dir.path(), fake::calls).append(Companies({"A", "B", "C"}));
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+      EXPECT_EQ(error.detail(), c.detail);
+    }
+    EXPECT_EQ(fake::seen.count("close"), std::string(c.failing) == "open" ? 0u : 1u);
+    EXPECT_EQ(ReadBytes(dir / "tfc1"), bytes);
+  }
 }
 
 }  // namespace

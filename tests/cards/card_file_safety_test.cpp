@@ -80,9 +80,7 @@ TEST_F(SafetyTest, AFailedSavePutsTheFileBackAsItWas) {
     if (c.append) s.cardCount = n;
     s.cardBuffer = Numbered(1, 9)[0];
     fake::chunk = 100;
-    fake::failing = c.failing;
-    fake::callsBeforeFailing = c.callsBefore;
-    fake::failingError = c.errorNumber;
+    fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
     EXPECT_EQ(ErrorOf([&] { WriteCard(s, n); }).rfind(c.message, 0), 0u);
     EXPECT_EQ(ReadBytes(tfc1()), before);
   }
@@ -192,8 +190,7 @@ TEST_F(SafetyTest, WhereTheOwnerCannotBeKeptGroupAndModeAre) {
   struct stat old {};
   ASSERT_EQ(stat(tfc1().c_str(), &old), 0);
   OpenCardFile(store);
-  fake::failing = "fchown";
-  fake::failingError = EPERM;
+  fake::failOnce("fchown", EPERM);
   CompactCardFile(store, 1);
   EXPECT_TRUE(fake::failing.empty()) << "the owner was tried first";
   struct stat now {};

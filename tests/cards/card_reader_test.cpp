@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
+#include <string>
+
 #include "cards/card_file.h"
+#include "fake_system_calls.h"
 #include "support/card_files.h"
 #include "support/temp_dir.h"
 
@@ -84,6 +89,66 @@ TEST(CardReader, ReadsEveryCardInOrderBesideTheLockHolder) {
     ASSERT_EQ(card, cards[static_cast<std::size_t>(n - 1)]) << n;
   }
   EXPECT_FALSE(reader->next(card));
+}
+
+// Every call interrupted once and every read short: the same cards, each call through the seam.
+TEST(CardReaderSystemCalls, InterruptionsAndShortReadsGiveTheSameCards) {
+  testing::fake::Reset guard;
+  TempDir dir;
+  const std::vector<CardRecord> cards = NumberedCards(static_cast<int>(RecordFile::kBlockRecords) * 2 + 3);
+  testing::WriteCards(dir / "tfc1", cards);
+  testing::fake::interrupt = true;
+  testing::fake::chunk = 7001;
+  std::vector<CardRecord> read;
+  {
+    std::optional<CardReader> reader = CardReader::open(dir / "tfc1", testing::fake::calls);
+    ASSERT_TRUE(reader.has_value());
+    CardRecord card;
+    while (reader->next(card)) read.push_back(card);
+  }
+  EXPECT_EQ(read, cards);
+  EXPECT_EQ(testing::fake::seen, (std::set<std::string>{"open", "fstat", "fadvise", "pread", "close"}));
+  EXPECT_GT(testing::fake::interruptions, 30);
+}
+
+// A failure names the file, what was being done and the card a read stopped at, and the file is
+// closed whatever failed after it was opened.
+TEST(CardReaderSystemCalls, FailuresNameTheFileAndTheCard) {
+  testing::fake::Reset guard;
+  TempDir dir;
+  testing::WriteCards(dir / "tfc1", NumberedCards(static_cast<int>(RecordFile::kBlockRecords) + 5));
+  struct Case {
+    const char* failing;
+    int errorNumber;
+    int callsBefore;
+    std::size_t chunk;
+    const char* message;
+    const char* detail;
+  } cases[] = {
+      {"open", EACCES, 0, 0, "Permission denied", "tfc1: opening"},
+      {"fstat", EIO, 0, 0, "Device I/O error", "tfc1: opening"},
+      // Two reads of two records and 10 bytes each: the fifth card is the one not read whole.
+      {"pread", EIO, 2, 2 * kRecordSize + 10, "Device I/O error", "tfc1: reading card 5"},
+      // The second block starts at card 449.
+      {"pread", EIO, 1, 0, "Device I/O error", "tfc1: reading card 449"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    testing::fake::reset();
+    testing::fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
+    testing::fake::chunk = c.chunk;
+    try {
+      std::optional<CardReader> reader = CardReader::open(dir / "tfc1", testing::fake::calls);
+      CardRecord card;
+      while (reader->next(card)) {
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+      EXPECT_EQ(error.detail(), c.detail);
+    }
+    EXPECT_EQ(testing::fake::seen.count("close"), std::string(c.failing) == "open" ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -67,6 +67,14 @@ inline void reset() {
   advice.clear();
 }
 
+// Makes the call of this name fail once with `errorNumber`, after `callsBefore` calls of it.
+inline void failOnce(const std::string& name, int errorNumber, int callsBefore = 0) {
+  std::lock_guard guard(lock);
+  failing = name;
+  failingError = errorNumber;
+  callsBeforeFailing = callsBefore;
+}
+
 // True (with errno set) when this call is to be interrupted: every other call while `interrupt`.
 inline bool interrupted() {
   static bool letThrough = false;
@@ -95,6 +103,10 @@ inline void note(const std::string& line) {
 }
 
 inline std::size_t limited(std::size_t count) { return chunk > 0 ? std::min(count, chunk) : count; }
+
+inline ssize_t read(int fd, void* buffer, size_t count) {
+  return fails("read") ? -1 : ::read(fd, buffer, limited(count));
+}
 
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (fails("pread")) return -1;
@@ -163,6 +175,7 @@ inline int fadvise(int fd, off_t offset, off_t length, int kind) {
 inline const SystemCalls calls{
     .open = open,
     .close = close,
+    .read = read,
     .pread = pread,
     .pwrite = pwrite,
     .fsync = fsync,

@@ -1,0 +1,96 @@
+// The whole-transfer loops of the system-call seam: every byte moved through interruptions and
+// short transfers, a short read only at the end of the file, and a failure that says how far it got.
+#include "cards/system_calls.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+#include "fake_system_calls.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
+
+namespace tf::testing {
+namespace {
+
+// Bytes that differ from one place to the next, so a shifted transfer shows.
+std::vector<std::uint8_t> Pattern(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  return bytes;
+}
+
+struct WholeTransfers : ::testing::Test {
+  WholeTransfers() {
+    WriteBytes(dir / "f", before);
+    fd = Descriptor(::open((dir / "f").c_str(), O_RDWR | O_CLOEXEC), realSystemCalls());
+  }
+  fake::Reset guard;
+  TempDir dir;
+  const std::vector<std::uint8_t> before = Pattern(1000, 1);
+  Descriptor fd;
+};
+
+TEST_F(WholeTransfers, EveryByteMovesThroughInterruptionsAndShortTransfers) {
+  fake::interrupt = true;
+  fake::chunk = 7;
+  std::vector<std::uint8_t> buffer(before.size() + 50);
+  // Reads stop short, without an error, only where the file ends.
+  Transfer got = ReadAt(fake::calls, fd.get(), buffer.data(), 900, 100);
+  EXPECT_EQ(got.bytes, 900u);
+  EXPECT_EQ(got.error, 0);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 900, before.begin() + 100));
+  got = ReadOn(fake::calls, fd.get(), buffer.data(), buffer.size());
+  EXPECT_EQ(got.bytes, before.size());
+  EXPECT_EQ(got.error, 0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), buffer.begin()));
+  got = ReadAt(fake::calls, fd.get(), buffer.data(), 10, 1000);
+  EXPECT_EQ(got.bytes, 0u);
+  EXPECT_EQ(got.error, 0);
+
+  const std::vector<std::uint8_t> written = Pattern(500, 2);
+  got = WriteAt(fake::calls, fd.get(), written.data(), written.size(), 800);
+  EXPECT_EQ(got.bytes, written.size());
+  EXPECT_EQ(got.error, 0);
+  EXPECT_GT(fake::interruptions, 300);
+  std::vector<std::uint8_t> expected(before.begin(), before.begin() + 800);
+  expected.insert(expected.end(), written.begin(), written.end());
+  EXPECT_EQ(ReadBytes(dir / "f"), expected);
+}
+
+TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
+  using Call = std::function<Transfer(std::uint8_t * buffer)>;
+  const SystemCalls& calls = fake::calls;
+  struct Case {
+    const char* failing;
+    bool writesNothing;
+    Call transfer;
+    std::size_t bytes;
+    int error;
+  } cases[] = {
+      {"pread", false, [&](std::uint8_t* b) { return ReadAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
+      {"read", false, [&](std::uint8_t* b) { return ReadOn(calls, fd.get(), b, 100); }, 20, EIO},
+      {"pwrite", false, [&](std::uint8_t* b) { return WriteAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
+      // A write that moves nothing is a full disk, not a loop for ever.
+      {"", true, [&](std::uint8_t* b) { return WriteAt(calls, fd.get(), b, 100, 0); }, 0, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    fake::reset();
+    fake::interrupt = true;
+    fake::chunk = 10;
+    fake::failOnce(c.failing, EIO, 2);
+    fake::pwriteWritesNothing = c.writesNothing;
+    std::vector<std::uint8_t> buffer(100);
+    const Transfer got = c.transfer(buffer.data());
+    EXPECT_EQ(got.bytes, c.bytes);
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tf::testing
