@@ -30,13 +30,20 @@ std::int64_t ScanForZ(Session& s) {
   return found;
 }
 
-void LetterScanThatFindsNothing(benchmark::State& state) {
+// The letter scan for "Z" over the scan file, round after round; a cold round first drops the file
+// from the page cache, outside the timing.
+void RunScanForZ(benchmark::State& state, bool cold) {
   FakeTerminal terminal;
   Console console(terminal);
   Session s(console);
   s.directory = scanDirectory;
   OpenCardFile(s);
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      EvictFromCache(scanDirectory / kCardFileName);
+      state.ResumeTiming();
+    }
     const std::int64_t found = ScanForZ(s);
     benchmark::DoNotOptimize(found);
     if (found != 0) state.SkipWithError("the scan found a card");
@@ -44,21 +51,9 @@ void LetterScanThatFindsNothing(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.cardCount) * kRecordSize);
 }
 
+void LetterScanThatFindsNothing(benchmark::State& state) { RunScanForZ(state, false); }
 // The same scan with the card file evicted from the page cache before each round.
-void ColdLetterScan(benchmark::State& state) {
-  FakeTerminal terminal;
-  Console console(terminal);
-  Session s(console);
-  s.directory = scanDirectory;
-  OpenCardFile(s);
-  for (auto _ : state) {
-    state.PauseTiming();
-    EvictFromCache(scanDirectory / kCardFileName);
-    state.ResumeTiming();
-    const std::int64_t found = ScanForZ(s);
-    if (found != 0) state.SkipWithError("the scan found a card");
-  }
-}
+void ColdLetterScan(benchmark::State& state) { RunScanForZ(state, true); }
 
 // View All as the screen runs it, the letters A to Z, over cards none of which starts with a
 // letter; the key at "Press Any Key To Continue" ends each round.
