@@ -151,7 +151,7 @@ std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
     int kind = 0;
     if (std::sscanf(piece.c_str(), "%lld %lld %d", &offset, &length, &kind) != 3)
       return "unreadable: " + piece;
-    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > (1 << 20) || length <= 0)
+    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > RecordFile::kReadAheadPiece || length <= 0)
       return "out of place: " + piece + " where the piece ending at " + std::to_string(next) + " was due";
     next = offset;
   }
