@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -23,14 +25,17 @@ namespace {
 
 // createFresh gives up when a file of the name keeps coming back this many times.
 constexpr int kCreateAttempts = 100;
-// A walk down the file keeps the kernel reading this far below it, asked for in pieces of
-// kAdvicePiece, the nearest first: many large reads in flight for the disk instead of one
-// small read per block, and the next block the walk needs is among the first to arrive.
+// A walk down the file card by card, or one skipping stretches, keeps the kernel reading this far
+// below it, asked for in pieces of kAdvicePiece, the nearest first: many large reads in flight
+// for the disk instead of one small read per block, and the next block the walk needs is among
+// the first to arrive.
 constexpr off_t kReadAheadBytes = off_t{16} << 20;
 constexpr off_t kAdvicePiece = off_t{1} << 20;
-// A scan's read-ahead thread keeps this far below it, read in pieces of
-// RecordFile::kReadAheadPiece.
+// A scan's read-ahead thread keeps this far below it, read in pieces that start at
+// kFirstThreadPiece and double up to RecordFile::kReadAheadPiece: a card found near the start of
+// the walk waits for one small piece, a long walk has the kernel reading large ones.
 constexpr off_t kThreadAheadBytes = off_t{64} << 20;
+constexpr off_t kFirstThreadPiece = off_t{4} << 20;
 
 // The first character of the company after its leading blanks, a lower-case letter as its
 // capital; a blank when the company is blanks only.
@@ -91,7 +96,8 @@ class ReadAheadThread {
  private:
   void start(off_t blockStart);
   void run();
-  // Brings the piece from `from` to `to` into the page cache; false when a read failed.
+  // Brings the piece from `from` to `to` into the page cache; false when a read failed or the
+  // thread was stopped before the end.
   bool readPiece(int own, off_t from, off_t to) const;
   void stop();
   // True when the stretch read ahead falls a whole piece short of the full distance.
@@ -108,7 +114,8 @@ class ReadAheadThread {
   std::condition_variable asked_;
   off_t position_ = -1;
   off_t askedFrom_ = -1;
-  bool stopping_ = false;
+  // Also read without the lock, so that a stop does not wait for a piece to be read whole.
+  std::atomic<bool> stopping_ = false;
   bool failed_ = false;
   std::thread thread_;
 };
@@ -148,8 +155,10 @@ void ReadAheadThread::start(off_t blockStart) {
 // descriptor of its own (no /proc) it asks with POSIX_FADV_WILLNEED; a read that fails ends the
 // read-ahead, and the walk then meets the failure itself.
 void ReadAheadThread::run() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  const int own = RetryInterrupted([&] { return calls_->open(self.c_str(), O_RDONLY | O_CLOEXEC, 0); });
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  const int own = RetryInterrupted([&] { return calls_->open(self, O_RDONLY | O_CLOEXEC, 0); });
+  off_t piece = kFirstThreadPiece;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Tops the stretch up to the full distance, then sleeps until the walk has used a piece.
@@ -158,7 +167,8 @@ void ReadAheadThread::run() {
       continue;
     }
     const off_t to = askedFrom_;
-    const off_t from = std::max<off_t>(0, to - RecordFile::kReadAheadPiece);
+    const off_t from = std::max<off_t>(0, to - piece);
+    piece = std::min(2 * piece, RecordFile::kReadAheadPiece);
     lock.unlock();
     bool read = true;
     if (own >= 0) {
@@ -167,7 +177,12 @@ void ReadAheadThread::run() {
       calls_->fadvise(fd_, from, to - from, POSIX_FADV_WILLNEED);
     }
     lock.lock();
-    askedFrom_ = read ? from : 0;
+    // A piece left unfinished by a stop stays to be read; after a failed read none is.
+    if (read) {
+      askedFrom_ = from;
+    } else if (!stopping_) {
+      askedFrom_ = 0;
+    }
     asked_.notify_one();
   }
   lock.unlock();
@@ -178,6 +193,7 @@ bool ReadAheadThread::readPiece(int own, off_t from, off_t to) const {
   static const off_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
   char byte = 0;
   for (off_t at = from; at < to; at += page) {
+    if (stopping_.load(std::memory_order_relaxed)) return false;
     if (RetryInterrupted([&] { return calls_->pread(own, &byte, 1, at); }) < 0) return false;
   }
   return true;
