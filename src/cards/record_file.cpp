@@ -1,14 +1,22 @@
 #include "cards/record_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tf {
@@ -17,11 +25,17 @@ namespace {
 
 // createFresh gives up when a file of the name keeps coming back this many times.
 constexpr int kCreateAttempts = 100;
-// A walk down the file keeps the kernel reading this far below it, asked for in pieces of
-// kReadAheadPiece, the nearest first: many large reads in flight for the disk instead of one
-// small read per block, and the next block the walk needs is among the first to arrive.
+// A walk down the file card by card, or one skipping stretches, keeps the kernel reading this far
+// below it, asked for in pieces of kAdvicePiece, the nearest first: many large reads in flight
+// for the disk instead of one small read per block, and the next block the walk needs is among
+// the first to arrive.
 constexpr off_t kReadAheadBytes = off_t{16} << 20;
-constexpr off_t kReadAheadPiece = off_t{1} << 20;
+constexpr off_t kAdvicePiece = off_t{1} << 20;
+// A scan's read-ahead thread keeps this far below it, read in pieces that start at
+// kFirstThreadPiece and double up to RecordFile::kReadAheadPiece: a card found near the start of
+// the walk waits for one small piece, a long walk has the kernel reading large ones.
+constexpr off_t kThreadAheadBytes = off_t{64} << 20;
+constexpr off_t kFirstThreadPiece = off_t{4} << 20;
 
 // The first character of the company after its leading blanks, a lower-case letter as its
 // capital; a blank when the company is blanks only.
@@ -56,6 +70,145 @@ int openRetrying(const SystemCalls& calls, const std::filesystem::path& path, in
 }
 
 }  // namespace
+
+// Reads the stretch below a walk down the file into the page cache from a thread of its own,
+// ahead of the walk. Asked for with POSIX_FADV_WILLNEED, the kernel fills the cache page by page
+// in the asker's time, which in the walk's own thread came on top of its copying; a plain read
+// forward through each piece (one byte a page, on a descriptor of its own, so that the walk's
+// reads do not spoil the kernel's sequential read-ahead) is read ahead in large pieces by the
+// kernel itself, as for `cat`. The thread lives for one findByLetter only, so none is left while
+// the program waits at a prompt or writes; it reads nothing into the read-ahead block.
+class ReadAheadThread {
+ public:
+  // `askedFrom` is the file's record of the lowest offset read ahead from; it is brought up to
+  // date when the thread stops.
+  ReadAheadThread(int fd, const SystemCalls& calls, off_t& askedFrom)
+      : fd_(fd), calls_(&calls), fileAskedFrom_(&askedFrom) {}
+  ReadAheadThread(const ReadAheadThread&) = delete;
+  ReadAheadThread& operator=(const ReadAheadThread&) = delete;
+  ~ReadAheadThread() { stop(); }
+
+  // The walk is about to read the block at `blockStart`, below the one before: starts the thread
+  // on the first call, wakes it when there is room for another piece, and waits while it has not
+  // yet read ahead the piece that holds this block. False when no thread could be started.
+  bool follow(off_t blockStart);
+
+ private:
+  void start(off_t blockStart);
+  void run();
+  // Brings the piece from `from` to `to` into the page cache; false when a read failed or the
+  // thread was stopped before the end.
+  bool readPiece(int own, off_t from, off_t to) const;
+  void stop();
+  // True when the stretch read ahead falls a whole piece short of the full distance.
+  bool due() const {
+    return askedFrom_ > 0 && position_ - askedFrom_ <= kThreadAheadBytes - RecordFile::kReadAheadPiece;
+  }
+
+  int fd_;
+  const SystemCalls* calls_;
+  off_t* fileAskedFrom_;
+  std::mutex mutex_;
+  // The thread waits on wake_ for the walk to move down; the walk on asked_ for the thread.
+  std::condition_variable wake_;
+  std::condition_variable asked_;
+  off_t position_ = -1;
+  off_t askedFrom_ = -1;
+  // Also read without the lock, so that a stop does not wait for a piece to be read whole.
+  std::atomic<bool> stopping_ = false;
+  bool failed_ = false;
+  std::thread thread_;
+};
+
+bool ReadAheadThread::follow(off_t blockStart) {
+  std::unique_lock lock(mutex_);
+  if (failed_) return false;
+  position_ = blockStart;
+  if (!thread_.joinable()) {
+    start(blockStart);
+    if (failed_) return false;
+  }
+  if (due()) wake_.notify_one();
+  // The walk never reads below what was read ahead: its own small reads would only compete.
+  asked_.wait(lock, [&] { return askedFrom_ <= blockStart; });
+  return true;
+}
+
+// Goes on from what this walk had read ahead already, when that covers the block.
+void ReadAheadThread::start(off_t blockStart) {
+  const off_t before = *fileAskedFrom_;
+  askedFrom_ = before >= 0 && before <= blockStart ? before : blockStart;
+  // The thread takes no signal: the program's handlers restore the terminal on the main thread.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    failed_ = true;  // read-ahead is only a help: the walk asks for it itself
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Reads ahead the next piece below whenever there is room for one, the nearest first. Without a
+// descriptor of its own (no /proc) it asks with POSIX_FADV_WILLNEED; a read that fails ends the
+// read-ahead, and the walk then meets the failure itself.
+void ReadAheadThread::run() {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  const int own = RetryInterrupted([&] { return calls_->open(self, O_RDONLY | O_CLOEXEC, 0); });
+  off_t piece = kFirstThreadPiece;
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    // Tops the stretch up to the full distance, then sleeps until the walk has used a piece.
+    if (askedFrom_ <= 0 || position_ - askedFrom_ >= kThreadAheadBytes) {
+      wake_.wait(lock);
+      continue;
+    }
+    const off_t to = askedFrom_;
+    const off_t from = std::max<off_t>(0, to - piece);
+    piece = std::min(2 * piece, RecordFile::kReadAheadPiece);
+    lock.unlock();
+    bool read = true;
+    if (own >= 0) {
+      read = readPiece(own, from, to);
+    } else {
+      calls_->fadvise(fd_, from, to - from, POSIX_FADV_WILLNEED);
+    }
+    lock.lock();
+    // A piece left unfinished by a stop stays to be read; after a failed read none is.
+    if (read) {
+      askedFrom_ = from;
+    } else if (!stopping_) {
+      askedFrom_ = 0;
+    }
+    asked_.notify_one();
+  }
+  lock.unlock();
+  if (own >= 0) calls_->close(own);
+}
+
+bool ReadAheadThread::readPiece(int own, off_t from, off_t to) const {
+  static const off_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  char byte = 0;
+  for (off_t at = from; at < to; at += page) {
+    if (stopping_.load(std::memory_order_relaxed)) return false;
+    if (RetryInterrupted([&] { return calls_->pread(own, &byte, 1, at); }) < 0) return false;
+  }
+  return true;
+}
+
+void ReadAheadThread::stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  *fileAskedFrom_ = askedFrom_;
+}
 
 std::string fileErrorMessage(int errorNumber) {
   switch (errorNumber) {
@@ -241,11 +394,12 @@ const std::uint8_t* RecordFile::recordBytes(std::int32_t n) {
   return block_.data() + (offset - blockStart);
 }
 
-void RecordFile::loadBlock(off_t blockStart, std::int32_t n) {
+void RecordFile::loadBlock(off_t blockStart, std::int32_t n, ReadAheadThread* ahead) {
   block_.resize(kBlockBytes);
+  const bool walkingDown = lastLoaded_ >= 0 && blockStart < lastLoaded_;
   // A walk up, or a jump, starts the read-ahead below afresh.
-  if (lastLoaded_ < 0 || blockStart >= lastLoaded_) askedFrom_ = -1;
-  if (lastLoaded_ >= 0 && blockStart < lastLoaded_) readAheadBelow(blockStart);
+  if (!walkingDown) askedFrom_ = -1;
+  if (walkingDown && !(ahead && ahead->follow(blockStart))) readAheadBelow(blockStart);
   lastLoaded_ = blockStart;
   blockOffset_ = -1;
   readAt(blockStart, block_.data(), kBlockBytes, n);
@@ -257,7 +411,7 @@ void RecordFile::loadBlock(off_t blockStart, std::int32_t n) {
 void RecordFile::readAheadBelow(off_t blockStart) {
   if (askedFrom_ < 0 || askedFrom_ > blockStart) askedFrom_ = blockStart;
   while (askedFrom_ > 0 && blockStart - askedFrom_ < kReadAheadBytes) {
-    const off_t from = std::max<off_t>(0, askedFrom_ - kReadAheadPiece);
+    const off_t from = std::max<off_t>(0, askedFrom_ - kAdvicePiece);
     calls_->fadvise(fd_, from, askedFrom_ - from, POSIX_FADV_WILLNEED);
     askedFrom_ = from;
   }
@@ -295,6 +449,9 @@ std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& c
   const std::uint32_t bit = LetterBit(letter);
   const bool skipping = masks && masks->complete_ && bit != 0;
   if (recording && masks->masks_.empty()) masks->start(length(), kBlockBytes);
+  // A walk that skips stretches jumps; it asks for its read-ahead itself, jump by jump.
+  ReadAheadThread ahead(fd_, *calls_, askedFrom_);
+  ReadAheadThread* const walker = skipping ? nullptr : &ahead;
   while (n >= 1) {
     const off_t offset = recordOffset(n);
     const off_t stretch = skipping ? masks->stretchWithout(offset, bit) : -1;
@@ -303,7 +460,7 @@ std::int32_t RecordFile::findByLetter(std::int32_t n, char letter, CardRecord& c
       continue;
     }
     const off_t blockStart = offset - offset % static_cast<off_t>(kBlockBytes);
-    if (blockOffset_ != blockStart) loadBlock(blockStart, n);
+    if (blockOffset_ != blockStart) loadBlock(blockStart, n, walker);
     if (recording) noteLetters(*masks);
     if (matchInBlock(n, blockStart, letter)) {
       decodeCardInto(block_.data() + (recordOffset(n) - blockStart), card);

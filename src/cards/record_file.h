@@ -59,6 +59,8 @@ class LetterMasks {
   bool complete_ = false;
 };
 
+class ReadAheadThread;
+
 class RecordFile {
  public:
   // Reads and buffered writes go through blocks of this many records: 131,712 bytes, a whole
@@ -67,6 +69,9 @@ class RecordFile {
   // copied several times slower.
   static constexpr std::size_t kBlockRecords = 448;
   static constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
+  // A scan down the file has the stretch below it read ahead in pieces of at most this many
+  // bytes, the nearest first, each from its start up.
+  static constexpr off_t kReadAheadPiece = off_t{16} << 20;
 
   RecordFile() = default;
   // Opens the named file for reading and writing, creating it empty when missing.
@@ -133,7 +138,7 @@ class RecordFile {
  private:
   RecordFile(int fd, std::filesystem::path path, const SystemCalls& calls);
   const std::uint8_t* recordBytes(std::int32_t n);
-  void loadBlock(off_t blockStart, std::int32_t n);
+  void loadBlock(off_t blockStart, std::int32_t n, ReadAheadThread* ahead = nullptr);
   void readAheadBelow(off_t blockStart);
   void noteLetters(LetterMasks& masks);
   bool matchInBlock(std::int32_t& n, off_t blockStart, char letter) const;

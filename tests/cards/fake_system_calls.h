@@ -43,8 +43,10 @@ inline int interruptions = 0;
 // The name of every call made, and the lock over it and the log (a file may be closed by
 // another thread).
 inline std::set<std::string> seen;
-// How many preads were made, and each read-ahead asked for: "<offset> <length> <advice>".
+// How many preads were made, each one made ("<fd> <offset> <count>"), and each read-ahead asked
+// for: "<offset> <length> <advice>".
 inline int preads = 0;
+inline std::vector<std::string> reads;
 inline std::vector<std::string> advice;
 inline std::mutex lock;
 
@@ -64,6 +66,7 @@ inline void reset() {
   interruptions = 0;
   seen.clear();
   preads = 0;
+  reads.clear();
   advice.clear();
 }
 
@@ -110,7 +113,11 @@ inline ssize_t read(int fd, void* buffer, size_t count) {
 
 inline ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (fails("pread")) return -1;
-  ++preads;
+  {
+    std::lock_guard guard(lock);
+    ++preads;
+    reads.push_back(std::to_string(fd) + " " + std::to_string(offset) + " " + std::to_string(count));
+  }
   return ::pread(fd, buffer, limited(count), offset);
 }
 
@@ -168,7 +175,10 @@ inline ssize_t readlink(const char* path, char* buffer, size_t size) {
 inline int fadvise(int fd, off_t offset, off_t length, int kind) {
   if (fails("fadvise")) return errno;
   note("fadvise");
-  advice.push_back(std::to_string(offset) + " " + std::to_string(length) + " " + std::to_string(kind));
+  {
+    std::lock_guard guard(lock);
+    advice.push_back(std::to_string(offset) + " " + std::to_string(length) + " " + std::to_string(kind));
+  }
   return ::posix_fadvise(fd, offset, length, kind);
 }
 

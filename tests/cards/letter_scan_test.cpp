@@ -1,6 +1,7 @@
 // The letter scan of the card store: the card it finds and the card it decodes, the letter masks
 // of View All, and the read-ahead of a walk down the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -143,7 +144,7 @@ TEST(LetterMasks, LaterLettersReadOnlyTheBlocksThatHoldThem) {
 }
 
 // Read-ahead asked for by one walk: contiguous pieces going down from `top` to the start of
-// the file, each at most 1 MiB; "" when they are, else what is wrong.
+// the file, each at most RecordFile::kReadAheadPiece; "" when they are, else what is wrong.
 std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
   off_t next = top;
   for (const std::string& piece : advice) {
@@ -151,19 +152,69 @@ std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
     int kind = 0;
     if (std::sscanf(piece.c_str(), "%lld %lld %d", &offset, &length, &kind) != 3)
       return "unreadable: " + piece;
-    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > (1 << 20) || length <= 0)
+    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > RecordFile::kReadAheadPiece ||
+        length <= 0)
       return "out of place: " + piece + " where the piece ending at " + std::to_string(next) + " was due";
     next = offset;
   }
   return next == 0 ? "" : "the pieces stop at " + std::to_string(next);
 }
 
-// A walk down the file asks the kernel to read ahead below it, piece by piece down to the
-// start, and asks again on the next walk; a walk up leaves read-ahead to the kernel.
+// The same for read-ahead read on descriptors other than the card file's: each piece read a
+// byte a page from its start up, the pieces going down from `top` to the start of the file.
+std::string CheckReadPieces(const std::vector<std::string>& reads, int cardFd, off_t top) {
+  const auto page = static_cast<long long>(::sysconf(_SC_PAGESIZE));
+  std::vector<std::string> pieces;
+  long long from = -1, last = -1;
+  const auto endPiece = [&] {
+    if (from >= 0) pieces.push_back(std::to_string(from) + " " + std::to_string(last + 1 - from) + " 3");
+  };
+  for (const std::string& read : reads) {
+    int fd = 0;
+    long long offset = 0, count = 0;
+    if (std::sscanf(read.c_str(), "%d %lld %lld", &fd, &offset, &count) != 3) return "unreadable: " + read;
+    if (fd == cardFd) continue;
+    if (count != 1) return "not a byte: " + read;
+    if (from < 0 || offset != last + page) {
+      endPiece();
+      from = offset;
+    }
+    last = offset;
+  }
+  endPiece();
+  // A piece ends within a page of the next piece's start: round each up to it.
+  off_t next = top;
+  for (std::string& piece : pieces) {
+    long long offset = 0, length = 0;
+    std::sscanf(piece.c_str(), "%lld %lld", &offset, &length);
+    if (offset + length <= next && offset + length + page > next)
+      piece = std::to_string(offset) + " " + std::to_string(next - offset) + " " +
+              std::to_string(POSIX_FADV_WILLNEED);
+    next = offset;
+  }
+  if (pieces.empty()) return "nothing was read ahead";
+  return CheckPieces(pieces, top);
+}
+
+// The number of threads of this process.
+int ThreadCount() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  int threads = -1;
+  while (status && std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+  if (status) std::fclose(status);
+  return threads;
+}
+
+// A walk down the file has the stretch below it read ahead, piece by piece down to the start,
+// and again on the next walk; a walk up leaves read-ahead to the kernel. The pieces are read on a
+// descriptor of their own, or asked for as advice where none can be opened, and no thread is
+// left once the walk is over.
 TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
   fake::Reset guard;
   TempDir dir;
-  const std::int32_t count = 100 * kBlock;  // 13 MB
+  const std::int32_t count = 300 * kBlock;  // 40 MB: more than two pieces
   std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
   WriteCards(dir / "tfc1", cards);
   CardStore store;
@@ -172,12 +223,24 @@ TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
   OpenCardFile(store);
   for (std::int32_t n = 1; n <= count; n += kBlock) ReadCard(store, n);
   EXPECT_TRUE(fake::advice.empty());
+  const int threads = ThreadCount();
   // The walk starts in the top block, already loaded; the first block it loads is the next one.
   const off_t belowTop = static_cast<off_t>(count - 2 * kBlock) * static_cast<off_t>(kRecordSize);
-  for (int walk = 1; walk <= 2; ++walk) {
-    SCOPED_TRACE(walk);
+  for (const bool ownDescriptor : {true, false}) {
+    SCOPED_TRACE(ownDescriptor ? "read" : "advised");
+    fake::reads.clear();
+    if (!ownDescriptor) {
+      fake::failing = "open";
+      fake::failingError = ENOENT;
+    }
     EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
-    EXPECT_EQ(CheckPieces(fake::advice, belowTop), "");
+    EXPECT_EQ(ThreadCount(), threads);
+    if (ownDescriptor) {
+      EXPECT_EQ(CheckReadPieces(fake::reads, store.cardFile.descriptor(), belowTop), "");
+      EXPECT_TRUE(fake::advice.empty());
+    } else {
+      EXPECT_EQ(CheckPieces(fake::advice, belowTop), "");
+    }
     fake::advice.clear();
     ReadCard(store, count);
   }
