@@ -190,6 +190,10 @@ void ReadAheadThread::run() {
 }
 
 bool ReadAheadThread::readPiece(int own, off_t from, off_t to) const {
+  // A piece already in the page cache (the usual case: a scan of a file read before) is passed
+  // over: a read a page of it would only take processor time from the walk. The walk's own
+  // descriptor is asked, being open for writing, so the kernel tells the truth about it.
+  if (calls_->resident(fd_, from, to - from) == 1) return true;
   static const off_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
   char byte = 0;
   for (off_t at = from; at < to; at += page) {

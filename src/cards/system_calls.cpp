@@ -2,12 +2,36 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace tf {
+
+namespace {
+
+// Maps the stretch without reading it and asks the kernel which of its pages are cached.
+int Resident(int fd, off_t offset, off_t length) {
+  static const off_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  const off_t start = offset - offset % page;
+  const auto span = static_cast<std::size_t>(length + (offset - start));
+  if (span == 0) return 1;
+  void* mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
+  if (mapped == MAP_FAILED) return -1;
+  std::vector<unsigned char> pages((span + static_cast<std::size_t>(page) - 1) /
+                                   static_cast<std::size_t>(page));
+  const int asked = ::mincore(mapped, span, pages.data());
+  ::munmap(mapped, span);
+  if (asked < 0) return -1;
+  for (const unsigned char cached : pages)
+    if ((cached & 1) == 0) return 0;
+  return 1;
+}
+
+}  // namespace
 
 const SystemCalls& realSystemCalls() {
   static const SystemCalls calls{
@@ -29,6 +53,7 @@ const SystemCalls& realSystemCalls() {
       .fchown = ::fchown,
       .readlink = ::readlink,
       .fadvise = ::posix_fadvise,
+      .resident = Resident,
   };
   return calls;
 }

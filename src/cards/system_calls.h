@@ -35,6 +35,10 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   // Returns the error number itself, 0 on success, as posix_fadvise does.
   int (*fadvise)(int fd, off_t offset, off_t length, int advice);
+  // Whether every page of the stretch is in the page cache already (mincore over a mapping of
+  // it): 1 when it is, 0 when not, -1 when that cannot be told. `fd` must be open for writing:
+  // for others the kernel says every page is there.
+  int (*resident)(int fd, off_t offset, off_t length);
 };
 const SystemCalls& realSystemCalls();
 

@@ -49,6 +49,8 @@ inline int preads = 0;
 inline std::vector<std::string> reads;
 inline std::vector<std::string> advice;
 inline std::mutex lock;
+// What `resident` answers: by default no stretch is cached, so that every read-ahead shows.
+inline int residentAnswer = 0;
 
 inline void reset() {
   std::lock_guard guard(lock);
@@ -58,6 +60,7 @@ inline void reset() {
   pwriteError = 0;
   fsyncError = 0;
   pwritesBeforeError = 0;
+  residentAnswer = 0;
   pwriteWritesNothing = false;
   failing.clear();
   failingError = 0;
@@ -182,6 +185,8 @@ inline int fadvise(int fd, off_t offset, off_t length, int kind) {
   return ::posix_fadvise(fd, offset, length, kind);
 }
 
+inline int resident(int, off_t, off_t) { return fails("resident", false) ? -1 : residentAnswer; }
+
 inline const SystemCalls calls{
     .open = open,
     .close = close,
@@ -201,6 +206,7 @@ inline const SystemCalls calls{
     .fchown = fchown,
     .readlink = readlink,
     .fadvise = fadvise,
+    .resident = resident,
 };
 
 // Puts the fake back as it was when a test ends.

@@ -246,6 +246,26 @@ TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
   }
 }
 
+// A scan of a file that is in the page cache already reads nothing ahead: the walk alone reads it.
+TEST(LetterScanReadAhead, AStretchAlreadyCachedIsNotReadAgain) {
+  fake::Reset guard;
+  TempDir dir;
+  const std::int32_t count = 300 * kBlock;
+  std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
+  WriteCards(dir / "tfc1", cards);
+  CardStore store;
+  store.directory = dir.path();
+  store.systemCalls = &fake::calls;
+  OpenCardFile(store);
+  fake::residentAnswer = 1;
+  fake::reads.clear();
+  EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
+  const std::string walk = std::to_string(store.cardFile.descriptor()) + " ";
+  for (const std::string& read : fake::reads) EXPECT_EQ(read.rfind(walk, 0), 0u) << read;
+  EXPECT_EQ(fake::reads.size(), static_cast<std::size_t>(count / kBlock)) << "one read a block, by the walk";
+  EXPECT_TRUE(fake::advice.empty());
+}
+
 // The old card file is closed once the compaction is over, off the path to the next card.
 TEST(ReplacedCardFile, IsClosedAfterTheCompaction) {
   fake::Reset guard;

@@ -92,5 +92,24 @@ TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
   }
 }
 
+// The read-ahead passes over a stretch that is cached already, so the answer must follow the cache.
+TEST(ResidentPages, TellACachedStretchFromAnEvictedOne) {
+  TempDir dir;
+  const std::vector<std::uint8_t> bytes(1 << 20, 'x');
+  WriteBytes(dir / "file", bytes);
+  const int fd = ::open((dir / "file").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const auto length = static_cast<off_t>(bytes.size());
+  const SystemCalls& calls = realSystemCalls();
+  ASSERT_EQ(::fsync(fd), 0);
+  EXPECT_EQ(calls.resident(fd, 0, length), 1) << "just written";
+  ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  EXPECT_EQ(calls.resident(fd, 4096 + 100, 8192), 0) << "evicted";
+  std::vector<std::uint8_t> back(bytes.size());
+  ASSERT_EQ(ReadAt(calls, fd, back.data(), back.size(), 0).bytes, back.size());
+  EXPECT_EQ(calls.resident(fd, 100, length - 100), 1) << "read back";
+  ::close(fd);
+}
+
 }  // namespace
 }  // namespace tf::testing
