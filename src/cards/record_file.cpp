@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -71,13 +73,15 @@ int openRetrying(const SystemCalls& calls, const std::filesystem::path& path, in
 
 }  // namespace
 
-// Reads the stretch below a walk down the file into the page cache from a thread of its own,
+// Reads the stretch below a walk down the file into the page cache from threads of their own,
 // ahead of the walk. Asked for with POSIX_FADV_WILLNEED, the kernel fills the cache page by page
 // in the asker's time, which in the walk's own thread came on top of its copying; a plain read
 // forward through each piece (one byte a page, on a descriptor of its own, so that the walk's
 // reads do not spoil the kernel's sequential read-ahead) is read ahead in large pieces by the
-// kernel itself, as for `cat`. The thread lives for one findByLetter only, so none is left while
-// the program waits at a prompt or writes; it reads nothing into the read-ahead block.
+// kernel itself, as for `cat`. Two readers take the pieces in turn: each new piece starts the
+// kernel's read-ahead window small again, and with two pieces in flight the disk never waits for
+// that. The threads live for one findByLetter only, so none is left while the program waits at a
+// prompt or writes; they read nothing into the read-ahead block.
 class ReadAheadThread {
  public:
   // `askedFrom` is the file's record of the lowest offset read ahead from; it is brought up to
@@ -102,7 +106,7 @@ class ReadAheadThread {
   void stop();
   // True when the stretch read ahead falls a whole piece short of the full distance.
   bool due() const {
-    return askedFrom_ > 0 && position_ - askedFrom_ <= kThreadAheadBytes - RecordFile::kReadAheadPiece;
+    return claimedFrom_ > 0 && position_ - claimedFrom_ <= kThreadAheadBytes - RecordFile::kReadAheadPiece;
   }
 
   int fd_;
@@ -113,22 +117,27 @@ class ReadAheadThread {
   std::condition_variable wake_;
   std::condition_variable asked_;
   off_t position_ = -1;
+  // Everything from askedFrom_ up has been read ahead; the pieces from claimedFrom_ up are taken.
   off_t askedFrom_ = -1;
+  off_t claimedFrom_ = -1;
+  off_t piece_ = kFirstThreadPiece;
+  // Pieces read while one above them is still being read: their end to their start.
+  std::map<off_t, off_t> done_;
   // Also read without the lock, so that a stop does not wait for a piece to be read whole.
   std::atomic<bool> stopping_ = false;
   bool failed_ = false;
-  std::thread thread_;
+  std::array<std::thread, 2> threads_;
 };
 
 bool ReadAheadThread::follow(off_t blockStart) {
   std::unique_lock lock(mutex_);
   if (failed_) return false;
   position_ = blockStart;
-  if (!thread_.joinable()) {
+  if (!threads_[0].joinable()) {
     start(blockStart);
     if (failed_) return false;
   }
-  if (due()) wake_.notify_one();
+  if (due()) wake_.notify_all();
   // The walk never reads below what was read ahead: its own small reads would only compete.
   asked_.wait(lock, [&] { return askedFrom_ <= blockStart; });
   return true;
@@ -138,15 +147,19 @@ bool ReadAheadThread::follow(off_t blockStart) {
 void ReadAheadThread::start(off_t blockStart) {
   const off_t before = *fileAskedFrom_;
   askedFrom_ = before >= 0 && before <= blockStart ? before : blockStart;
+  claimedFrom_ = askedFrom_;
   // The thread takes no signal: the program's handlers restore the terminal on the main thread.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    failed_ = true;  // read-ahead is only a help: the walk asks for it itself
+  for (std::thread& thread : threads_) {
+    try {
+      thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      failed_ = !threads_[0].joinable();  // read-ahead is only a help: the walk asks for it itself
+      break;
+    }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -158,17 +171,17 @@ void ReadAheadThread::run() {
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
   const int own = RetryInterrupted([&] { return calls_->open(self, O_RDONLY | O_CLOEXEC, 0); });
-  off_t piece = kFirstThreadPiece;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Tops the stretch up to the full distance, then sleeps until the walk has used a piece.
-    if (askedFrom_ <= 0 || position_ - askedFrom_ >= kThreadAheadBytes) {
+    if (claimedFrom_ <= 0 || position_ - claimedFrom_ >= kThreadAheadBytes) {
       wake_.wait(lock);
       continue;
     }
-    const off_t to = askedFrom_;
-    const off_t from = std::max<off_t>(0, to - piece);
-    piece = std::min(2 * piece, RecordFile::kReadAheadPiece);
+    const off_t to = claimedFrom_;
+    const off_t from = std::max<off_t>(0, to - piece_);
+    piece_ = std::min(2 * piece_, RecordFile::kReadAheadPiece);
+    claimedFrom_ = from;
     lock.unlock();
     bool read = true;
     if (own >= 0) {
@@ -179,9 +192,13 @@ void ReadAheadThread::run() {
     lock.lock();
     // A piece left unfinished by a stop stays to be read; after a failed read none is.
     if (read) {
-      askedFrom_ = from;
+      done_[to] = from;
+      for (auto next = done_.find(askedFrom_); next != done_.end(); next = done_.find(askedFrom_)) {
+        askedFrom_ = next->second;
+        done_.erase(next);
+      }
     } else if (!stopping_) {
-      askedFrom_ = 0;
+      askedFrom_ = claimedFrom_ = 0;
     }
     asked_.notify_one();
   }
@@ -204,13 +221,14 @@ bool ReadAheadThread::readPiece(int own, off_t from, off_t to) const {
 }
 
 void ReadAheadThread::stop() {
-  if (!thread_.joinable()) return;
+  if (!threads_[0].joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_one();
-  thread_.join();
+  wake_.notify_all();
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
   *fileAskedFrom_ = askedFrom_;
 }
 

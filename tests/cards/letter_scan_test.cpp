@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/card_file.h"
@@ -160,40 +163,51 @@ std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
   return next == 0 ? "" : "the pieces stop at " + std::to_string(next);
 }
 
-// The same for read-ahead read on descriptors other than the card file's: each piece read a
-// byte a page from its start up, the pieces going down from `top` to the start of the file.
-std::string CheckReadPieces(const std::vector<std::string>& reads, int cardFd, off_t top) {
+// The same for read-ahead read on descriptors other than the card file's, each piece a byte a
+// page from its start up (on whichever of the read-ahead descriptors), or asked for as advice by
+// a reader that could not open one: together the pieces go down from `top` to the start.
+std::string CheckReadPieces(const std::vector<std::string>& reads, const std::vector<std::string>& advice,
+                            int cardFd, off_t top) {
   const auto page = static_cast<long long>(::sysconf(_SC_PAGESIZE));
-  std::vector<std::string> pieces;
-  long long from = -1, last = -1;
-  const auto endPiece = [&] {
-    if (from >= 0) pieces.push_back(std::to_string(from) + " " + std::to_string(last + 1 - from) + " 3");
-  };
+  // Each descriptor's run under way: its first and its last offset.
+  std::map<int, std::pair<long long, long long>> runs;
+  std::vector<std::pair<long long, long long>> pieces;  // offset, length
   for (const std::string& read : reads) {
     int fd = 0;
     long long offset = 0, count = 0;
     if (std::sscanf(read.c_str(), "%d %lld %lld", &fd, &offset, &count) != 3) return "unreadable: " + read;
     if (fd == cardFd) continue;
     if (count != 1) return "not a byte: " + read;
-    if (from < 0 || offset != last + page) {
-      endPiece();
-      from = offset;
+    auto run = runs.find(fd);
+    if (run != runs.end() && offset != run->second.second + page) {
+      pieces.emplace_back(run->second.first, run->second.second + 1 - run->second.first);
+      runs.erase(run);
+      run = runs.end();
     }
-    last = offset;
+    if (run == runs.end()) run = runs.emplace(fd, std::make_pair(offset, offset)).first;
+    run->second.second = offset;
   }
-  endPiece();
-  // A piece ends within a page of the next piece's start: round each up to it.
-  off_t next = top;
-  for (std::string& piece : pieces) {
+  for (const auto& [fd, run] : runs) pieces.emplace_back(run.first, run.second + 1 - run.first);
+  for (const std::string& piece : advice) {
     long long offset = 0, length = 0;
-    std::sscanf(piece.c_str(), "%lld %lld", &offset, &length);
-    if (offset + length <= next && offset + length + page > next)
-      piece = std::to_string(offset) + " " + std::to_string(next - offset) + " " +
-              std::to_string(POSIX_FADV_WILLNEED);
-    next = offset;
+    int kind = 0;
+    if (std::sscanf(piece.c_str(), "%lld %lld %d", &offset, &length, &kind) != 3 ||
+        kind != POSIX_FADV_WILLNEED)
+      return "not read-ahead advice: " + piece;
+    pieces.emplace_back(offset, length);
   }
   if (pieces.empty()) return "nothing was read ahead";
-  return CheckPieces(pieces, top);
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // A piece ends within a page of the next piece's start: round each up to it.
+  std::vector<std::string> tiled;
+  off_t next = top;
+  for (const auto& [offset, length] : pieces) {
+    const long long end = offset + length <= next && offset + length + page > next ? next : offset + length;
+    tiled.push_back(std::to_string(offset) + " " + std::to_string(end - offset) + " " +
+                    std::to_string(POSIX_FADV_WILLNEED));
+    next = offset;
+  }
+  return CheckPieces(tiled, top);
 }
 
 // The number of threads of this process.
@@ -235,12 +249,9 @@ TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
     }
     EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
     EXPECT_EQ(ThreadCount(), threads);
-    if (ownDescriptor) {
-      EXPECT_EQ(CheckReadPieces(fake::reads, store.cardFile.descriptor(), belowTop), "");
-      EXPECT_TRUE(fake::advice.empty());
-    } else {
-      EXPECT_EQ(CheckPieces(fake::advice, belowTop), "");
-    }
+    EXPECT_EQ(CheckReadPieces(fake::reads, fake::advice, store.cardFile.descriptor(), belowTop), "");
+    // The readers share the pieces; one that cannot open a descriptor of its own gives advice.
+    EXPECT_EQ(fake::advice.empty(), ownDescriptor);
     fake::advice.clear();
     ReadCard(store, count);
   }
