@@ -54,6 +54,9 @@ using std::chrono::milliseconds;
 constexpr std::int32_t kDefaultCards = 1'000'000;
 constexpr int kStartRuns = 20;
 constexpr int kScanRuns = 5;
+// A lone Esc is the Esc key once the escape wait (50 ms unless ESCDELAY says) has passed; then the
+// terminal is restored and the program ends, well within 5 ms more.
+constexpr double kEscLimitMs = 55;
 constexpr std::string_view kTyped = "ACME WIDGETS LIMITED";  // 20 characters into the company field
 // The longest any single wait may take before the child is killed and the run called broken.
 constexpr milliseconds kLimit{15000};
@@ -576,11 +579,11 @@ std::vector<Row> Table(const Figures& a, const Figures& b) {
       FigureRow("start to first full frame, max of " + runs, "%.2f ms", Max(a.startMs), Max(b.startMs),
                 "< 20 ms", under(20)),
       FigureRow("lone Esc to terminal reset bytes, median", "%.2f ms", Median(a.escResetMs),
-                Median(b.escResetMs), "<= 50 ms", atMost(50)),
+                Median(b.escResetMs), "<= 55 ms", atMost(kEscLimitMs)),
       FigureRow("lone Esc to process end (waitpid), median", "%.2f ms", Median(a.escExitMs),
-                Median(b.escExitMs), "<= 50 ms", atMost(50)),
+                Median(b.escExitMs), "<= 55 ms", atMost(kEscLimitMs)),
       FigureRow("lone Esc to process end (waitpid), max", "%.2f ms", Max(a.escExitMs), Max(b.escExitMs),
-                "<= 50 ms", atMost(50)),
+                "<= 55 ms", atMost(kEscLimitMs)),
       FigureRow("runs not ending with status 0", "%.0f", a.badExits, b.badExits, "0", atMost(0)),
   };
   const std::vector<Row> idle[] = {IdleRows("at the menu", a.menuIdle, b.menuIdle),
