@@ -221,20 +221,29 @@ int ThreadCount() {
   return threads;
 }
 
+// A card file of 40 MB (more than two read-ahead pieces) where no company starts with a letter,
+// open through the fake system calls.
+class LetterScanReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
+    WriteCards(dir / "tfc1", cards);
+    store.directory = dir.path();
+    store.systemCalls = &fake::calls;
+    OpenCardFile(store);
+  }
+
+  fake::Reset guard;
+  TempDir dir;
+  const std::int32_t count = 300 * kBlock;
+  CardStore store;
+};
+
 // A walk down the file has the stretch below it read ahead, piece by piece down to the start,
 // and again on the next walk; a walk up leaves read-ahead to the kernel. The pieces are read on a
 // descriptor of their own, or asked for as advice where none can be opened, and no thread is
 // left once the walk is over.
-TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
-  fake::Reset guard;
-  TempDir dir;
-  const std::int32_t count = 300 * kBlock;  // 40 MB: more than two pieces
-  std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
-  WriteCards(dir / "tfc1", cards);
-  CardStore store;
-  store.directory = dir.path();
-  store.systemCalls = &fake::calls;
-  OpenCardFile(store);
+TEST_F(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
   for (std::int32_t n = 1; n <= count; n += kBlock) ReadCard(store, n);
   EXPECT_TRUE(fake::advice.empty());
   const int threads = ThreadCount();
@@ -258,16 +267,7 @@ TEST(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
 }
 
 // A scan of a file that is in the page cache already reads nothing ahead: the walk alone reads it.
-TEST(LetterScanReadAhead, AStretchAlreadyCachedIsNotReadAgain) {
-  fake::Reset guard;
-  TempDir dir;
-  const std::int32_t count = 300 * kBlock;
-  std::vector<CardRecord> cards(static_cast<std::size_t>(count), TypedCard(0, {{Field::company, "1"}}));
-  WriteCards(dir / "tfc1", cards);
-  CardStore store;
-  store.directory = dir.path();
-  store.systemCalls = &fake::calls;
-  OpenCardFile(store);
+TEST_F(LetterScanReadAhead, AStretchAlreadyCachedIsNotReadAgain) {
   fake::residentAnswer = 1;
   fake::reads.clear();
   EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
