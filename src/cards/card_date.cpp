@@ -33,10 +33,27 @@ bool IsDue(const CardRecord& card, const DateValue& today) {
   return false;
 }
 
+std::string StoredDatePart(std::string part, DatePart which) {
+  const bool dayOrMonth = which == DatePart::day || which == DatePart::month;
+  if (dayOrMonth && numericValue(part) <= 9 && part[0] != '0') part = std::string{'0', part[0]};
+  if (numericValue(part.substr(0, 1)) == 0 && numericValue(part.substr(1, 1)) == 0) part = "__";
+  return part;
+}
+
+bool DatePartOutOfRange(std::string_view part, DatePart which) {
+  if (which == DatePart::day) return numericValue(part) > 31;
+  if (which == DatePart::month) return numericValue(part) > 12;
+  return false;
+}
+
+bool NoSuchDay(double day, double month) {
+  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
+  return (day > 30 && shortMonth) || (month == 2 && day == 30);
+}
+
 bool IsPossibleDay(int day, int month) {
   if (day < 1 || day > 31 || month < 1 || month > 12) return false;
-  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
-  return !(day == 31 && shortMonth) && !(month == 2 && day == 30);
+  return !NoSuchDay(day, month);
 }
 
 }  // namespace tf

@@ -2,6 +2,7 @@
 // cards are due on a day. The phone-back list of the screen and the `due` command both use it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "cards/card_record.h"
@@ -32,6 +33,15 @@ bool DueTestHolds(int test, const DateValue& card, const DateValue& today);
 
 // Whether the phone-back list shows the card on `today` (an unchanged card passes at most one test).
 bool IsDue(const CardRecord& card, const DateValue& today);
+
+// The two characters of a date part in their stored form, as card entry leaves them: a leading
+// zero for a day or month below 10, and "__" for a part whose two characters both count 0.
+std::string StoredDatePart(std::string part, DatePart which);
+// A day above 31 or a month above 12 is refused.
+bool DatePartOutOfRange(std::string_view part, DatePart which);
+// The 31st of a month of 30 days or fewer, or the 30th of February: a day that month never has.
+// There is no leap-year rule. An empty day or month (0) is no such day.
+bool NoSuchDay(double day, double month);
 
 // Whether day/month names a day of the calendar: a day from 1 to 31 and a month from 1 to 12, with
 // no 31st in a month of 30 days or fewer and no 30th of February. There is no leap-year rule, as

@@ -45,13 +45,10 @@ bool storeText(CardRecord& card, Field field, std::string_view utf8, std::string
   return false;
 }
 
-// A date part put in the form card entry stores it in: leading blanks moved to the end, a leading
-// zero for a day or month below 10, "__" when both characters count 0.
-std::string normalisedPart(std::string_view part, bool dayOrMonth) {
-  std::string stored = storeFixed(trimLeading(part), 2);
-  if (dayOrMonth && numericValue(stored) <= 9 && stored[0] != '0') stored = std::string{'0', stored[0]};
-  if (numericValue(stored.substr(0, 1)) == 0 && numericValue(stored.substr(1, 1)) == 0) stored = "__";
-  return stored;
+// A date part put in the form card entry stores it in: leading blanks moved to the end, then as
+// card entry leaves a part.
+std::string normalisedPart(std::string_view part, DatePart which) {
+  return StoredDatePart(storeFixed(trimLeading(part), 2), which);
 }
 
 // Why card entry would refuse the three parts of a date; empty when it would take them.
@@ -60,8 +57,7 @@ std::string dateRefusal(const std::array<std::string, 3>& parts) {
   const double month = numericValue(parts[1]);
   if (day > 31) return "has day " + parts[0] + ", above 31";
   if (month > 12) return "has month " + parts[1] + ", above 12";
-  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
-  if ((day > 30 && shortMonth) || (month == 2 && day == 30)) return "is a day that month does not have";
+  if (NoSuchDay(day, month)) return "is a day that month does not have";
   return {};
 }
 
@@ -81,7 +77,8 @@ bool storeDate(CardRecord& card, Field day, std::string_view utf8, const char* n
     return false;
   }
   std::array<std::string, 3> parts;
-  for (int k = 0; k < 3; ++k) parts[k] = normalisedPart(std::string_view(text).substr(k * 3, 2), k < 2);
+  constexpr std::array<DatePart, 3> kParts = {DatePart::day, DatePart::month, DatePart::year};
+  for (int k = 0; k < 3; ++k) parts[k] = normalisedPart(std::string_view(text).substr(k * 3, 2), kParts[k]);
   if (const std::string refusal = dateRefusal(parts); !refusal.empty()) {
     reason = std::string(name) + " " + std::string(utf8) + " " + refusal;
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cards/card_date.h"
 #include "screens/card_form.h"
 #include "text/text_ops.h"
 
@@ -11,25 +12,6 @@ namespace tf {
 namespace {
 
 using Move = EntryMove;
-
-bool IsDayOrMonth(const FieldLayout& layout) {
-  return layout.datePart == DatePart::day || layout.datePart == DatePart::month;
-}
-
-// The two characters of a date part put in their stored form: a leading zero for a day or month
-// below 10, and "__" for a part whose two characters both count 0.
-std::string NormaliseDatePart(const FieldLayout& layout, std::string part) {
-  if (IsDayOrMonth(layout) && numericValue(part) <= 9 && part[0] != '0') part = std::string{'0', part[0]};
-  if (numericValue(part.substr(0, 1)) == 0 && numericValue(part.substr(1, 1)) == 0) part = "__";
-  return part;
-}
-
-// A day above 31 or a month above 12 is refused.
-bool OutOfRange(const FieldLayout& layout, std::string_view part) {
-  if (layout.datePart == DatePart::day) return numericValue(part) > 31;
-  if (layout.datePart == DatePart::month) return numericValue(part) > 12;
-  return false;
-}
 
 void RunEditor(Session& s, const FieldLayout& layout) {
   s.console.setColours(7, 0);
@@ -50,20 +32,17 @@ void EditDatePart(Session& s, const FieldLayout& layout) {
     RunEditor(s, layout);
     s.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
     s.cardBuffer.setField(layout.field,
-                          NormaliseDatePart(layout, std::string(s.cardBuffer.field(layout.field))));
-    if (!OutOfRange(layout, s.cardBuffer.field(layout.field))) break;
+                          StoredDatePart(std::string(s.cardBuffer.field(layout.field)), layout.datePart));
+    if (!DatePartOutOfRange(s.cardBuffer.field(layout.field), layout.datePart)) break;
     s.console.beep();
   }
   s.console.moveCursor(layout.row, layout.column);
   s.console.print(s.cardBuffer.field(layout.field));
 }
 
-// 31 in a month of 30 days or fewer, or 30 in February, is refused. There is no leap-year rule.
+// 31 in a month of 30 days or fewer, or 30 in February, is refused.
 bool ImpossibleDate(const CardRecord& card, Field dayField, Field monthField) {
-  const double day = numericValue(card.field(dayField));
-  const double month = numericValue(card.field(monthField));
-  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
-  return (day > 30 && shortMonth) || (month == 2 && day == 30);
+  return NoSuchDay(numericValue(card.field(dayField)), numericValue(card.field(monthField)));
 }
 
 // What happens as a field is left: Up, the date check of a month, Esc and the abandon question.
