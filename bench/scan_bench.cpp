@@ -36,8 +36,8 @@ void RunScanForZ(benchmark::State& state, bool cold) {
   FakeTerminal terminal;
   Console console(terminal);
   Session s(console);
-  s.directory = scanDirectory;
-  OpenCardFile(s);
+  s.store.directory = scanDirectory;
+  OpenCardFile(s.store);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
@@ -48,7 +48,7 @@ void RunScanForZ(benchmark::State& state, bool cold) {
     benchmark::DoNotOptimize(found);
     if (found != 0) state.SkipWithError("the scan found a card");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.cardCount) * kRecordSize);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.store.cardCount) * kRecordSize);
 }
 
 void LetterScanThatFindsNothing(benchmark::State& state) { RunScanForZ(state, false); }
@@ -63,8 +63,8 @@ void ViewAllThatFindsNothing(benchmark::State& state) {
   Session s(console);
   for (int letter = 1; letter <= 26; ++letter)
     s.letterTable[letter] = std::string(1, static_cast<char>('A' + letter - 1));
-  s.directory = digitDirectory;
-  OpenCardFile(s);
+  s.store.directory = digitDirectory;
+  OpenCardFile(s.store);
   for (auto _ : state) {
     terminal.type(" ");
     s.menuOption = "V";

@@ -28,16 +28,16 @@ void RunEditor(Session& s, const FieldLayout& layout) {
 // the beep sounds and the same part is edited again.
 void EditDatePart(Session& s, const FieldLayout& layout) {
   while (true) {
-    s.editBuffer = trimTrailing(s.cardBuffer.field(layout.field));
+    s.editBuffer = trimTrailing(s.store.cardBuffer.field(layout.field));
     RunEditor(s, layout);
-    s.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
-    s.cardBuffer.setField(layout.field,
-                          StoredDatePart(std::string(s.cardBuffer.field(layout.field)), layout.datePart));
-    if (!DatePartOutOfRange(s.cardBuffer.field(layout.field), layout.datePart)) break;
+    s.store.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
+    s.store.cardBuffer.setField(
+        layout.field, StoredDatePart(std::string(s.store.cardBuffer.field(layout.field)), layout.datePart));
+    if (!DatePartOutOfRange(s.store.cardBuffer.field(layout.field), layout.datePart)) break;
     s.console.beep();
   }
   s.console.moveCursor(layout.row, layout.column);
-  s.console.print(s.cardBuffer.field(layout.field));
+  s.console.print(s.store.cardBuffer.field(layout.field));
 }
 
 // 31 in a month of 30 days or fewer, or 30 in February, is refused.
@@ -53,7 +53,7 @@ Move LeaveField(Session& s, const FieldLayout& layout) {
   }
   if (layout.datePart == DatePart::month) {
     const Field day = static_cast<Field>(static_cast<int>(layout.field) - 1);
-    if (ImpossibleDate(s.cardBuffer, day, layout.field)) {
+    if (ImpossibleDate(s.store.cardBuffer, day, layout.field)) {
       s.console.beep();
       return Move::toDay;
     }
@@ -74,9 +74,9 @@ Move EditField(Session& s, const FieldLayout& layout) {
   if (layout.datePart != DatePart::none) {
     EditDatePart(s, layout);
   } else {
-    s.editBuffer = std::string(s.cardBuffer.field(layout.field));
+    s.editBuffer = std::string(s.store.cardBuffer.field(layout.field));
     RunEditor(s, layout);
-    s.cardBuffer.setField(layout.field, s.editBuffer);
+    s.store.cardBuffer.setField(layout.field, s.editBuffer);
   }
   return LeaveField(s, layout);
 }
@@ -105,12 +105,12 @@ Move SavePrompt(Session& s) {
 // Writes the card: back in its place when altering, else as the new last card.
 void SaveCard(Session& s, bool altering) {
   if (altering) {
-    WriteCard(s, s.currentCard);
+    WriteCard(s.store, s.store.currentCard);
     return;
   }
-  s.cardCount = NewCardNumber(s);
-  s.cardBuffer.sequence = s.cardCount;
-  WriteCard(s, s.cardCount);
+  s.store.cardCount = NewCardNumber(s.store);
+  s.store.cardBuffer.sequence = s.store.cardCount;
+  WriteCard(s.store, s.store.cardCount);
   BlankCard(s);
   s.editBuffer.clear();
 }

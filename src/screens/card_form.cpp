@@ -76,7 +76,7 @@ const std::vector<FormItem>& formItems() {
 }  // namespace
 
 void BlankCard(Session& s) {
-  s.cardBuffer = blankCard();
+  s.store.cardBuffer = blankCard();
   Console& console = s.console;
   for (const FormItem& item : formItems()) {
     if (item.field) {
@@ -95,7 +95,7 @@ void ShowCard(Session& s) {
   console.setColours(7, 0);
   for (const FieldLayout& layout : kFields) {
     console.moveCursor(layout.row, layout.column);
-    console.print(s.cardBuffer.field(layout.field));
+    console.print(s.store.cardBuffer.field(layout.field));
   }
 }
 

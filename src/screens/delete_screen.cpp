@@ -21,7 +21,7 @@ ScanOutcome DeleteStep(Session& s, std::int32_t k) {
     s.escFlag.clear();
     return ScanOutcome::leave;
   }
-  if (answer == "Y") CompactCardFile(s, k);
+  if (answer == "Y") CompactCardFile(s.store, k);
   return ScanOutcome::next;
 }
 

@@ -25,7 +25,7 @@ bool AskLetter(Session& s) {
 
 // Shows a card of the scan and asks about it; an alteration ends the screen.
 ScanOutcome FindStep(Session& s, std::int32_t card) {
-  s.currentCard = card;
+  s.store.currentCard = card;
   return CardStep(s, AfterAlteration{});
 }
 

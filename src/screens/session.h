@@ -10,9 +10,11 @@
 
 namespace tf {
 
-struct Session : EditorState, CardStore {
+struct Session : EditorState {
   explicit Session(Console& c) : EditorState(c) {}
 
+  // The card file, the card in memory and the card numbers.
+  CardStore store;
   // "A" to "Z" at 1 to 26; index 0 is unused.
   std::array<std::string, 27> letterTable;
   std::string menuOption;

@@ -98,7 +98,7 @@ const MenuEntry* FindCardScreen(std::string_view option) {
 
 void StartUp(Session& s) {
   for (int i = 1; i <= 26; ++i) s.letterTable[i] = std::string(1, static_cast<char>('A' + i - 1));
-  OpenCardFile(s);
+  OpenCardFile(s.store);
 }
 
 void FullDraw(Session& s) {
@@ -136,7 +136,7 @@ void MainMenu(Session& s) {
 int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory) {
   Console console(device);
   Session s(console);
-  s.directory = directory;
+  s.store.directory = directory;
   try {
     StartUp(s);
     MainMenu(s);
