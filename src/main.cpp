@@ -16,6 +16,7 @@
 #include "commands/command_table.h"
 #include "console/posix_terminal.h"
 #include "shell/main_menu.h"
+#include "text/calendar_date.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool EnterDirectory(const std::string& directory) {
 // Runs a command with the program's own streams; output that could not be written is a failure,
 // so that `telefiler find ACME > /dev/full` does not end as if done.
 int RunCommandLine(const tf::CommandLine& line) {
-  tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::TodayText()};
+  tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::clockToday()};
   int status = tf::AnswerCommandLine(line, tf::Commands(), io);
   errno = 0;
   std::cout.flush();

@@ -2,33 +2,28 @@
 
 namespace tf {
 
-DateValue DateOf(std::string_view day, std::string_view month, std::string_view year) {
-  return {numericValue(day), numericValue(month), numericValue(year)};
-}
-
-DateValue PhoneBackDate(const CardRecord& card) {
-  return DateOf(card.field(Field::phoneBackDay), card.field(Field::phoneBackMonth),
-                card.field(Field::phoneBackYear));
-}
-
 bool HasPhoneBackDay(const CardRecord& card) { return numericValue(card.field(Field::phoneBackDay)) != 0; }
 
-bool DueTestHolds(int test, const DateValue& card, const DateValue& today) {
+bool DueTestHolds(int test, const CardRecord& card, const CalendarDate& today) {
+  // A part may hold a fraction ("5." or ".5" as typed into a digit field): compared as it counts.
+  const double day = numericValue(card.field(Field::phoneBackDay));
+  const double month = numericValue(card.field(Field::phoneBackMonth));
+  const double year = numericValue(card.field(Field::phoneBackYear));
+  const int todayYear = today.shortYear();
   switch (test) {
     case 1:
-      return card.year < today.year;
+      return year < todayYear;
     case 2:
-      return card.year == today.year && card.month < today.month;
+      return year == todayYear && month < today.month;
     default:
-      return card.year == today.year && card.month == today.month && card.day <= today.day;
+      return year == todayYear && month == today.month && day <= today.day;
   }
 }
 
-bool IsDue(const CardRecord& card, const DateValue& today) {
+bool IsDue(const CardRecord& card, const CalendarDate& today) {
   if (!HasPhoneBackDay(card)) return false;
-  const DateValue date = PhoneBackDate(card);
   for (int test = 1; test <= kDueTests; ++test) {
-    if (DueTestHolds(test, date, today)) return true;
+    if (DueTestHolds(test, card, today)) return true;
   }
   return false;
 }

@@ -6,33 +6,23 @@
 #include <string_view>
 
 #include "cards/card_record.h"
+#include "text/calendar_date.h"
 #include "text/text_ops.h"  // numericValue: an empty part "__" counts 0, "5_" counts 5
 
 namespace tf {
-
-// A date as the numbers of its day, month and two-digit year.
-struct DateValue {
-  double day = 0;
-  double month = 0;
-  double year = 0;
-};
-
-// The numbers of a date given as its three two-character parts.
-DateValue DateOf(std::string_view day, std::string_view month, std::string_view year);
-// The numbers of a card's phone-back date.
-DateValue PhoneBackDate(const CardRecord& card);
 
 // A card whose phone-back day counts 0 is never due, whatever its month and year.
 bool HasPhoneBackDay(const CardRecord& card);
 
 // The due tests, 1 to 3, each on its own: an earlier year; the same year and an earlier month; the
-// same year and month and a day not after today. Years have no century: "05" is before "92", and
-// an empty month or year counts 0.
+// same year and month and a day not after today. The card's parts count as numericValue counts
+// them, and only today's last two digits of the year count: "05" is before "92", and an empty
+// month or year counts 0.
 inline constexpr int kDueTests = 3;
-bool DueTestHolds(int test, const DateValue& card, const DateValue& today);
+bool DueTestHolds(int test, const CardRecord& card, const CalendarDate& today);
 
 // Whether the phone-back list shows the card on `today` (an unchanged card passes at most one test).
-bool IsDue(const CardRecord& card, const DateValue& today);
+bool IsDue(const CardRecord& card, const CalendarDate& today);
 
 // The two characters of a date part in their stored form, as card entry leaves them: a leading
 // zero for a day or month below 10, and "__" for a part whose two characters both count 0.

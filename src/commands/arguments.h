@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/calendar_date.h"
+
 namespace tf {
 
 // The exit statuses every command keeps to.
@@ -58,7 +60,7 @@ struct CommandIo {
   std::ostream& out;
   std::ostream& err;
   std::filesystem::path directory = ".";
-  std::string today{};  // "DD/MM/YY", the system date as the screen's header shows it
+  CalendarDate today{};  // the day the command runs on: the system date in the program
 };
 
 using RunCommand = int (*)(const Arguments& arguments, CommandIo& io);

@@ -1,7 +1,6 @@
 #include "commands/command_line.h"
 
 #include <algorithm>
-#include <ctime>
 #include <ostream>
 
 #include "commands/version.h"
@@ -117,15 +116,6 @@ int AnswerCommandLine(const CommandLine& line, std::span<const CommandSpec> comm
 int ReportFileError(CommandIo& io, const FileError& error) {
   io.err << "telefiler: " << (error.detail().empty() ? "" : error.detail() + ": ") << error.what() << '\n';
   return kExitFailed;
-}
-
-std::string TodayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%d/%m/%y", &local);
-  return text;
 }
 
 }  // namespace tf

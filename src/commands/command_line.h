@@ -24,7 +24,4 @@ int AnswerCommandLine(const CommandLine& line, std::span<const CommandSpec> comm
 // gives the exit status of a file error.
 int ReportFileError(CommandIo& io, const FileError& error);
 
-// Today's local date as "DD/MM/YY".
-std::string TodayText();
-
 }  // namespace tf

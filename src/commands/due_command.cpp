@@ -16,19 +16,22 @@ int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') *
 
 }  // namespace
 
-std::optional<DateValue> ParseDayMonthYear(std::string_view text) {
+std::optional<CalendarDate> ParseDayMonthYear(std::string_view text) {
   if (text.size() != 8 || text[2] != '/' || text[5] != '/') return std::nullopt;
   for (const std::size_t at : {0, 1, 3, 4, 6, 7}) {
     if (!IsDigit(text[at])) return std::nullopt;
   }
   if (!IsPossibleDay(TwoDigits(text, 0), TwoDigits(text, 3))) return std::nullopt;
-  return DateOf(text.substr(0, 2), text.substr(3, 2), text.substr(6, 2));
+  return CalendarDate{TwoDigits(text, 0), TwoDigits(text, 3), yearOfTwoDigits(TwoDigits(text, 6))};
 }
 
 int RunDue(const Arguments& arguments, CommandIo& io) {
-  const std::string date = arguments.has("date") ? arguments.value("date") : io.today;
-  const std::optional<DateValue> day = ParseDayMonthYear(date);
-  if (!day) return ReportUsageError(io, "due", "--date '" + date + "' is not a possible day (DD/MM/YY)");
+  std::optional<CalendarDate> day = io.today;
+  if (arguments.has("date")) {
+    const std::string date = arguments.value("date");
+    day = ParseDayMonthYear(date);
+    if (!day) return ReportUsageError(io, "due", "--date '" + date + "' is not a possible day (DD/MM/YY)");
+  }
   std::optional<CardReader> reader = OpenCardFileForReading(io);
   if (!reader) return kExitFailed;
   CardRecord card;

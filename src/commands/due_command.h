@@ -9,8 +9,9 @@
 
 namespace tf {
 
-// The day a "DD/MM/YY" names, two digits each; nothing when it is no possible day.
-std::optional<DateValue> ParseDayMonthYear(std::string_view text);
+// The day a "DD/MM/YY" names, two digits each (the year as yearOfTwoDigits takes it); nothing when
+// it is no possible day.
+std::optional<CalendarDate> ParseDayMonthYear(std::string_view text);
 
 // Prints, in card order, "DD/MM/YY<TAB>company<TAB>contact<TAB>telephone" for each card due on
 // the day; nothing when none is. Exit status 0, or 1 for a file error.

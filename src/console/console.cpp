@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "text/text_ops.h"
 
@@ -37,13 +36,6 @@ void Console::errorTone() {
 void Console::beep() {
   flush();
   device_.bell();
-}
-
-std::string Console::todayDate() {
-  const CalendarDate date = device_.today();
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100, date.year % 10000);
-  return text;
 }
 
 }  // namespace tf

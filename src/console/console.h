@@ -38,8 +38,8 @@ class Console {
   void errorTone();
   // Waits for any tone to finish (tones block, so none is sounding), then rings the bell.
   void beep();
-  // The system date as MM-DD-YYYY.
-  std::string todayDate();
+  // Today's date, as the device tells it.
+  CalendarDate todayDate() { return device_.today(); }
   // Sends the screen to the terminal; done before every wait and at the end.
   void flush() { device_.present(screen_); }
 

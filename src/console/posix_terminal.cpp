@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -415,12 +414,7 @@ void PosixTerminal::bell() {
   writeAll(bytes + '\a');
 }
 
-CalendarDate PosixTerminal::today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
-}
+CalendarDate PosixTerminal::today() { return clockToday(); }
 
 // Reads and decodes input until a key is queued (when stopAtKey) or the deadline has passed; with
 // no deadline it waits as long as it takes. Input that is already there is always read, even when

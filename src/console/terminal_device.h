@@ -8,14 +8,9 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "text/calendar_date.h"
 
 namespace tf {
-
-struct CalendarDate {
-  int day = 1;
-  int month = 1;
-  int year = 2000;
-};
 
 // Thrown by a device when the user leaves the program at a notice of the device's own (Esc while the
 // window is too small to show the screen): the program ends as after Esc at the menu.
@@ -40,7 +35,7 @@ class TerminalDevice {
   virtual void tone(int hertz, std::chrono::microseconds sounding, std::chrono::microseconds silence) = 0;
   // Rings the terminal's standard bell.
   virtual void bell() = 0;
-  // The system date.
+  // Today's date: the system clock's on the real terminal, a date of the test's own on the fake.
   virtual CalendarDate today() = 0;
 };
 

@@ -8,10 +8,10 @@ namespace tf {
 namespace {
 
 // Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
-ScanOutcome CheckCard(Session& s, const DateValue& today) {
+ScanOutcome CheckCard(Session& s, const CalendarDate& today) {
   if (!HasPhoneBackDay(s.store.cardBuffer)) return ScanOutcome::next;
   for (int test = 1; test <= kDueTests; ++test) {
-    if (DueTestHolds(test, PhoneBackDate(s.store.cardBuffer), today) &&
+    if (DueTestHolds(test, s.store.cardBuffer, today) &&
         CardStep(s, {true, kToPhoneTitle}) == ScanOutcome::leave) {
       return ScanOutcome::leave;
     }
@@ -23,12 +23,11 @@ ScanOutcome CheckCard(Session& s, const DateValue& today) {
 
 void PhoneBackList(Session& s) {
   s.console.moveCursor(25, 80);
-  const DateValue today = DateOf(s.todayDay, s.todayMonth, s.todayYear);
   const std::int32_t limit = s.store.cardCount;
   bool left = false;
   for (s.store.currentCard = 1; s.store.currentCard <= limit && !left; ++s.store.currentCard) {
     ReadCard(s.store, s.store.currentCard);
-    left = CheckCard(s, today) == ScanOutcome::leave;
+    left = CheckCard(s, s.today) == ScanOutcome::leave;
   }
   if (!left) PressAnyKey(s);
   s.console.blankRow(8);

@@ -18,9 +18,8 @@ struct Session : EditorState {
   // "A" to "Z" at 1 to 26; index 0 is unused.
   std::array<std::string, 27> letterTable;
   std::string menuOption;
-  std::string todayDay;
-  std::string todayMonth;
-  std::string todayYear;
+  // Today as the last full draw of the menu took it: shown on the header, read by the phone-back list.
+  CalendarDate today;
   // "A" while CardEntry alters the card at currentCard.
   std::string alterAnswer;
   std::string searchLetter;

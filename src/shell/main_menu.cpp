@@ -67,7 +67,7 @@ void DrawHeader(Session& s) {
     console.print(label.text);
   }
   console.moveCursor(1, 65);
-  console.print("Date : " + s.todayDay + "/" + s.todayMonth + "/" + s.todayYear);
+  console.print("Date : " + dayMonthYear(s.today));
   for (const int row : {3, 6}) {
     console.moveCursor(row, 1);
     console.print(repeated('=', 80));
@@ -105,10 +105,7 @@ void FullDraw(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
   console.clearScreen();
-  const std::string date = console.todayDate();
-  s.todayDay = date.substr(3, 2);
-  s.todayMonth = date.substr(0, 2);
-  s.todayYear = date.substr(8, 2);
+  s.today = console.todayDate();
   DrawHeader(s);
   FormDraw(s);
 }

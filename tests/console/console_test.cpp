@@ -1,5 +1,5 @@
 // The console over its terminal device: key codes, reading keys, the error tone's lengths, the bell
-// and today's date, and the frames sent before every wait.
+// and the frames sent before every wait.
 #include "console/console.h"
 
 #include <gtest/gtest.h>
@@ -157,23 +157,6 @@ TEST_F(ConsoleTest, BeepRingsTheBellAfterTheToneAndLeavesTheToneLengthAlone) {
   EXPECT_EQ(terminal.sounds[2].kind, SoundEvent::Kind::bell);
   EXPECT_EQ(terminal.tones(), 1u);
   EXPECT_EQ(terminal.bells(), 2u);
-}
-
-TEST_F(ConsoleTest, TodayDateIsMonthDayAndFourDigitYear) {
-  struct {
-    CalendarDate date;
-    std::string expected;
-  } cases[] = {
-      {{9, 3, 1992}, "03-09-1992"},  {{31, 12, 2024}, "12-31-2024"}, {{1, 1, 2000}, "01-01-2000"},
-      {{29, 2, 2096}, "02-29-2096"}, {{10, 11, 987}, "11-10-0987"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    terminal.date = c.date;
-    const std::string today = console.todayDate();
-    EXPECT_EQ(today, c.expected);
-    EXPECT_EQ(today.size(), 10u);
-  }
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ std::vector<std::string> CardPrompts(const Scenario& sc) {
 }
 
 // Every card is due whose phone-back date is today or earlier, with no century in the year and an
-// empty month or year counting 0; a card with no phone-back day never is. Due cards are shown in
-// ascending card number.
+// empty month or year counting 0, and a part counting as its number (a day typed as ".5" is a day);
+// a card with no phone-back day never is. Due cards are shown in ascending card number.
 TEST(PhoneBack, WhichCardsAreDue) {
   struct Case {
     const char* date;
     bool listed;
   } cases[] = {
-      {"16/06/92", false}, {"15/06/92", true}, {"01/07/92", false}, {"01/06/92", true},
-      {"01/01/93", false}, {"31/05/92", true}, {"__/05/92", false}, {"31/12/91", true},
-      {"01/01/05", true},  {"10/__/92", true}, {"10/06/__", true},  {"__/__/__", false},
+      {"16/06/92", false}, {"15/06/92", true},  {"01/07/92", false}, {"01/06/92", true}, {"01/01/93", false},
+      {"31/05/92", true},  {"__/05/92", false}, {"31/12/91", true},  {".5/06/92", true}, {"15/06/.5", true},
+      {"01/.5/92", true},  {"01/01/05", true},  {"10/__/92", true},  {"10/06/__", true}, {"__/__/__", false},
   };
   Scenario sc;
   std::vector<CardRecord> cards;

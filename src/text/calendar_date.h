@@ -1,0 +1,32 @@
+// A day of the calendar, its "DD/MM/YY" text, and the one reading of the system clock. Today's
+// date has this one form in every layer: the terminal device tells it, the menu's header shows it,
+// and the phone-back rule compares the cards with it.
+#pragma once
+
+#include <string>
+
+namespace tf {
+
+// A day of the calendar: its day of the month, its month and its year with the century.
+struct CalendarDate {
+  int day = 1;
+  int month = 1;
+  int year = 2000;
+
+  bool operator==(const CalendarDate&) const = default;
+  // The year's last two digits, the only part of a year a card keeps: 1992 is 92, 2005 is 5.
+  int shortYear() const { return (year % 100 + 100) % 100; }
+};
+
+// "DD/MM/YY", two digits each (the last two of day and month, the year's last two), as the menu's
+// header shows the date: 9 March 1992 is "09/03/92".
+std::string dayMonthYear(const CalendarDate& date);
+
+// The year a two-digit year stands for: 69 to 99 are 1969 to 1999, 0 to 68 are 2000 to 2068.
+int yearOfTwoDigits(int twoDigits);
+
+// Today by the system clock, in local time. The only place the program reads the clock; whatever
+// needs another day is given one instead.
+CalendarDate clockToday();
+
+}  // namespace tf
