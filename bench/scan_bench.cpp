@@ -22,7 +22,7 @@ std::filesystem::path digitDirectory;
 // for a letter no company starts with.
 std::int64_t ScanForZ(Session& s) {
   std::int64_t found = 0;
-  s.searchLetter = "Z";
+  s.letter = 'Z';
   LetterScan(s, [&found](std::int32_t) {
     ++found;
     return ScanOutcome::next;
@@ -61,8 +61,6 @@ void ViewAllThatFindsNothing(benchmark::State& state) {
   FakeTerminal terminal;
   Console console(terminal);
   Session s(console);
-  for (int letter = 1; letter <= 26; ++letter)
-    s.letterTable[letter] = std::string(1, static_cast<char>('A' + letter - 1));
   s.store.directory = digitDirectory;
   OpenCardFile(s.store);
   for (auto _ : state) {

@@ -22,9 +22,7 @@ class FieldEditRun {
         startRow_(console_.cursorRow()),
         startColumn_(console_.cursorColumn()) {}
 
-  void run() {
-    state_.upFlag = keys::kUp;
-    state_.escFlag = keys::kEsc;
+  EditEnd run() {
     std::string key;
     while (key != keys::kEnter) {
       // Waiting blocks instead of polling. A polling loop shows the cursor on its first empty pass,
@@ -33,16 +31,11 @@ class FieldEditRun {
       key = console_.waitKey();
       if (key.empty()) continue;  // no key: the next pass
       if (refusedPaste()) continue;
-      if (key == keys::kUp) {
-        state_.upFlag = "Y";
-        return;
-      }
-      if (key == keys::kEsc) {
-        state_.escFlag = "Y";
-        return;
-      }
+      if (key == keys::kUp) return EditEnd::up;
+      if (key == keys::kEsc) return EditEnd::esc;
       handle(key);
     }
+    return EditEnd::enter;
   }
 
  private:
@@ -114,12 +107,12 @@ class FieldEditRun {
 
 }  // namespace
 
-void TextEditor(EditorState& state) { FieldEditRun(state, isTextCharacter).run(); }
+EditEnd TextEditor(EditorState& state) { return FieldEditRun(state, isTextCharacter).run(); }
 
-void DigitEditor(EditorState& state) { FieldEditRun(state, isDigitCharacter).run(); }
+EditEnd DigitEditor(EditorState& state) { return FieldEditRun(state, isDigitCharacter).run(); }
 
-void AskOnRow24(EditorState& state, int questionColumn, std::string_view question, int answerColumn,
-                char shown) {
+EditEnd askOnRow24(EditorState& state, int questionColumn, std::string_view question, int answerColumn,
+                   char shown) {
   Console& console = state.console;
   state.editBuffer.clear();
   console.setColours(7, 1);
@@ -130,23 +123,22 @@ void AskOnRow24(EditorState& state, int questionColumn, std::string_view questio
   console.print(std::string_view(&shown, 1));
   console.moveCursor(24, answerColumn);
   state.fieldWidth = 1;
-  TextEditor(state);
+  const EditEnd end = TextEditor(state);
   console.setColours(7, 1);
+  return end;
 }
 
-void AbandonPrompt(EditorState& state) {
+bool AbandonPrompt(EditorState& state) {
   Console& console = state.console;
   console.setColours(7, 1);
   console.blankRow(24);
-  AskOnRow24(state, 19, "Abandon Option Y/N : ", 40);
-  state.abandonAnswer = upperCase(state.editBuffer);
+  // Up or Esc ends the answer as Enter does: only what was typed counts.
+  askOnRow24(state, 19, "Abandon Option Y/N : ", 40);
+  const bool abandon = upperCase(state.editBuffer) == "Y";
   state.editBuffer.clear();
   console.blankRow(24);
-  if (state.abandonAnswer != "Y") {
-    state.abandonAnswer = "N";
-    console.setColours(7, 0);
-  }
-  state.escFlag.clear();
+  if (!abandon) console.setColours(7, 0);
+  return abandon;
 }
 
 }  // namespace tf

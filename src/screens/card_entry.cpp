@@ -13,23 +13,20 @@ namespace {
 
 using Move = EntryMove;
 
-void RunEditor(Session& s, const FieldLayout& layout) {
+EditEnd RunEditor(Session& s, const FieldLayout& layout) {
   s.console.setColours(7, 0);
   s.console.moveCursor(layout.row, layout.column);
   s.fieldWidth = static_cast<std::int16_t>(layout.width);
-  if (layout.editor == FieldEditor::digit) {
-    DigitEditor(s);
-  } else {
-    TextEditor(s);
-  }
+  return layout.editor == FieldEditor::digit ? DigitEditor(s) : TextEditor(s);
 }
 
 // Edits one date part until it holds an admissible value. Up and Esc cannot leave a refused part:
-// the beep sounds and the same part is edited again.
-void EditDatePart(Session& s, const FieldLayout& layout) {
+// the beep sounds and the same part is edited again. Returns how the last edit ended.
+EditEnd EditDatePart(Session& s, const FieldLayout& layout) {
+  EditEnd end;
   while (true) {
     s.editBuffer = trimTrailing(s.store.cardBuffer.field(layout.field));
-    RunEditor(s, layout);
+    end = RunEditor(s, layout);
     s.store.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
     s.store.cardBuffer.setField(
         layout.field, StoredDatePart(std::string(s.store.cardBuffer.field(layout.field)), layout.datePart));
@@ -38,6 +35,7 @@ void EditDatePart(Session& s, const FieldLayout& layout) {
   }
   s.console.moveCursor(layout.row, layout.column);
   s.console.print(s.store.cardBuffer.field(layout.field));
+  return end;
 }
 
 // 31 in a month of 30 days or fewer, or 30 in February, is refused.
@@ -46,11 +44,8 @@ bool ImpossibleDate(const CardRecord& card, Field dayField, Field monthField) {
 }
 
 // What happens as a field is left: Up, the date check of a month, Esc and the abandon question.
-Move LeaveField(Session& s, const FieldLayout& layout) {
-  if (s.upFlag == "Y") {
-    s.upFlag.clear();
-    return Move::back;
-  }
+Move LeaveField(Session& s, const FieldLayout& layout, EditEnd end) {
+  if (end == EditEnd::up) return Move::back;
   if (layout.datePart == DatePart::month) {
     const Field day = static_cast<Field>(static_cast<int>(layout.field) - 1);
     if (ImpossibleDate(s.store.cardBuffer, day, layout.field)) {
@@ -58,45 +53,30 @@ Move LeaveField(Session& s, const FieldLayout& layout) {
       return Move::toDay;
     }
   }
-  if (s.escFlag == "Y") AbandonPrompt(s);
-  if (s.abandonAnswer == "Y") {
-    s.abandonAnswer.clear();
-    return Move::leave;
-  }
-  if (s.abandonAnswer == "N") {
-    s.abandonAnswer.clear();
-    return Move::same;
-  }
+  if (end == EditEnd::esc) return AbandonPrompt(s) ? Move::leave : Move::same;
   return Move::next;
 }
 
 Move EditField(Session& s, const FieldLayout& layout) {
-  if (layout.datePart != DatePart::none) {
-    EditDatePart(s, layout);
-  } else {
-    s.editBuffer = std::string(s.store.cardBuffer.field(layout.field));
-    RunEditor(s, layout);
-    s.store.cardBuffer.setField(layout.field, s.editBuffer);
-  }
-  return LeaveField(s, layout);
+  if (layout.datePart != DatePart::none) return LeaveField(s, layout, EditDatePart(s, layout));
+  s.editBuffer = std::string(s.store.cardBuffer.field(layout.field));
+  const EditEnd end = RunEditor(s, layout);
+  s.store.cardBuffer.setField(layout.field, s.editBuffer);
+  return LeaveField(s, layout, end);
 }
 
 // "Save Record Y/N : " with a "Y" shown but not typed: any answer but "N" and "Q" saves.
 Move SavePrompt(Session& s) {
   Console& console = s.console;
-  AskOnRow24(s, 22, "Save Record Y/N : ", 40, 'Y');
+  const EditEnd end = askOnRow24(s, 22, "Save Record Y/N : ", 40, 'Y');
   std::string answer = upperCase(s.editBuffer);
   s.editBuffer.clear();
   console.blankRow(24);
-  if (s.upFlag == "Y") {
+  if (end == EditEnd::up) {
     console.setColours(7, 0);
-    s.upFlag.clear();
     return Move::back;
   }
-  if (s.escFlag == "Y") {
-    s.escFlag.clear();
-    answer = "N";
-  }
+  if (end == EditEnd::esc) answer = "N";
   if (answer == "N") return Move::restart;
   if (answer == "Q") return Move::leave;
   return Move::save;
@@ -146,7 +126,7 @@ int NextEntryStep(int step, EntryMove move, bool altering) {
 }
 
 void CardEntry(Session& s) {
-  const bool altering = s.alterAnswer == "A";
+  const bool altering = s.altering;
   s.editBuffer.clear();
   for (int step = 1; step != kEntryDone;) {
     if (step == 1) StartCard(s.console);
@@ -155,7 +135,7 @@ void CardEntry(Session& s) {
     step = NextEntryStep(step, move, altering);
   }
   s.console.blankRow(8);
-  s.alterAnswer.clear();
+  s.altering = false;
 }
 
 }  // namespace tf

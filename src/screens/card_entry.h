@@ -5,8 +5,8 @@
 
 namespace tf {
 
-// Takes a card on the form; alters the card at currentCard when alterAnswer is "A", otherwise
-// appends each saved card and offers a fresh blank one.
+// Takes a card on the form; alters the card at currentCard while `altering` is set (and clears it),
+// otherwise appends each saved card and offers a fresh blank one.
 void CardEntry(Session& s);
 
 // Where card entry goes once a step ends: the next field, back a field (Up), the same field again

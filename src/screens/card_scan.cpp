@@ -13,21 +13,20 @@ namespace {
 
 enum class CardAnswer { next, alter, leave };
 
-// Asks about the card shown until it is answered; the answer is left in alterAnswer.
+// Asks about the card shown until it is answered; "A" sets `altering` for CardEntry.
 CardAnswer AskAboutCard(Session& s) {
   while (true) {
-    s.alterAnswer.clear();
-    AskOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
-    s.alterAnswer = upperCase(s.editBuffer);
+    const EditEnd end = askOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
+    s.altering = upperCase(s.editBuffer) == "A";
     // The answer comes before Esc: an "a" left with Esc still alters the card.
-    if (s.alterAnswer == "A") return CardAnswer::alter;
-    if (s.escFlag != "Y") return CardAnswer::next;
-    AbandonPrompt(s);
-    const bool abandon = s.abandonAnswer == "Y";
-    s.abandonAnswer.clear();
-    if (abandon) return CardAnswer::leave;
+    if (s.altering) return CardAnswer::alter;
+    if (end != EditEnd::esc) return CardAnswer::next;
+    if (AbandonPrompt(s)) return CardAnswer::leave;
   }
 }
+
+// The letter as FindCardByLetter takes it: one character, or none.
+std::string_view letterText(const Session& s) { return {&s.letter, s.letter == '\0' ? 0u : 1u}; }
 
 }  // namespace
 
@@ -39,17 +38,19 @@ void DrawTitle(Console& console, const Title& title) {
   console.print(repeated('-', title.dashesAfter));
 }
 
-void LetterPrompt(Session& s) {
-  AskOnRow24(s, 8, "Enter First Letter Of Company : ", 40);
+EditEnd LetterPrompt(Session& s) {
+  const EditEnd end = askOnRow24(s, 8, "Enter First Letter Of Company : ", 40);
   s.console.blankRow(24);
-  s.searchLetter = upperCase(s.editBuffer);
+  const std::string answer = upperCase(s.editBuffer);
+  s.letter = answer.empty() ? '\0' : answer[0];
   s.editBuffer.clear();
+  return end;
 }
 
 ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   for (std::int32_t card = s.store.cardCount; card >= 1; --card) {
     // A deletion during the scan can leave fewer cards than the scan stands on.
-    card = FindCardByLetter(s.store, std::min(card, s.store.cardCount), s.searchLetter, masks);
+    card = FindCardByLetter(s.store, std::min(card, s.store.cardCount), letterText(s), masks);
     if (card == 0) break;
     if (visit(card) == ScanOutcome::leave) return ScanOutcome::leave;
   }
@@ -62,7 +63,6 @@ ScanOutcome CardStep(Session& s, const AfterAlteration& after) {
     case CardAnswer::alter:
       DrawTitle(s.console, kAlterTitle);
       CardEntry(s);
-      s.abandonAnswer.clear();
       if (!after.goOn) return ScanOutcome::leave;
       DrawTitle(s.console, after.title);
       return ScanOutcome::next;

@@ -25,8 +25,9 @@ inline constexpr Title kToPhoneTitle{35, "To Phone", 37};
 // Draws a title on row 8 in white on blue.
 void DrawTitle(Console& console, const Title& title);
 
-// Asks "Enter First Letter Of Company : " and leaves the upper-cased answer in searchLetter.
-void LetterPrompt(Session& s);
+// Asks "Enter First Letter Of Company : ", leaves the upper-cased answer in `letter` and returns how
+// the answer ended.
+EditEnd LetterPrompt(Session& s);
 
 enum class ScanOutcome { next, leave };
 
@@ -34,7 +35,7 @@ enum class ScanOutcome { next, leave };
 using CardVisit = std::function<ScanOutcome(std::int32_t card)>;
 
 // For each card from cardCount down to 1 whose company, stripped of its leading blanks, begins with
-// searchLetter: reads it (so stripped) into cardBuffer and visits it. Returns leave if a visit left.
+// `letter`: reads it (so stripped) into cardBuffer and visits it. Returns leave if a visit left.
 // View All passes the same letter masks to each of its letters.
 ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks = nullptr);
 

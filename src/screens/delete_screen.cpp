@@ -13,14 +13,11 @@ namespace {
 // Shows card k with "Delete This Record Y/N : " and a shown, not typed, "N"; only "Y" deletes.
 ScanOutcome DeleteStep(Session& s, std::int32_t k) {
   ShowCard(s);
-  AskOnRow24(s, 15, "Delete This Record Y/N : ", 40, 'N');
+  const EditEnd end = askOnRow24(s, 15, "Delete This Record Y/N : ", 40, 'N');
   const std::string answer = upperCase(s.editBuffer);
   s.editBuffer.clear();
   // Esc leaves at once and keeps the card, whatever was typed before it.
-  if (s.escFlag == "Y") {
-    s.escFlag.clear();
-    return ScanOutcome::leave;
-  }
+  if (end == EditEnd::esc) return ScanOutcome::leave;
   if (answer == "Y") CompactCardFile(s.store, k);
   return ScanOutcome::next;
 }
@@ -28,12 +25,8 @@ ScanOutcome DeleteStep(Session& s, std::int32_t k) {
 // The letter to delete by; Esc leaves without a question, an empty letter beeps.
 bool AskLetter(Session& s) {
   while (true) {
-    LetterPrompt(s);
-    if (s.escFlag == "Y") {
-      s.escFlag.clear();
-      return false;
-    }
-    if (!s.searchLetter.empty()) return true;
+    if (LetterPrompt(s) == EditEnd::esc) return false;
+    if (s.letter != '\0') return true;
     s.console.beep();
   }
 }
@@ -46,7 +39,7 @@ void DeleteScreen(Session& s) {
     if (LetterScan(s, step) == ScanOutcome::next) PressAnyKey(s);
   }
   s.console.blankRow(8);
-  s.searchLetter.clear();
+  s.letter = '\0';
 }
 
 }  // namespace tf

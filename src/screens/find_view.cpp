@@ -9,13 +9,9 @@ namespace {
 // Find mode's letter: Esc asks to abandon, an empty letter beeps. Returns false to leave.
 bool AskLetter(Session& s) {
   while (true) {
-    LetterPrompt(s);
-    if (s.escFlag == "Y") {
-      AbandonPrompt(s);
-      const bool abandon = s.abandonAnswer == "Y";
-      s.abandonAnswer.clear();
-      if (abandon) return false;
-    } else if (s.searchLetter.empty()) {
+    if (LetterPrompt(s) == EditEnd::esc) {
+      if (AbandonPrompt(s)) return false;
+    } else if (s.letter == '\0') {
       s.console.beep();
     } else {
       return true;
@@ -36,8 +32,8 @@ ScanOutcome RunScan(Session& s) {
   // The first letter's pass records which letters each stretch of the file holds; the others
   // skip the stretches without theirs. View All ends after an alteration, so they stay true.
   LetterMasks masks;
-  for (int letter = 1; letter <= 26; ++letter) {
-    s.searchLetter = s.letterTable[letter];
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    s.letter = letter;
     if (LetterScan(s, step, &masks) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
@@ -51,7 +47,7 @@ void FindViewScreen(Session& s) {
     if (RunScan(s) == ScanOutcome::next) PressAnyKey(s);
   }
   s.console.blankRow(8);
-  s.searchLetter.clear();
+  s.letter = '\0';
 }
 
 }  // namespace tf

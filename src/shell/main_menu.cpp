@@ -25,15 +25,12 @@ struct MenuEntry {
   std::string_view option;
   Title title;
   Screen screen;
-  bool clearsAbandonAnswer;
 };
 
 constexpr MenuEntry kCardScreens[] = {
-    {"A", {32, "Add New Records", 33}, CardEntry, true},
-    {"F", {34, "Find Record", 35}, FindViewScreen, true},
-    {"D", {32, "Delete Record", 35}, DeleteScreen, false},
-    {"T", kToPhoneTitle, PhoneBackList, true},
-    {"V", {35, "View All", 37}, FindViewScreen, true},
+    {"A", {32, "Add New Records", 33}, CardEntry},  {"F", {34, "Find Record", 35}, FindViewScreen},
+    {"D", {32, "Delete Record", 35}, DeleteScreen}, {"T", kToPhoneTitle, PhoneBackList},
+    {"V", {35, "View All", 37}, FindViewScreen},
 };
 
 // Every menu title fills row 8 exactly.
@@ -79,9 +76,8 @@ bool OptionPrompt(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
   console.blankRow(24);
-  // Up ends the answer just as Enter does: the menu never looks at upFlag.
-  AskOnRow24(s, 25, "Enter Option : ", 40);
-  if (s.escFlag == "Y") return false;
+  // Up ends the answer just as Enter does.
+  if (askOnRow24(s, 25, "Enter Option : ", 40) == EditEnd::esc) return false;
   s.menuOption = upperCase(s.editBuffer);
   console.blankRow(24);
   return true;
@@ -96,10 +92,7 @@ const MenuEntry* FindCardScreen(std::string_view option) {
 
 }  // namespace
 
-void StartUp(Session& s) {
-  for (int i = 1; i <= 26; ++i) s.letterTable[i] = std::string(1, static_cast<char>('A' + i - 1));
-  OpenCardFile(s.store);
-}
+void StartUp(Session& s) { OpenCardFile(s.store); }
 
 void FullDraw(Session& s) {
   Console& console = s.console;
@@ -118,7 +111,6 @@ void MainMenu(Session& s) {
     if (const MenuEntry* entry = FindCardScreen(s.menuOption)) {
       DrawTitle(s.console, entry->title);
       entry->screen(s);
-      if (entry->clearsAbandonAnswer) s.abandonAnswer.clear();
       FormDraw(s);
     } else if (s.menuOption == "I") {
       InfoScreen(s.console);

@@ -12,7 +12,7 @@ namespace tf {
 // exit status: 0 after Esc at the menu, non-zero after a fatal-error report.
 int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory);
 
-// Fills letterTable and opens the card file.
+// Opens the card file.
 void StartUp(Session& s);
 // The menu loop: full draw, then options until Esc at the prompt.
 void MainMenu(Session& s);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 
 using std::chrono::microseconds;
 using Keys = std::vector<std::string>;
-using Editor = void (*)(EditorState&);
+using Editor = EditEnd (*)(EditorState&);
 
 const Colours kBlue{7, 1};
 const Colours kBlack{7, 0};
@@ -54,10 +55,11 @@ std::string describe(const Keys& keys) {
 
 // Puts the keys into the terminal's script and runs an editor or the abandon question on them; true
 // when it ended by itself, false when the keys ran out first.
-bool runOnKeys(FakeTerminal& terminal, Editor editor, EditorState& state, const Keys& keys) {
+template <typename Run>
+bool runOnKeys(FakeTerminal& terminal, const Keys& keys, Run run) {
   for (const std::string& key : keys) terminal.press(key);
   try {
-    editor(state);
+    run();
     return true;
   } catch (const ScriptExhausted&) {
     return false;
@@ -89,8 +91,12 @@ struct Field {
     console.moveCursor(row, column);
   }
 
-  // Runs the editor on the keys; true when it ended by itself, false when the keys ran out first.
-  bool run(Editor editor, const Keys& keys) { return runOnKeys(terminal, editor, state, keys); }
+  // Runs the editor on the keys; true when it ended by itself (and `end` says how), false when the
+  // keys ran out first.
+  bool run(Editor editor, const Keys& keys) {
+    end.reset();
+    return runOnKeys(terminal, keys, [&] { end = editor(state); });
+  }
 
   const TextScreen& screen() const { return console.screen(); }
   std::string shown() const { return screen().rowText(row).substr(column - 1, width); }
@@ -113,6 +119,7 @@ struct Field {
   FakeTerminal terminal;
   Console console{terminal};
   EditorState state{console};
+  std::optional<EditEnd> end;
 };
 
 SoundEvent firstTone(std::size_t afterKeys) {
@@ -174,6 +181,7 @@ TEST(TextEditor, WorkedExampleOnAFiveCellField) {
   Keys keys = typed;
   keys.push_back(keys::kEnter);
   EXPECT_TRUE(field.run(TextEditor, keys));
+  EXPECT_EQ(field.end, EditEnd::enter);
   EXPECT_EQ(field.state.editBuffer, "AC___");
   EXPECT_EQ(field.position(), 1);
   field.expectShown("AC___");
@@ -290,41 +298,33 @@ TEST(TextEditor, UpOrEscEndsAtOnceKeepingTheTextAndWithoutARedraw) {
     EXPECT_TRUE(field.run(TextEditor, keys));
     EXPECT_EQ(field.terminal.script.size(), 1u);
     EXPECT_EQ(field.state.editBuffer, c.buffer);
-    EXPECT_EQ(field.state.upFlag == "Y", c.up);
-    EXPECT_EQ(field.state.escFlag == "Y", !c.up);
+    EXPECT_EQ(field.end, c.up ? EditEnd::up : EditEnd::esc);
     EXPECT_EQ(field.position(), c.position);
     field.expectShown(c.shown);
     EXPECT_TRUE(field.terminal.sounds.empty());
   }
 }
 
-TEST(TextEditor, EveryRunStartsWithBothFlagsClear) {
-  // During the run, before it ends, the flags hold the Up and Esc key codes.
-  Field running("_____", 5);
-  running.state.upFlag = "Y";
-  running.state.escFlag = "Y";
-  EXPECT_FALSE(running.run(TextEditor, {"A"}));
-  EXPECT_EQ(running.state.upFlag, keys::kUp);
-  EXPECT_EQ(running.state.escFlag, keys::kEsc);
-
+// Each run tells how it ended itself, whatever the run before it on the same field ended with.
+TEST(TextEditor, EveryRunReturnsTheKeyThatEndedIt) {
   struct {
     const char* name;
     std::string lastKey;
-    bool up;
-    bool esc;
+    EditEnd end;
   } cases[] = {
-      {"Enter", keys::kEnter, false, false},
-      {"Up", keys::kUp, true, false},
-      {"Esc", keys::kEsc, false, true},
+      {"Enter", keys::kEnter, EditEnd::enter},
+      {"Up", keys::kUp, EditEnd::up},
+      {"Esc", keys::kEsc, EditEnd::esc},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Field field("_____", 5);
-    field.state.upFlag = "Y";
-    field.state.escFlag = "Y";
-    EXPECT_TRUE(field.run(TextEditor, {"A", c.lastKey}));
-    EXPECT_EQ(field.state.upFlag == "Y", c.up);
-    EXPECT_EQ(field.state.escFlag == "Y", c.esc);
+  for (const auto& before : cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(before.name) + ", then " + c.name);
+      Field field("_____", 5);
+      EXPECT_TRUE(field.run(TextEditor, {"A", before.lastKey}));
+      EXPECT_EQ(field.end, before.end);
+      EXPECT_TRUE(field.run(DigitEditor, {"1", c.lastKey}));
+      EXPECT_EQ(field.end, c.end);
+    }
   }
 }
 
@@ -471,15 +471,18 @@ struct AbandonRun {
     console.moveCursor(12, 20);
     state.editBuffer = "ABC__";
     state.fieldWidth = 30;
-    state.escFlag = "Y";
   }
 
-  // Runs the question on the keys; true when it was answered, false when the keys ran out first.
-  bool run(const Keys& keys) { return runOnKeys(terminal, AbandonPrompt, state, keys); }
+  // Runs the question on the keys; true when it was answered (and `abandoned` holds the answer),
+  // false when the keys ran out first.
+  bool run(const Keys& keys) {
+    return runOnKeys(terminal, keys, [&] { abandoned = AbandonPrompt(state); });
+  }
 
   FakeTerminal terminal;
   Console console{terminal};
   EditorState state{console};
+  std::optional<bool> abandoned;
 };
 
 std::string colourRow(const TextScreen& screen, int row) {
@@ -513,38 +516,35 @@ TEST(AbandonPrompt, AsksOnRow24WithAnEmptyAnswerCell) {
 TEST(AbandonPrompt, OnlyYAbandonsWhicheverKeyEndsTheAnswer) {
   struct {
     Keys keys;
-    std::string answer;
-    bool upFlag;
+    bool abandons;
     std::size_t tones;
   } cases[] = {
-      {{"y", keys::kEnter}, "Y", false, 0},
-      {{"Y", keys::kEnter}, "Y", false, 0},
-      {{"y", keys::kEsc}, "Y", false, 0},
-      {{"y", keys::kUp}, "Y", true, 0},
-      {{"n", keys::kEnter}, "N", false, 0},
-      {{"N", keys::kEsc}, "N", false, 0},
-      {{"x", keys::kEnter}, "N", false, 0},
-      {{keys::kEnter}, "N", false, 0},
-      {{keys::kEsc}, "N", false, 0},
-      {{keys::kUp}, "N", true, 0},
+      {{"y", keys::kEnter}, true, 0},
+      {{"Y", keys::kEnter}, true, 0},
+      {{"y", keys::kEsc}, true, 0},
+      {{"y", keys::kUp}, true, 0},
+      {{"n", keys::kEnter}, false, 0},
+      {{"N", keys::kEsc}, false, 0},
+      {{"x", keys::kEnter}, false, 0},
+      {{keys::kEnter}, false, 0},
+      {{keys::kEsc}, false, 0},
+      {{keys::kUp}, false, 0},
       // Backspace or Right leave a lone "_", which is not "Y".
-      {{"y", keys::kBackspace, keys::kEnter}, "N", false, 0},
-      {{keys::kRight, keys::kEnter}, "N", false, 0},
+      {{"y", keys::kBackspace, keys::kEnter}, false, 0},
+      {{keys::kRight, keys::kEnter}, false, 0},
       // The cell holds one character: a second one is refused, an insert pushes the first off.
-      {{"y", "n", keys::kEnter}, "Y", false, 1},
-      {{"n", keys::kLeft, "y", keys::kEnter}, "Y", false, 0},
-      {{"y", keys::kLeft, "n", keys::kEnter}, "N", false, 0},
+      {{"y", "n", keys::kEnter}, true, 1},
+      {{"n", keys::kLeft, "y", keys::kEnter}, true, 0},
+      {{"y", keys::kLeft, "n", keys::kEnter}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.keys));
     AbandonRun prompt;
     EXPECT_TRUE(prompt.run(c.keys));
     EXPECT_TRUE(prompt.terminal.script.empty());
-    EXPECT_EQ(prompt.state.abandonAnswer, c.answer);
-    EXPECT_EQ(prompt.console.screen().colours(), c.answer == "Y" ? kBlue : kBlack);
-    EXPECT_EQ(prompt.state.upFlag == "Y", c.upFlag);
+    EXPECT_EQ(prompt.abandoned, c.abandons);
+    EXPECT_EQ(prompt.console.screen().colours(), c.abandons ? kBlue : kBlack);
     EXPECT_EQ(prompt.state.editBuffer, "");
-    EXPECT_EQ(prompt.state.escFlag, "");
     EXPECT_EQ(prompt.state.fieldWidth, 1);
     EXPECT_EQ(prompt.terminal.tones(), c.tones);
     const TextScreen& screen = prompt.console.screen();

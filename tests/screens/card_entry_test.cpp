@@ -294,9 +294,9 @@ TEST(CardEntry, AlterModeRewritesTheCardInPlace) {
   OpenCardFile(s.store);
   ReadCard(s.store, 2);
   s.store.currentCard = 2;
-  s.alterAnswer = "A";
+  s.altering = true;
   CardEntry(s);
-  EXPECT_EQ(s.alterAnswer, "");
+  EXPECT_FALSE(s.altering);
   EXPECT_EQ(s.store.cardCount, 3);
   EXPECT_EQ(terminal.script.size(), 0u);
   const auto cards = ReadCards(dir / "tfc1");
