@@ -21,7 +21,7 @@
 namespace {
 
 // The card screen on the real terminal, in the current directory.
-int RunScreen() {
+int runScreen() {
   if (!tf::PosixTerminal::isTerminal(0, 1)) {
     std::fputs("telefiler: needs a terminal: standard input and output must both be a terminal\n", stderr);
     return 2;
@@ -42,7 +42,7 @@ int RunScreen() {
 }
 
 // -C DIR: everything after it works in DIR, as if the program had been started there.
-bool EnterDirectory(const std::string& directory) {
+bool enterDirectory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return true;
   const int errorNumber = errno;
   // A directory that is not there is a path not found, not a file.
@@ -53,7 +53,7 @@ bool EnterDirectory(const std::string& directory) {
 
 // Runs a command with the program's own streams; output that could not be written is a failure,
 // so that `telefiler find ACME > /dev/full` does not end as if done.
-int RunCommandLine(const tf::CommandLine& line) {
+int runCommandLine(const tf::CommandLine& line) {
   tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::clockToday()};
   int status = tf::AnswerCommandLine(line, tf::Commands(), io);
   errno = 0;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   const tf::CommandLine line = tf::ParseCommandLine(words, tf::Commands());
   const bool works =
       line.action == tf::CommandLine::Action::screen || line.action == tf::CommandLine::Action::command;
-  if (works && !line.directory.empty() && !EnterDirectory(line.directory)) return tf::kExitFailed;
-  if (line.action == tf::CommandLine::Action::screen) return RunScreen();
-  return RunCommandLine(line);
+  if (works && !line.directory.empty() && !enterDirectory(line.directory)) return tf::kExitFailed;
+  if (line.action == tf::CommandLine::Action::screen) return runScreen();
+  return runCommandLine(line);
 }

@@ -13,7 +13,7 @@ namespace {
 
 using Move = EntryMove;
 
-EditEnd RunEditor(Session& s, const FieldLayout& layout) {
+EditEnd runEditor(Session& s, const FieldLayout& layout) {
   s.console.setColours(7, 0);
   s.console.moveCursor(layout.row, layout.column);
   s.fieldWidth = static_cast<std::int16_t>(layout.width);
@@ -22,11 +22,11 @@ EditEnd RunEditor(Session& s, const FieldLayout& layout) {
 
 // Edits one date part until it holds an admissible value. Up and Esc cannot leave a refused part:
 // the beep sounds and the same part is edited again. Returns how the last edit ended.
-EditEnd EditDatePart(Session& s, const FieldLayout& layout) {
-  EditEnd end;
+EditEnd editDatePart(Session& s, const FieldLayout& layout) {
+  EditEnd end = EditEnd::enter;
   while (true) {
     s.editBuffer = trimTrailing(s.store.cardBuffer.field(layout.field));
-    end = RunEditor(s, layout);
+    end = runEditor(s, layout);
     s.store.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
     s.store.cardBuffer.setField(
         layout.field, StoredDatePart(std::string(s.store.cardBuffer.field(layout.field)), layout.datePart));
@@ -39,16 +39,16 @@ EditEnd EditDatePart(Session& s, const FieldLayout& layout) {
 }
 
 // 31 in a month of 30 days or fewer, or 30 in February, is refused.
-bool ImpossibleDate(const CardRecord& card, Field dayField, Field monthField) {
+bool impossibleDate(const CardRecord& card, Field dayField, Field monthField) {
   return NoSuchDay(numericValue(card.field(dayField)), numericValue(card.field(monthField)));
 }
 
 // What happens as a field is left: Up, the date check of a month, Esc and the abandon question.
-Move LeaveField(Session& s, const FieldLayout& layout, EditEnd end) {
+Move leaveField(Session& s, const FieldLayout& layout, EditEnd end) {
   if (end == EditEnd::up) return Move::back;
   if (layout.datePart == DatePart::month) {
     const Field day = static_cast<Field>(static_cast<int>(layout.field) - 1);
-    if (ImpossibleDate(s.store.cardBuffer, day, layout.field)) {
+    if (impossibleDate(s.store.cardBuffer, day, layout.field)) {
       s.console.beep();
       return Move::toDay;
     }
@@ -57,16 +57,16 @@ Move LeaveField(Session& s, const FieldLayout& layout, EditEnd end) {
   return Move::next;
 }
 
-Move EditField(Session& s, const FieldLayout& layout) {
-  if (layout.datePart != DatePart::none) return LeaveField(s, layout, EditDatePart(s, layout));
+Move editField(Session& s, const FieldLayout& layout) {
+  if (layout.datePart != DatePart::none) return leaveField(s, layout, editDatePart(s, layout));
   s.editBuffer = std::string(s.store.cardBuffer.field(layout.field));
-  const EditEnd end = RunEditor(s, layout);
+  const EditEnd end = runEditor(s, layout);
   s.store.cardBuffer.setField(layout.field, s.editBuffer);
-  return LeaveField(s, layout, end);
+  return leaveField(s, layout, end);
 }
 
 // "Save Record Y/N : " with a "Y" shown but not typed: any answer but "N" and "Q" saves.
-Move SavePrompt(Session& s) {
+Move savePrompt(Session& s) {
   Console& console = s.console;
   const EditEnd end = askOnRow24(s, 22, "Save Record Y/N : ", 40, 'Y');
   std::string answer = upperCase(s.editBuffer);
@@ -83,7 +83,7 @@ Move SavePrompt(Session& s) {
 }
 
 // Writes the card: back in its place when altering, else as the new last card.
-void SaveCard(Session& s, bool altering) {
+void saveCard(Session& s, bool altering) {
   if (altering) {
     WriteCard(s.store, s.store.currentCard);
     return;
@@ -96,7 +96,7 @@ void SaveCard(Session& s, bool altering) {
 }
 
 // Each new card starts on the company field with row 24 blanked.
-void StartCard(Console& console) {
+void startCard(Console& console) {
   console.setColours(7, 1);
   console.blankRow(24);
   console.moveCursor(10, 15);
@@ -105,7 +105,7 @@ void StartCard(Console& console) {
 
 }  // namespace
 
-int NextEntryStep(int step, EntryMove move, bool altering) {
+int nextEntryStep(int step, EntryMove move, bool altering) {
   switch (move) {
     case Move::back:
       return std::max(1, step - 1);
@@ -129,10 +129,10 @@ void CardEntry(Session& s) {
   const bool altering = s.altering;
   s.editBuffer.clear();
   for (int step = 1; step != kEntryDone;) {
-    if (step == 1) StartCard(s.console);
-    const Move move = step == kEntrySavePrompt ? SavePrompt(s) : EditField(s, kFields[step - 1]);
-    if (move == Move::save) SaveCard(s, altering);
-    step = NextEntryStep(step, move, altering);
+    if (step == 1) startCard(s.console);
+    const Move move = step == kEntrySavePrompt ? savePrompt(s) : editField(s, kFields[step - 1]);
+    if (move == Move::save) saveCard(s, altering);
+    step = nextEntryStep(step, move, altering);
   }
   s.console.blankRow(8);
   s.altering = false;

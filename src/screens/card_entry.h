@@ -20,6 +20,6 @@ inline constexpr int kEntryDone = 0;
 
 // The step after `step` once it ended in `move`. A save ends an alteration and offers a new card
 // otherwise; Up on the first field stays there.
-int NextEntryStep(int step, EntryMove move, bool altering);
+int nextEntryStep(int step, EntryMove move, bool altering);
 
 }  // namespace tf

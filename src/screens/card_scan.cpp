@@ -14,7 +14,7 @@ namespace {
 enum class CardAnswer { next, alter, leave };
 
 // Asks about the card shown until it is answered; "A" sets `altering` for CardEntry.
-CardAnswer AskAboutCard(Session& s) {
+CardAnswer askAboutCard(Session& s) {
   while (true) {
     const EditEnd end = askOnRow24(s, 1, "Enter = Next Record, A = Alter Record : ", 41);
     s.altering = upperCase(s.editBuffer) == "A";
@@ -30,7 +30,7 @@ std::string_view letterText(const Session& s) { return {&s.letter, s.letter == '
 
 }  // namespace
 
-void DrawTitle(Console& console, const Title& title) {
+void drawTitle(Console& console, const Title& title) {
   console.setColours(7, 1);
   console.moveCursor(8, 1);
   console.print(repeated('-', title.dashesBefore));
@@ -57,14 +57,14 @@ ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   return ScanOutcome::next;
 }
 
-ScanOutcome CardStep(Session& s, const AfterAlteration& after) {
+ScanOutcome cardStep(Session& s, const AfterAlteration& after) {
   ShowCard(s);
-  switch (AskAboutCard(s)) {
+  switch (askAboutCard(s)) {
     case CardAnswer::alter:
-      DrawTitle(s.console, kAlterTitle);
+      drawTitle(s.console, kAlterTitle);
       CardEntry(s);
       if (!after.goOn) return ScanOutcome::leave;
-      DrawTitle(s.console, after.title);
+      drawTitle(s.console, after.title);
       return ScanOutcome::next;
     case CardAnswer::leave:
       return ScanOutcome::leave;
@@ -73,7 +73,7 @@ ScanOutcome CardStep(Session& s, const AfterAlteration& after) {
   }
 }
 
-void PressAnyKey(Session& s) {
+void pressAnyKey(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
   console.blankRow(24);

@@ -23,7 +23,7 @@ inline constexpr Title kAlterTitle{33, "Alter Record", 34};
 inline constexpr Title kToPhoneTitle{35, "To Phone", 37};
 
 // Draws a title on row 8 in white on blue.
-void DrawTitle(Console& console, const Title& title);
+void drawTitle(Console& console, const Title& title);
 
 // Asks "Enter First Letter Of Company : ", leaves the upper-cased answer in `letter` and returns how
 // the answer ended.
@@ -49,9 +49,9 @@ struct AfterAlteration {
 // Shows the card in cardBuffer (number currentCard) and asks "Enter = Next Record, A = Alter
 // Record : ": "A" alters the card, Esc asks to abandon and "N" to that asks again, anything else
 // moves on. Returns leave when abandoned, or after an alteration that does not go on.
-ScanOutcome CardStep(Session& s, const AfterAlteration& after);
+ScanOutcome cardStep(Session& s, const AfterAlteration& after);
 
 // Shows "Press Any Key To Continue " on row 24 and waits for a key.
-void PressAnyKey(Session& s);
+void pressAnyKey(Session& s);
 
 }  // namespace tf

@@ -11,7 +11,7 @@ namespace tf {
 namespace {
 
 // Shows card k with "Delete This Record Y/N : " and a shown, not typed, "N"; only "Y" deletes.
-ScanOutcome DeleteStep(Session& s, std::int32_t k) {
+ScanOutcome deleteStep(Session& s, std::int32_t k) {
   ShowCard(s);
   const EditEnd end = askOnRow24(s, 15, "Delete This Record Y/N : ", 40, 'N');
   const std::string answer = upperCase(s.editBuffer);
@@ -23,7 +23,7 @@ ScanOutcome DeleteStep(Session& s, std::int32_t k) {
 }
 
 // The letter to delete by; Esc leaves without a question, an empty letter beeps.
-bool AskLetter(Session& s) {
+bool askLetter(Session& s) {
   while (true) {
     if (LetterPrompt(s) == EditEnd::esc) return false;
     if (s.letter != '\0') return true;
@@ -34,9 +34,9 @@ bool AskLetter(Session& s) {
 }  // namespace
 
 void DeleteScreen(Session& s) {
-  if (AskLetter(s)) {
-    const CardVisit step = [&s](std::int32_t card) { return DeleteStep(s, card); };
-    if (LetterScan(s, step) == ScanOutcome::next) PressAnyKey(s);
+  if (askLetter(s)) {
+    const CardVisit step = [&s](std::int32_t card) { return deleteStep(s, card); };
+    if (LetterScan(s, step) == ScanOutcome::next) pressAnyKey(s);
   }
   s.console.blankRow(8);
   s.letter = '\0';

@@ -7,7 +7,7 @@ namespace tf {
 namespace {
 
 // Find mode's letter: Esc asks to abandon, an empty letter beeps. Returns false to leave.
-bool AskLetter(Session& s) {
+bool askLetter(Session& s) {
   while (true) {
     if (LetterPrompt(s) == EditEnd::esc) {
       if (AbandonPrompt(s)) return false;
@@ -20,14 +20,14 @@ bool AskLetter(Session& s) {
 }
 
 // Shows a card of the scan and asks about it; an alteration ends the screen.
-ScanOutcome FindStep(Session& s, std::int32_t card) {
+ScanOutcome findStep(Session& s, std::int32_t card) {
   s.store.currentCard = card;
-  return CardStep(s, AfterAlteration{});
+  return cardStep(s, AfterAlteration{});
 }
 
 // Walks the whole scan of the screen's mode; returns leave when a card step left.
-ScanOutcome RunScan(Session& s) {
-  const CardVisit step = [&s](std::int32_t card) { return FindStep(s, card); };
+ScanOutcome runScan(Session& s) {
+  const CardVisit step = [&s](std::int32_t card) { return findStep(s, card); };
   if (s.menuOption != "V") return LetterScan(s, step);
   // The first letter's pass records which letters each stretch of the file holds; the others
   // skip the stretches without theirs. View All ends after an alteration, so they stay true.
@@ -43,8 +43,8 @@ ScanOutcome RunScan(Session& s) {
 
 void FindViewScreen(Session& s) {
   const bool viewAll = s.menuOption == "V";
-  if (viewAll || AskLetter(s)) {
-    if (RunScan(s) == ScanOutcome::next) PressAnyKey(s);
+  if (viewAll || askLetter(s)) {
+    if (runScan(s) == ScanOutcome::next) pressAnyKey(s);
   }
   s.console.blankRow(8);
   s.letter = '\0';

@@ -8,11 +8,11 @@ namespace tf {
 namespace {
 
 // Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
-ScanOutcome CheckCard(Session& s, const CalendarDate& today) {
+ScanOutcome checkCard(Session& s, const CalendarDate& today) {
   if (!HasPhoneBackDay(s.store.cardBuffer)) return ScanOutcome::next;
   for (int test = 1; test <= kDueTests; ++test) {
     if (DueTestHolds(test, s.store.cardBuffer, today) &&
-        CardStep(s, {true, kToPhoneTitle}) == ScanOutcome::leave) {
+        cardStep(s, {true, kToPhoneTitle}) == ScanOutcome::leave) {
       return ScanOutcome::leave;
     }
   }
@@ -27,9 +27,9 @@ void PhoneBackList(Session& s) {
   bool left = false;
   for (s.store.currentCard = 1; s.store.currentCard <= limit && !left; ++s.store.currentCard) {
     ReadCard(s.store, s.store.currentCard);
-    left = CheckCard(s, s.today) == ScanOutcome::leave;
+    left = checkCard(s, s.today) == ScanOutcome::leave;
   }
-  if (!left) PressAnyKey(s);
+  if (!left) pressAnyKey(s);
   s.console.blankRow(8);
 }
 

@@ -34,12 +34,12 @@ constexpr MenuEntry kCardScreens[] = {
 };
 
 // Every menu title fills row 8 exactly.
-constexpr bool FillsTheRow(const Title& title) {
+constexpr bool fillsTheRow(const Title& title) {
   return title.dashesBefore + static_cast<int>(title.text.size()) + title.dashesAfter == 80;
 }
-static_assert(FillsTheRow(kCardScreens[0].title) && FillsTheRow(kCardScreens[1].title) &&
-              FillsTheRow(kCardScreens[2].title) && FillsTheRow(kCardScreens[3].title) &&
-              FillsTheRow(kCardScreens[4].title));
+static_assert(fillsTheRow(kCardScreens[0].title) && fillsTheRow(kCardScreens[1].title) &&
+              fillsTheRow(kCardScreens[2].title) && fillsTheRow(kCardScreens[3].title) &&
+              fillsTheRow(kCardScreens[4].title));
 
 // A fixed text of the header and where it starts.
 struct HeaderLabel {
@@ -57,7 +57,7 @@ constexpr HeaderLabel kHeaderLabels[] = {
 };
 
 // Rows 1 to 6: the keys, today's date, and the options between two rules of "=".
-void DrawHeader(Session& s) {
+void drawHeader(Session& s) {
   Console& console = s.console;
   for (const HeaderLabel& label : kHeaderLabels) {
     console.moveCursor(label.row, label.column);
@@ -72,7 +72,7 @@ void DrawHeader(Session& s) {
 }
 
 // Reads one option letter at row 24, column 40. Returns false when the user quits with Esc.
-bool OptionPrompt(Session& s) {
+bool optionPrompt(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
   console.blankRow(24);
@@ -83,7 +83,7 @@ bool OptionPrompt(Session& s) {
   return true;
 }
 
-const MenuEntry* FindCardScreen(std::string_view option) {
+const MenuEntry* findCardScreen(std::string_view option) {
   for (const MenuEntry& entry : kCardScreens) {
     if (entry.option == option) return &entry;
   }
@@ -92,29 +92,29 @@ const MenuEntry* FindCardScreen(std::string_view option) {
 
 }  // namespace
 
-void StartUp(Session& s) { OpenCardFile(s.store); }
+void startUp(Session& s) { OpenCardFile(s.store); }
 
-void FullDraw(Session& s) {
+void fullDraw(Session& s) {
   Console& console = s.console;
   console.setColours(7, 1);
   console.clearScreen();
   s.today = console.todayDate();
-  DrawHeader(s);
-  FormDraw(s);
+  drawHeader(s);
+  formDraw(s);
 }
 
-void FormDraw(Session& s) { BlankCard(s); }
+void formDraw(Session& s) { BlankCard(s); }
 
 void MainMenu(Session& s) {
-  FullDraw(s);
-  while (OptionPrompt(s)) {
-    if (const MenuEntry* entry = FindCardScreen(s.menuOption)) {
-      DrawTitle(s.console, entry->title);
+  fullDraw(s);
+  while (optionPrompt(s)) {
+    if (const MenuEntry* entry = findCardScreen(s.menuOption)) {
+      drawTitle(s.console, entry->title);
       entry->screen(s);
-      FormDraw(s);
+      formDraw(s);
     } else if (s.menuOption == "I") {
       InfoScreen(s.console);
-      FullDraw(s);
+      fullDraw(s);
     } else {
       // A refused option: only the prompt is drawn again; the form keeps what it shows.
       s.console.errorTone();
@@ -127,7 +127,7 @@ int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory)
   Session s(console);
   s.store.directory = directory;
   try {
-    StartUp(s);
+    startUp(s);
     MainMenu(s);
     console.flush();
   } catch (const FileError& error) {

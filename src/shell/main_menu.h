@@ -13,12 +13,12 @@ namespace tf {
 int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory);
 
 // Opens the card file.
-void StartUp(Session& s);
+void startUp(Session& s);
 // The menu loop: full draw, then options until Esc at the prompt.
 void MainMenu(Session& s);
 // Clears the screen, takes today's date and draws the header, then the form.
-void FullDraw(Session& s);
+void fullDraw(Session& s);
 // Blanks cardBuffer and draws the blank card form.
-void FormDraw(Session& s);
+void formDraw(Session& s);
 
 }  // namespace tf

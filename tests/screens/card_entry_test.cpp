@@ -333,7 +333,7 @@ TEST(CardEntryWalk, EachMoveLeadsToItsStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "step " << c.step << " move " << static_cast<int>(c.move) << " altering " << c.altering);
-    EXPECT_EQ(NextEntryStep(c.step, c.move, c.altering), c.expected);
+    EXPECT_EQ(nextEntryStep(c.step, c.move, c.altering), c.expected);
   }
 }
 
