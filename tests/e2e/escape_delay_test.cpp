@@ -13,13 +13,14 @@ namespace {
 
 // Up at the option prompt ends an empty answer, which the menu refuses with a tone; Esc would quit.
 TEST(EscapeDelayOnTerminal, AnArrowKeySplitWithinTheDelayIsOneKeyAndALoneEscStillQuits) {
-  // The gap is far inside the delay, so that a busy machine cannot stretch it past the end.
-  PtySession session({.environment = {"ESCDELAY=3000"}});
+  // The gap is a tenth of the delay, so that a busy machine cannot stretch it past the end; the
+  // delay is short because the lone Esc at the end waits all of it out.
+  PtySession session({.environment = {"ESCDELAY=1000"}});
   const std::string date = WaitForMainMenu(session);
   ASSERT_FALSE(date.empty()) << session.screenDump();
 
   session.send("\x1b");
-  std::this_thread::sleep_for(milliseconds(300));
+  std::this_thread::sleep_for(milliseconds(100));
   session.send("[A");
   ASSERT_TRUE(session.waitFor([&] { return session.bells() == 1; })) << session.screenDump();
   // After the tone the prompt asks again: the program did not take the Esc as Esc and quit.
