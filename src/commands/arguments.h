@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/system_calls.h"
+
 namespace tf {
 
 // The exit statuses every command keeps to.
@@ -51,14 +53,16 @@ struct Arguments {
   std::string value(std::string_view longName) const;
 };
 
-// What a command may touch: its standard streams, the directory that holds the card file and the
-// date the command runs on. The program passes its own; tests pass string streams.
+// What a command may touch: its standard streams, the directory that holds the card file, the
+// date the command runs on and the system calls its files are written and read through. The
+// program passes its own; tests pass string streams and the seam's fake.
 struct CommandIo {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
   std::filesystem::path directory = ".";
   std::string today{};  // "DD/MM/YY", the system date as the screen's header shows it
+  const SystemCalls* systemCalls = &realSystemCalls();
 };
 
 using RunCommand = int (*)(const Arguments& arguments, CommandIo& io);

@@ -1,9 +1,7 @@
 #include "commands/import_command.h"
 
-#include <fcntl.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "cards/card_append.h"
-#include "cards/system_calls.h"
+#include "cards/file_input.h"
 #include "commands/card_import.h"
 
 namespace tf {
@@ -26,26 +24,11 @@ struct Incoming {
   std::int32_t onFile = 0;  // the card it equals among those already on file; 0 when none
 };
 
-constexpr std::size_t kReadChunk = 1 << 16;
-
 // The whole of the named file, or of standard input for "-"; a file that is a pipe is read to its
 // end as well.
 std::string ReadWhole(const std::filesystem::path& path, CommandIo& io) {
   if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
-  const SystemCalls& calls = realSystemCalls();
-  const Descriptor fd(RetryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }),
-                      calls);
-  if (fd.get() < 0) throwFileError(errno, path, "opening");
-  std::string content;
-  Transfer got;
-  do {
-    const std::size_t had = content.size();
-    content.resize(had + kReadChunk);
-    got = ReadOn(calls, fd.get(), content.data() + had, kReadChunk);
-    content.resize(had + got.bytes);
-  } while (got.error == 0 && got.bytes == kReadChunk);
-  if (got.error != 0) throwFileError(got.error, path, "reading");
-  return content;
+  return readWholeFile(path, *io.systemCalls);
 }
 
 std::string TextKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
@@ -115,8 +98,9 @@ int RunImport(const Arguments& arguments, CommandIo& io) {
            << (refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
     return kExitFailed;
   }
-  std::optional<CardAppend> cards = check ? CardAppend::openForCheck(io.directory)
-                                          : std::optional<CardAppend>(CardAppend::open(io.directory));
+  std::optional<CardAppend> cards =
+      check ? CardAppend::openForCheck(io.directory, *io.systemCalls)
+            : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls));
   const std::int32_t before = cards ? cards->cardCount() : 0;
   if (cards) FindCardsOnFile(*cards, incoming);
   std::vector<CardRecord> added;

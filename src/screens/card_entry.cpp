@@ -108,7 +108,7 @@ void SaveCard(Session& s, bool altering) {
     WriteCard(s, s.currentCard);
     return;
   }
-  s.cardCount = NewCardNumber(s);
+  s.cardCount = newCardNumber(s);
   s.cardBuffer.sequence = s.cardCount;
   WriteCard(s, s.cardCount);
   BlankCard(s);

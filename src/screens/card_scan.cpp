@@ -49,7 +49,7 @@ void LetterPrompt(Session& s) {
 ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   for (std::int32_t card = s.cardCount; card >= 1; --card) {
     // A deletion during the scan can leave fewer cards than the scan stands on.
-    card = FindCardByLetter(s, std::min(card, s.cardCount), s.searchLetter, masks);
+    card = findCardByLetter(s, std::min(card, s.cardCount), s.searchLetter, masks);
     if (card == 0) break;
     if (visit(card) == ScanOutcome::leave) return ScanOutcome::leave;
   }
