@@ -53,8 +53,8 @@ bool EnterDirectory(const std::string& directory) {
 // Runs a command with the program's own streams; output that could not be written is a failure,
 // so that `telefiler find ACME > /dev/full` does not end as if done.
 int RunCommandLine(const tf::CommandLine& line) {
-  tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::TodayText()};
-  int status = tf::AnswerCommandLine(line, tf::Commands(), io);
+  tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::todayText()};
+  int status = tf::answerCommandLine(line, tf::commandTable(), io);
   errno = 0;
   std::cout.flush();
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout;
@@ -70,7 +70,7 @@ int RunCommandLine(const tf::CommandLine& line) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
-  const tf::CommandLine line = tf::ParseCommandLine(words, tf::Commands());
+  const tf::CommandLine line = tf::parseCommandLine(words, tf::commandTable());
   const bool works =
       line.action == tf::CommandLine::Action::screen || line.action == tf::CommandLine::Action::command;
   if (works && !line.directory.empty() && !EnterDirectory(line.directory)) return tf::kExitFailed;

@@ -51,7 +51,7 @@ class OutputFile {
   std::string buffer_;
 };
 
-bool FormatNamed(const std::string& name, Format& format) {
+bool formatNamed(const std::string& name, Format& format) {
   if (name.empty() || name == "csv") {
     format = Format::csv;
   } else if (name == "vcard") {
@@ -65,7 +65,7 @@ bool FormatNamed(const std::string& name, Format& format) {
 }
 
 // Every card in card order, as the format writes it, given piece by piece to `put`.
-void WriteCards(CardReader& reader, Format format, bool bom,
+void writeCards(CardReader& reader, Format format, bool bom,
                 const std::function<void(std::string_view)>& put) {
   if (bom) put("\xEF\xBB\xBF");
   if (format == Format::csv) put(csvHeaderLine());
@@ -81,25 +81,23 @@ void WriteCards(CardReader& reader, Format format, bool bom,
 
 }  // namespace
 
-int RunExport(const Arguments& arguments, CommandIo& io) {
+int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
   Format format{};
-  if (!FormatNamed(arguments.value("format"), format))
-    return ReportUsageError(io, "export",
-                            "unknown format '" + arguments.value("format") + "' (csv, vcard, vcard3)");
-  if (arguments.has("output") && arguments.value("output").empty())
-    return ReportUsageError(io, "export", "--output needs a file name");
+  if (!formatNamed(options.format, format))
+    return reportUsageError(io, "export", "unknown format '" + options.format + "' (csv, vcard, vcard3)");
+  if (options.output && options.output->empty())
+    return reportUsageError(io, "export", "--output needs a file name");
   std::optional<CardReader> reader = OpenCardFileForReading(io);
   if (!reader) return kExitFailed;
-  const bool bom = arguments.has("bom");
-  if (!arguments.has("output")) {
-    WriteCards(*reader, format, bom, [&io](std::string_view text) { io.out << text; });
+  if (!options.output) {
+    writeCards(*reader, format, options.bom, [&io](std::string_view text) { io.out << text; });
     return kExitDone;
   }
   // A file size limit then fails the write, and the temporary file is removed, instead of the
   // signal ending the program with the temporary file left behind.
   ::signal(SIGXFSZ, SIG_IGN);
-  OutputFile file(*io.systemCalls, io.directory / arguments.value("output"));
-  WriteCards(*reader, format, bom, [&file](std::string_view text) { file.put(text); });
+  OutputFile file(*io.systemCalls, io.directory / *options.output);
+  writeCards(*reader, format, options.bom, [&file](std::string_view text) { file.put(text); });
   file.commit();
   return kExitDone;
 }

@@ -26,27 +26,27 @@ struct Incoming {
 
 // The whole of the named file, or of standard input for "-"; a file that is a pipe is read to its
 // end as well.
-std::string ReadWhole(const std::filesystem::path& path, CommandIo& io) {
+std::string readWhole(const std::filesystem::path& path, CommandIo& io) {
   if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
   return readWholeFile(path, *io.systemCalls);
 }
 
-std::string TextKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
+std::string textKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
 
 // Marks each incoming card equal in every field to a card already on file.
-void FindCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
+void findCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
   std::unordered_multimap<std::string, std::size_t> byText;
-  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(TextKey(incoming[k].card), k);
+  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(textKey(incoming[k].card), k);
   if (byText.empty()) return;
   file.forEachCard([&](std::int32_t number, const CardRecord& card) {
-    const auto [first, last] = byText.equal_range(TextKey(card));
+    const auto [first, last] = byText.equal_range(textKey(card));
     for (auto it = first; it != last; ++it)
       if (incoming[it->second].onFile == 0) incoming[it->second].onFile = number;
   });
 }
 
 // The counts a run ends with, on standard output.
-void PrintSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
+void printSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
                   std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
@@ -62,7 +62,7 @@ void PrintSummary(CommandIo& io, const std::string& name, bool check, std::size_
 }
 
 // The cards of the file, each refused record reported on standard error with its reason.
-std::vector<Incoming> CardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
+std::vector<Incoming> cardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
                               std::size_t& refused) {
   std::vector<Incoming> incoming;
   for (std::size_t k = 0; k < file.records.size(); ++k) {
@@ -81,18 +81,18 @@ std::vector<Incoming> CardsOf(const ImportFile& file, const std::string& name, C
 
 }  // namespace
 
-int RunImport(const Arguments& arguments, CommandIo& io) {
-  const std::string name = arguments.operands.front();
-  const bool check = arguments.has("check");
+int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
+  const std::string name = operands.front();
+  const bool check = options.check;
   const ImportFile file =
-      readImportFile(ReadWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
+      readImportFile(readWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
   if (!file.error.empty()) {
     io.err << "telefiler: " << name << ": " << file.error << '\n';
     return kExitFailed;
   }
   std::size_t refused = 0;
-  std::vector<Incoming> incoming = CardsOf(file, name, io, refused);
-  const bool failed = refused > 0 && !arguments.has("skip-bad");
+  std::vector<Incoming> incoming = cardsOf(file, name, io, refused);
+  const bool failed = refused > 0 && !options.skipBad;
   if (failed && !check) {
     io.err << "telefiler: " << name << ": nothing imported: " << refused
            << (refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
@@ -102,7 +102,7 @@ int RunImport(const Arguments& arguments, CommandIo& io) {
       check ? CardAppend::openForCheck(io.directory, *io.systemCalls)
             : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls));
   const std::int32_t before = cards ? cards->cardCount() : 0;
-  if (cards) FindCardsOnFile(*cards, incoming);
+  if (cards) findCardsOnFile(*cards, incoming);
   std::vector<CardRecord> added;
   std::size_t skipped = 0;
   for (const Incoming& record : incoming) {
@@ -118,7 +118,7 @@ int RunImport(const Arguments& arguments, CommandIo& io) {
   // ending the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);
   if (!check) cards->append(added);
-  PrintSummary(io, name, check, added.size(), before + 1, skipped, refused);
+  printSummary(io, name, check, added.size(), before + 1, skipped, refused);
   return failed ? kExitFailed : kExitDone;
 }
 

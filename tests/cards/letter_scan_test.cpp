@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -221,6 +223,18 @@ int ThreadCount() {
   return threads;
 }
 
+// The number of threads once those that have been joined are gone: the kernel drops a thread from
+// the count a moment after the join has returned, so the count is read again for up to 2 s while
+// it is above `expected`.
+int SettledThreadCount(int expected) {
+  int threads = ThreadCount();
+  for (int tries = 0; tries < 200 && threads > expected; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = ThreadCount();
+  }
+  return threads;
+}
+
 // A card file of 40 MB (more than two read-ahead pieces) where no company starts with a letter,
 // open through the fake system calls.
 class LetterScanReadAhead : public ::testing::Test {
@@ -257,7 +271,7 @@ TEST_F(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
       fake::failingError = ENOENT;
     }
     EXPECT_EQ(findCardByLetter(store, count, "A"), 0);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(SettledThreadCount(threads), threads);
     EXPECT_EQ(CheckReadPieces(fake::reads, fake::advice, store.cardFile.descriptor(), belowTop), "");
     // The readers share the pieces; one that cannot open a descriptor of its own gives advice.
     EXPECT_EQ(fake::advice.empty(), ownDescriptor);
