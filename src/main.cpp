@@ -55,7 +55,7 @@ bool enterDirectory(const std::string& directory) {
 // so that `telefiler find ACME > /dev/full` does not end as if done.
 int runCommandLine(const tf::CommandLine& line) {
   tf::CommandIo io{std::cin, std::cout, std::cerr, ".", tf::clockToday()};
-  int status = tf::AnswerCommandLine(line, tf::Commands(), io);
+  int status = tf::answerCommandLine(line, tf::commandTable(), io);
   errno = 0;
   std::cout.flush();
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout;
@@ -71,7 +71,7 @@ int runCommandLine(const tf::CommandLine& line) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
-  const tf::CommandLine line = tf::ParseCommandLine(words, tf::Commands());
+  const tf::CommandLine line = tf::parseCommandLine(words, tf::commandTable());
   const bool works =
       line.action == tf::CommandLine::Action::screen || line.action == tf::CommandLine::Action::command;
   if (works && !line.directory.empty() && !enterDirectory(line.directory)) return tf::kExitFailed;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "cards/card_file.h"
+#include "cards/file_replacement.h"
+#include "cards/file_status.h"
 
 namespace tf {
 
@@ -17,60 +19,41 @@ namespace {
 
 constexpr int kOpenAttempts = 100;
 
-Descriptor openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags) {
-  return Descriptor(RetryInterrupted([&] { return calls.open(path.c_str(), flags, 0666); }), calls);
-}
-
-// The start-up rule: a tail longer than half a record counts as one, exactly half when that makes
-// the count even.
-std::int32_t countOf(off_t length, const std::filesystem::path& path) {
-  const auto bytes = static_cast<std::uint64_t>(length);
-  std::uint64_t count = bytes / kRecordSize;
-  const std::uint64_t tail = bytes % kRecordSize;
-  if (tail > kRecordSize / 2 || (tail == kRecordSize / 2 && count % 2 == 1)) ++count;
-  if (count > static_cast<std::uint64_t>(INT32_MAX))
-    throw FileError("Bad record number", path.filename().string() + ": more cards than can be numbered");
-  return static_cast<std::int32_t>(count);
-}
-
 // Takes the lock without waiting and makes sure the file is still the one the name gives: a
 // compaction may have put a new "tfc1" in its place between our open and our lock. Gives the
 // length, or -1 when the name moved on and the open must be tried again.
 off_t lockAndMeasure(const Descriptor& fd, const std::filesystem::path& path) {
   const SystemCalls& calls = fd.calls();
-  if (RetryInterrupted([&] { return calls.flock(fd.get(), LOCK_EX | LOCK_NB); }) < 0) {
+  if (retryInterrupted([&] { return calls.flock(fd.get(), LOCK_EX | LOCK_NB); }) < 0) {
     if (errno == EWOULDBLOCK)
       throw FileError("Permission denied", "tfc1: in use by another copy of Telefiler");
     throwFileError(errno, path, "locking");
   }
-  struct stat opened {};
-  struct stat named {};
-  if (RetryInterrupted([&] { return calls.fstat(fd.get(), &opened); }) < 0)
-    throwFileError(errno, path, "measuring");
-  if (!S_ISREG(opened.st_mode)) throwFileError(EISDIR, path, "opening: not a plain file");
-  if (RetryInterrupted([&] { return calls.stat(path.c_str(), &named); }) < 0 ||
-      named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
-    return -1;
-  return opened.st_size;
+  const struct stat opened = statusOf(fd, path, "measuring");
+  checkPlainFile(opened, path);
+  return stillNamed(calls, opened, path, "locking") ? opened.st_size : -1;
 }
 
 }  // namespace
 
 CardAppend::CardAppend(Descriptor fd, std::filesystem::path path, off_t length)
-    : fd_(std::move(fd)), path_(std::move(path)), length_(length), cardCount_(countOf(length, path_)) {}
+    : fd_(std::move(fd)),
+      path_(std::move(path)),
+      length_(length),
+      cardCount_(checkedCardCount(recordCountOfLength(static_cast<std::uint64_t>(length)), path_)) {}
 
 CardAppend CardAppend::open(const std::filesystem::path& directory, const SystemCalls& calls) {
   const std::filesystem::path path = directory / kCardFileName;
   struct stat status {};
-  const bool created = RetryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
+  const bool created = retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_CLOEXEC);
-    if (fd.get() < 0) throwFileError(errno, path, "opening");
+    if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
     if (length < 0) continue;
     CardAppend file(std::move(fd), path, length);
     // A card file just created is only safe once its directory entry is on disk.
-    if (created) SyncDirectory(calls, directory, path);
+    if (created) syncDirectory(calls, directory, path);
     return file;
   }
   throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
@@ -81,8 +64,8 @@ std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& 
   const std::filesystem::path path = directory / kCardFileName;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC);
-    if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
-    if (fd.get() < 0) throwFileError(errno, path, "opening");
+    if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+    if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
     if (length >= 0) return CardAppend(std::move(fd), path, length);
   }
@@ -107,16 +90,16 @@ void CardAppend::forEachCard(const std::function<void(std::int32_t, const CardRe
 
 // Reads `count` bytes from `offset`; bytes past the end of the file read as 0.
 void CardAppend::readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const {
-  const Transfer got = ReadAt(fd_.calls(), fd_.get(), buffer, count, offset);
+  const Transfer got = readAt(fd_.calls(), fd_.get(), buffer, count, offset);
   if (got.error != 0) throwFileError(got.error, path_, "reading");
   std::fill(buffer + got.bytes, buffer + count, std::uint8_t{0});
 }
 
 void CardAppend::writeAll(const std::vector<std::uint8_t>& bytes, off_t offset) const {
   const SystemCalls& calls = fd_.calls();
-  const Transfer put = WriteAt(calls, fd_.get(), bytes.data(), bytes.size(), offset);
+  const Transfer put = writeAt(calls, fd_.get(), bytes.data(), bytes.size(), offset);
   if (put.error != 0) throwFileError(put.error, path_, "adding cards");
-  if (RetryInterrupted([&] { return calls.fsync(fd_.get()); }) < 0)
+  if (retryInterrupted([&] { return calls.fsync(fd_.get()); }) < 0)
     throwFileError(errno, path_, "saving to disk");
 }
 
@@ -124,15 +107,14 @@ void CardAppend::writeAll(const std::vector<std::uint8_t>& bytes, off_t offset) 
 // covered, then syncs; a failure here leaves nothing more to try.
 void CardAppend::putBack(const std::vector<std::uint8_t>& tail) const noexcept {
   const SystemCalls& calls = fd_.calls();
-  RetryInterrupted([&] { return calls.ftruncate(fd_.get(), length_); });
-  WriteAt(calls, fd_.get(), tail.data(), tail.size(), length_ - static_cast<off_t>(tail.size()));
-  RetryInterrupted([&] { return calls.fsync(fd_.get()); });
+  retryInterrupted([&] { return calls.ftruncate(fd_.get(), length_); });
+  writeAt(calls, fd_.get(), tail.data(), tail.size(), length_ - static_cast<off_t>(tail.size()));
+  retryInterrupted([&] { return calls.fsync(fd_.get()); });
 }
 
 void CardAppend::append(std::vector<CardRecord> cards) {
   if (cards.empty()) return;
-  if (cards.size() > static_cast<std::size_t>(INT32_MAX - cardCount_))
-    throw FileError("Bad record number", path_.filename().string() + ": more cards than can be numbered");
+  checkedCardCount(static_cast<std::uint64_t>(cardCount_) + cards.size(), path_);
   std::vector<std::uint8_t> bytes(cards.size() * kRecordSize);
   for (std::size_t k = 0; k < cards.size(); ++k) {
     cards[k].sequence = cardCount_ + 1 + static_cast<std::int32_t>(k);

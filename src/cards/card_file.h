@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cards/card_record.h"
+#include "cards/letter_scan.h"
 #include "cards/record_file.h"
 
 namespace tf {
@@ -56,10 +57,6 @@ struct CardStore {
   FileCloser replacedFiles;
 };
 
-// Makes the entries of a directory (a new card file, a rename) durable; a failure is the FileError
-// of `file`, the card file they are for.
-void SyncDirectory(const SystemCalls& calls, const std::filesystem::path& directory,
-                   const std::filesystem::path& file);
 // Opens "tfc1" (created empty when missing), locks it for the whole run against a second copy of
 // the program, and sets cardCount from its length.
 void OpenCardFile(CardStore& store);
@@ -67,12 +64,12 @@ void OpenCardFile(CardStore& store);
 void ReadCard(CardStore& store, std::int32_t n);
 // The number a new card gets: one past the last. A file that already holds as many cards as can
 // be numbered is a Bad record number.
-std::int32_t NewCardNumber(const CardStore& store);
+std::int32_t newCardNumber(const CardStore& store);
 // Reads into cardBuffer the card of the highest number at or below n whose company, after its
 // leading blanks, begins with the one-character `letter` (a lower-case letter as its capital), its
 // company stripped of those blanks; returns its number, 0 when none does (always for a letter of
 // another length). Only that card is decoded. A View All passes the same masks to each letter.
-std::int32_t FindCardByLetter(CardStore& store, std::int32_t n, std::string_view letter,
+std::int32_t findCardByLetter(CardStore& store, std::int32_t n, std::string_view letter,
                               LetterMasks* masks = nullptr);
 // Writes cardBuffer as card n and makes it durable before returning. Nothing is written when the
 // name tfc1 no longer leads to the open file or leads to fewer cards than cardCount; a write that

@@ -8,33 +8,21 @@
 #include <climits>
 #include <utility>
 
+#include "cards/file_status.h"
+
 namespace tf {
 
-namespace {
-
-// The whole records in a file of `length` bytes.
-std::int32_t WholeRecords(std::uint64_t length, const std::filesystem::path& path) {
-  const std::uint64_t count = length / kRecordSize;
-  if (count > static_cast<std::uint64_t>(INT32_MAX)) {
-    throw FileError("Bad record number", path.filename().string() + ": more cards than can be numbered");
-  }
-  return static_cast<std::int32_t>(count);
-}
-
-}  // namespace
-
 std::optional<CardReader> CardReader::open(const std::filesystem::path& path, const SystemCalls& calls) {
-  Descriptor fd(RetryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }), calls);
-  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (fd.get() < 0) throwFileError(errno, path, "opening");
-  struct stat status {};
-  if (RetryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0)
-    throwFileError(errno, path, "opening");
-  // A pipe or a device in the card file's place would hang or never end.
-  if (!S_ISREG(status.st_mode)) throwFileError(EISDIR, path, "opening: not a plain file");
+  Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC, 0);
+  if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+  if (!fd.isOpen()) throwFileError(errno, path, "opening");
+  const struct stat status = statusOf(fd, path, "opening");
+  checkPlainFile(status, path);
   // The cards are read once from start to end; the kernel may read ahead further.
   calls.fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  const std::int32_t cardCount = WholeRecords(static_cast<std::uint64_t>(status.st_size), path);
+  // Only whole records: a save under way may have left part of one at the end.
+  const std::int32_t cardCount =
+      checkedCardCount(static_cast<std::uint64_t>(status.st_size) / kRecordSize, path);
   return CardReader(std::move(fd), path, cardCount);
 }
 
@@ -58,7 +46,7 @@ void CardReader::loadBlock() {
       static_cast<std::size_t>(std::min<std::int64_t>(RecordFile::kBlockRecords, cardCount_ - cardNumber_));
   block_.resize(wanted * kRecordSize);
   const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(kRecordSize);
-  const Transfer got = ReadAt(fd_.calls(), fd_.get(), block_.data(), block_.size(), offset);
+  const Transfer got = readAt(fd_.calls(), fd_.get(), block_.data(), block_.size(), offset);
   if (got.error != 0) {
     const auto card = first + static_cast<std::int32_t>(got.bytes / kRecordSize);
     throwFileError(got.error, path_, "reading card " + std::to_string(card));

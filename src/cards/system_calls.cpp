@@ -14,7 +14,7 @@ namespace tf {
 namespace {
 
 // Maps the stretch without reading it and asks the kernel which of its pages are cached.
-int Resident(int fd, off_t offset, off_t length) {
+int pagesResident(int fd, off_t offset, off_t length) {
   static const off_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
   const off_t start = offset - offset % page;
   const auto span = static_cast<std::size_t>(length + (offset - start));
@@ -53,7 +53,7 @@ const SystemCalls& realSystemCalls() {
       .fchown = ::fchown,
       .readlink = ::readlink,
       .fadvise = ::posix_fadvise,
-      .resident = Resident,
+      .resident = pagesResident,
   };
   return calls;
 }
@@ -63,10 +63,10 @@ namespace {
 // Calls `step` with the bytes moved so far until all `count` have moved, it fails, or (a read at
 // the end of the file) it moves nothing; interruptions are tried again.
 template <typename Step>
-Transfer Whole(std::size_t count, int nothingMoved, Step step) {
+Transfer whole(std::size_t count, int nothingMoved, Step step) {
   Transfer done;
   while (done.bytes < count) {
-    const ssize_t moved = RetryInterrupted([&] { return step(done.bytes); });
+    const ssize_t moved = retryInterrupted([&] { return step(done.bytes); });
     if (moved < 0) done.error = errno;
     if (moved == 0) done.error = nothingMoved;
     if (moved <= 0) break;
@@ -77,23 +77,27 @@ Transfer Whole(std::size_t count, int nothingMoved, Step step) {
 
 }  // namespace
 
-Transfer ReadAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset) {
+Transfer readAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  return Whole(count, 0, [&](std::size_t done) {
+  return whole(count, 0, [&](std::size_t done) {
     return calls.pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
   });
 }
 
-Transfer ReadOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count) {
+Transfer readOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  return Whole(count, 0, [&](std::size_t done) { return calls.read(fd, bytes + done, count - done); });
+  return whole(count, 0, [&](std::size_t done) { return calls.read(fd, bytes + done, count - done); });
 }
 
-Transfer WriteAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset) {
+Transfer writeAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  return Whole(count, ENOSPC, [&](std::size_t done) {
+  return whole(count, ENOSPC, [&](std::size_t done) {
     return calls.pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
   });
+}
+
+Descriptor openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags, mode_t mode) {
+  return Descriptor(retryInterrupted([&] { return calls.open(path.c_str(), flags, mode); }), calls);
 }
 
 }  // namespace tf

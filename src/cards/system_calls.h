@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
 #include <utility>
 
 namespace tf {
@@ -44,7 +45,7 @@ const SystemCalls& realSystemCalls();
 
 // Calls `call` again for as long as it fails with EINTR; gives its last result.
 template <typename Call>
-auto RetryInterrupted(Call call) {
+auto retryInterrupted(Call call) {
   while (true) {
     auto result = call();
     if (!(result < 0 && errno == EINTR)) return result;
@@ -59,12 +60,12 @@ struct Transfer {
 
 // Reads `count` bytes from `offset` through interruptions and short reads; fewer, with no error,
 // only when the file ends first.
-Transfer ReadAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset);
+Transfer readAt(const SystemCalls& calls, int fd, void* buffer, std::size_t count, off_t offset);
 // The same from the file position, for files that may have no offsets.
-Transfer ReadOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count);
+Transfer readOn(const SystemCalls& calls, int fd, void* buffer, std::size_t count);
 // Writes all `count` bytes at `offset` through interruptions and short writes. A write that moves
 // nothing is a full disk (ENOSPC), so that it cannot loop for ever.
-Transfer WriteAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset);
+Transfer writeAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset);
 
 // An open descriptor, closed through its seam when it goes; move-only.
 class Descriptor {
@@ -85,6 +86,9 @@ class Descriptor {
   ~Descriptor() { close(); }
 
   int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // Gives up the descriptor without closing it.
+  int release() noexcept { return std::exchange(fd_, -1); }
   const SystemCalls& calls() const { return *calls_; }
   // Closes without reporting: Linux frees the descriptor even when close fails.
   void close() noexcept {
@@ -96,5 +100,10 @@ class Descriptor {
   int fd_ = -1;
   const SystemCalls* calls_ = &realSystemCalls();
 };
+
+// Opens the named file through the seam, again for as long as a signal interrupts the open; a
+// descriptor that is not open (errno set) when the open fails.
+Descriptor openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags,
+                        mode_t mode = 0666);
 
 }  // namespace tf

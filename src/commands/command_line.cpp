@@ -34,7 +34,7 @@ constexpr const char* kProgramEnd =
     "'telefiler COMMAND --help' shows the help of one command.\n";
 
 // An option as the help names it: "-C DIR, --directory DIR".
-std::string OptionName(const OptionSpec& option) {
+std::string optionName(const OptionSpec& option) {
   std::string name = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "";
   name += "--" + std::string(option.longName);
   if (option.takesValue) name += " " + std::string(option.valueName);
@@ -42,12 +42,12 @@ std::string OptionName(const OptionSpec& option) {
 }
 
 // Lines of "  NAME  help", the help texts in one column.
-std::string OptionLines(std::span<const OptionSpec> options, std::size_t indent) {
+std::string optionLines(std::span<const OptionSpec> options, std::size_t indent) {
   std::size_t width = 0;
-  for (const OptionSpec& option : options) width = std::max(width, OptionName(option).size());
+  for (const OptionSpec& option : options) width = std::max(width, optionName(option).size());
   std::string lines;
   for (const OptionSpec& option : options) {
-    const std::string name = OptionName(option);
+    const std::string name = optionName(option);
     lines += std::string(indent, ' ') + name + std::string(width - name.size() + 2, ' ') +
              std::string(option.help) + "\n";
   }
@@ -55,65 +55,65 @@ std::string OptionLines(std::span<const OptionSpec> options, std::size_t indent)
 }
 
 // "telefiler due [--date DD/MM/YY]".
-std::string UsageLine(const CommandSpec& command) {
+std::string usageLine(const CommandSpec& command) {
   std::string line = "telefiler " + std::string(command.name);
   if (!command.usage.empty()) line += " " + std::string(command.usage);
   return line;
 }
 
 // "telefiler 1.2": the version CMake's project() gives.
-int PrintVersion(CommandIo& io) {
+int printVersion(CommandIo& io) {
   io.out << "telefiler " << kTelefilerVersion << '\n';
   return kExitDone;
 }
 
 // Runs the command; a file error on the way ends it with its one line.
-int RunTableCommand(const CommandLine& line, CommandIo& io) {
+int runTableCommand(const CommandLine& line, CommandIo& io) {
   try {
-    return line.command->run(line.arguments, io);
+    return line.command->run.call(line.arguments, io);
   } catch (const FileError& error) {
-    return ReportFileError(io, error);
+    return reportFileError(io, error);
   }
 }
 
 }  // namespace
 
-std::string ProgramHelp(std::span<const CommandSpec> commands) {
+std::string programHelp(std::span<const CommandSpec> commands) {
   std::string help = kProgramUsage;
   help += "\nCommands:\n";
   for (const CommandSpec& command : commands) {
-    help += "  " + UsageLine(command) + "\n";
+    help += "  " + usageLine(command) + "\n";
     help += "      " + std::string(command.summary) + "\n";
-    help += OptionLines(command.options, 6);
+    help += optionLines(command.options, 6);
   }
   return help + kProgramEnd;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string commandHelp(const CommandSpec& command) {
   std::vector<OptionSpec> options(command.options.begin(), command.options.end());
   options.push_back(kHelpOption);
-  return "Usage: " + UsageLine(command) + "\n\n" + std::string(command.help) + "\nOptions:\n" +
-         OptionLines(options, 2);
+  return "Usage: " + usageLine(command) + "\n\n" + std::string(command.help) + "\nOptions:\n" +
+         optionLines(options, 2);
 }
 
-int AnswerCommandLine(const CommandLine& line, std::span<const CommandSpec> commands, CommandIo& io) {
+int answerCommandLine(const CommandLine& line, std::span<const CommandSpec> commands, CommandIo& io) {
   switch (line.action) {
     case CommandLine::Action::help:
-      io.out << (line.command != nullptr ? CommandHelp(*line.command) : ProgramHelp(commands));
+      io.out << (line.command != nullptr ? commandHelp(*line.command) : programHelp(commands));
       return kExitDone;
     case CommandLine::Action::version:
-      return PrintVersion(io);
+      return printVersion(io);
     case CommandLine::Action::usageError:
-      return ReportUsageError(io, line.command != nullptr ? line.command->name : "", line.problem);
+      return reportUsageError(io, line.command != nullptr ? line.command->name : "", line.problem);
     case CommandLine::Action::command:
-      return RunTableCommand(line, io);
+      return runTableCommand(line, io);
     case CommandLine::Action::screen:
       break;
   }
-  return ReportUsageError(io, "", "no command given");
+  return reportUsageError(io, "", "no command given");
 }
 
-int ReportFileError(CommandIo& io, const FileError& error) {
+int reportFileError(CommandIo& io, const FileError& error) {
   io.err << "telefiler: " << (error.detail().empty() ? "" : error.detail() + ": ") << error.what() << '\n';
   return kExitFailed;
 }

@@ -12,16 +12,16 @@ namespace tf {
 
 // `telefiler --help`: usage, the card file, the screen's keys and every command of the table with
 // its options.
-std::string ProgramHelp(std::span<const CommandSpec> commands);
+std::string programHelp(std::span<const CommandSpec> commands);
 // `telefiler NAME --help`.
-std::string CommandHelp(const CommandSpec& command);
+std::string commandHelp(const CommandSpec& command);
 
 // Answers a parsed command line that is not the screen: prints the help, the version or the usage
 // error, or runs the command in io.directory. Gives the exit status.
-int AnswerCommandLine(const CommandLine& line, std::span<const CommandSpec> commands, CommandIo& io);
+int answerCommandLine(const CommandLine& line, std::span<const CommandSpec> commands, CommandIo& io);
 
 // Prints the one line of a file error, "telefiler: tfc1: reading card 3: Device I/O error", and
 // gives the exit status of a file error.
-int ReportFileError(CommandIo& io, const FileError& error);
+int reportFileError(CommandIo& io, const FileError& error);
 
 }  // namespace tf

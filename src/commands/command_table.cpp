@@ -1,5 +1,8 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "commands/due_command.h"
 #include "commands/export_command.h"
 #include "commands/find_command.h"
@@ -10,23 +13,25 @@ namespace tf {
 namespace {
 
 constexpr OptionSpec kDueOptions[] = {
-    {"date", 0, true, "DD/MM/YY", "the day to look at instead of today"},
+    valueOption<&DueOptions::date>("date", 0, "DD/MM/YY", "the day to look at instead of today"),
 };
 
 constexpr OptionSpec kFindOptions[] = {
-    {"full", 0, false, "", "print every field of each card under its label"},
+    flagOption<&FindOptions::full>("full", 0, "print every field of each card under its label"),
 };
 
 constexpr OptionSpec kExportOptions[] = {
-    {"format", 0, true, "csv|vcard|vcard3", "CSV with a header row (the default), vCard 4.0 or vCard 3.0"},
-    {"output", 'o', true, "FILE",
-     "write to FILE (replaced whole, keeping its permissions) instead of stdout"},
-    {"bom", 0, false, "", "begin with a UTF-8 byte-order mark, for spreadsheets that want one"},
+    valueOption<&ExportOptions::format>("format", 0, "csv|vcard|vcard3",
+                                        "CSV with a header row (the default), vCard 4.0 or vCard 3.0"),
+    valueOption<&ExportOptions::output>(
+        "output", 'o', "FILE", "write to FILE (replaced whole, keeping its permissions) instead of stdout"),
+    flagOption<&ExportOptions::bom>("bom", 0,
+                                    "begin with a UTF-8 byte-order mark, for spreadsheets that want one"),
 };
 
 constexpr OptionSpec kImportOptions[] = {
-    {"check", 0, false, "", "read and report everything, write nothing"},
-    {"skip-bad", 0, false, "", "import the good records even when some are refused"},
+    flagOption<&ImportOptions::check>("check", 0, "read and report everything, write nothing"),
+    flagOption<&ImportOptions::skipBad>("skip-bad", 0, "import the good records even when some are refused"),
 };
 
 // A new command is one more entry here (see src/commands/arguments.h).
@@ -42,7 +47,7 @@ constexpr CommandSpec kCommands[] = {
         .options = kDueOptions,
         .minOperands = 0,
         .maxOperands = 0,
-        .run = RunDue,
+        .run = commandRun<RunDue>(),
     },
     {
         .name = "find",
@@ -57,7 +62,7 @@ constexpr CommandSpec kCommands[] = {
         .minOperands = 1,
         .maxOperands = -1,
         .operandName = "TEXT",
-        .run = RunFind,
+        .run = commandRun<RunFind>(),
     },
     {
         .name = "export",
@@ -73,7 +78,7 @@ constexpr CommandSpec kCommands[] = {
         .options = kExportOptions,
         .minOperands = 0,
         .maxOperands = 0,
-        .run = RunExport,
+        .run = commandRun<RunExport>(),
     },
     {
         .name = "import",
@@ -90,12 +95,15 @@ constexpr CommandSpec kCommands[] = {
         .minOperands = 1,
         .maxOperands = 1,
         .operandName = "FILE",
-        .run = RunImport,
+        .run = commandRun<RunImport>(),
     },
 };
 
+static_assert(std::all_of(std::begin(kCommands), std::end(kCommands), optionsBound),
+              "each command's options are bound to fields of the struct its run function takes");
+
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandSpec> commandTable() { return kCommands; }
 
 }  // namespace tf

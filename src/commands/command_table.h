@@ -8,6 +8,6 @@
 namespace tf {
 
 // Every command, in the order `telefiler --help` lists them.
-std::span<const CommandSpec> Commands();
+std::span<const CommandSpec> commandTable();
 
 }  // namespace tf

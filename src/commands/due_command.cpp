@@ -9,28 +9,28 @@ namespace tf {
 namespace {
 
 // Only the ten digits: a date typed with blanks or points names no day.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of the two digits at `at`.
-int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
 }  // namespace
 
-std::optional<CalendarDate> ParseDayMonthYear(std::string_view text) {
+std::optional<CalendarDate> parseDayMonthYear(std::string_view text) {
   if (text.size() != 8 || text[2] != '/' || text[5] != '/') return std::nullopt;
   for (const std::size_t at : {0, 1, 3, 4, 6, 7}) {
-    if (!IsDigit(text[at])) return std::nullopt;
+    if (!isDigit(text[at])) return std::nullopt;
   }
-  if (!IsPossibleDay(TwoDigits(text, 0), TwoDigits(text, 3))) return std::nullopt;
-  return CalendarDate{TwoDigits(text, 0), TwoDigits(text, 3), yearOfTwoDigits(TwoDigits(text, 6))};
+  if (!IsPossibleDay(twoDigits(text, 0), twoDigits(text, 3))) return std::nullopt;
+  return CalendarDate{twoDigits(text, 0), twoDigits(text, 3), yearOfTwoDigits(twoDigits(text, 6))};
 }
 
-int RunDue(const Arguments& arguments, CommandIo& io) {
+int RunDue(const DueOptions& options, const Operands&, CommandIo& io) {
   std::optional<CalendarDate> day = io.today;
-  if (arguments.has("date")) {
-    const std::string date = arguments.value("date");
-    day = ParseDayMonthYear(date);
-    if (!day) return ReportUsageError(io, "due", "--date '" + date + "' is not a possible day (DD/MM/YY)");
+  if (options.date) {
+    day = parseDayMonthYear(*options.date);
+    if (!day)
+      return reportUsageError(io, "due", "--date '" + *options.date + "' is not a possible day (DD/MM/YY)");
   }
   std::optional<CardReader> reader = OpenCardFileForReading(io);
   if (!reader) return kExitFailed;

@@ -10,13 +10,13 @@ namespace tf {
 namespace {
 
 // The ten digits, the only characters that count in a telephone number.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits of a text that is a telephone number; empty for any other text.
-std::string TelephoneDigits(std::string_view text) {
+std::string telephoneDigits(std::string_view text) {
   std::string digits;
   for (const char c : text) {
-    if (IsDigit(c)) {
+    if (isDigit(c)) {
       digits += c;
     } else if (c != ' ' && c != '.') {
       return "";
@@ -26,7 +26,7 @@ std::string TelephoneDigits(std::string_view text) {
 }
 
 // The words joined by one blank: `find J SMITH` looks for "J SMITH".
-std::string Joined(const std::vector<std::string>& words) {
+std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : " ") + words[i];
   return text;
@@ -35,7 +35,7 @@ std::string Joined(const std::vector<std::string>& words) {
 }  // namespace
 
 CardMatcher::CardMatcher(std::string_view text)
-    : upperText_(upperCase(text)), digits_(TelephoneDigits(text)) {}
+    : upperText_(upperCase(text)), digits_(telephoneDigits(text)) {}
 
 bool CardMatcher::matches(const CardRecord& card) const {
   for (const FieldLayout& layout : kFields) {
@@ -45,25 +45,24 @@ bool CardMatcher::matches(const CardRecord& card) const {
   for (const Field field : {Field::telNo, Field::faxNo}) {
     std::string digits;
     for (const char c : card.field(field)) {
-      if (IsDigit(c)) digits += c;
+      if (isDigit(c)) digits += c;
     }
     if (digits.find(digits_) != std::string::npos) return true;
   }
   return false;
 }
 
-int RunFind(const Arguments& arguments, CommandIo& io) {
-  const std::string text = Joined(arguments.operands);
-  if (text.empty()) return ReportUsageError(io, "find", "the text to find is empty");
+int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io) {
+  const std::string text = joined(operands);
+  if (text.empty()) return reportUsageError(io, "find", "the text to find is empty");
   const CardMatcher matcher(text);
   std::optional<CardReader> reader = OpenCardFileForReading(io);
   if (!reader) return kExitFailed;
-  const bool full = arguments.has("full");
   bool found = false;
   CardRecord card;
   while (reader->next(card)) {
     if (!matcher.matches(card)) continue;
-    if (full) {
+    if (options.full) {
       if (found) io.out << '\n';
       PrintFullCard(io.out, reader->cardNumber(), card);
     } else {

@@ -22,9 +22,14 @@ class CardMatcher {
   std::string digits_;  // empty when the text is not a telephone number
 };
 
+// The options of `find`.
+struct FindOptions {
+  bool full = false;  // every field under its label
+};
+
 // Prints "NUMBER<TAB>company<TAB>contact<TAB>telephone" for each card that holds the text, in
 // card order (--full: every field under its label). Exit status 0, 1 when no card holds it or for
 // a file error.
-int RunFind(const Arguments& arguments, CommandIo& io);
+int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io);
 
 }  // namespace tf

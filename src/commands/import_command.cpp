@@ -1,9 +1,7 @@
 #include "commands/import_command.h"
 
-#include <fcntl.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "cards/card_append.h"
-#include "cards/system_calls.h"
+#include "cards/file_input.h"
 #include "commands/card_import.h"
 
 namespace tf {
@@ -26,44 +24,29 @@ struct Incoming {
   std::int32_t onFile = 0;  // the card it equals among those already on file; 0 when none
 };
 
-constexpr std::size_t kReadChunk = 1 << 16;
-
 // The whole of the named file, or of standard input for "-"; a file that is a pipe is read to its
 // end as well.
-std::string ReadWhole(const std::filesystem::path& path, CommandIo& io) {
+std::string readWhole(const std::filesystem::path& path, CommandIo& io) {
   if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
-  const SystemCalls& calls = realSystemCalls();
-  const Descriptor fd(RetryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }),
-                      calls);
-  if (fd.get() < 0) throwFileError(errno, path, "opening");
-  std::string content;
-  Transfer got;
-  do {
-    const std::size_t had = content.size();
-    content.resize(had + kReadChunk);
-    got = ReadOn(calls, fd.get(), content.data() + had, kReadChunk);
-    content.resize(had + got.bytes);
-  } while (got.error == 0 && got.bytes == kReadChunk);
-  if (got.error != 0) throwFileError(got.error, path, "reading");
-  return content;
+  return readWholeFile(path, *io.systemCalls);
 }
 
-std::string TextKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
+std::string textKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
 
 // Marks each incoming card equal in every field to a card already on file.
-void FindCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
+void findCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
   std::unordered_multimap<std::string, std::size_t> byText;
-  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(TextKey(incoming[k].card), k);
+  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(textKey(incoming[k].card), k);
   if (byText.empty()) return;
   file.forEachCard([&](std::int32_t number, const CardRecord& card) {
-    const auto [first, last] = byText.equal_range(TextKey(card));
+    const auto [first, last] = byText.equal_range(textKey(card));
     for (auto it = first; it != last; ++it)
       if (incoming[it->second].onFile == 0) incoming[it->second].onFile = number;
   });
 }
 
 // The counts a run ends with, on standard output.
-void PrintSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
+void printSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
                   std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
@@ -79,7 +62,7 @@ void PrintSummary(CommandIo& io, const std::string& name, bool check, std::size_
 }
 
 // The cards of the file, each refused record reported on standard error with its reason.
-std::vector<Incoming> CardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
+std::vector<Incoming> cardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
                               std::size_t& refused) {
   std::vector<Incoming> incoming;
   for (std::size_t k = 0; k < file.records.size(); ++k) {
@@ -98,27 +81,28 @@ std::vector<Incoming> CardsOf(const ImportFile& file, const std::string& name, C
 
 }  // namespace
 
-int RunImport(const Arguments& arguments, CommandIo& io) {
-  const std::string name = arguments.operands.front();
-  const bool check = arguments.has("check");
+int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
+  const std::string name = operands.front();
+  const bool check = options.check;
   const ImportFile file =
-      readImportFile(ReadWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
+      readImportFile(readWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
   if (!file.error.empty()) {
     io.err << "telefiler: " << name << ": " << file.error << '\n';
     return kExitFailed;
   }
   std::size_t refused = 0;
-  std::vector<Incoming> incoming = CardsOf(file, name, io, refused);
-  const bool failed = refused > 0 && !arguments.has("skip-bad");
+  std::vector<Incoming> incoming = cardsOf(file, name, io, refused);
+  const bool failed = refused > 0 && !options.skipBad;
   if (failed && !check) {
     io.err << "telefiler: " << name << ": nothing imported: " << refused
            << (refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
     return kExitFailed;
   }
-  std::optional<CardAppend> cards = check ? CardAppend::openForCheck(io.directory)
-                                          : std::optional<CardAppend>(CardAppend::open(io.directory));
+  std::optional<CardAppend> cards =
+      check ? CardAppend::openForCheck(io.directory, *io.systemCalls)
+            : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls));
   const std::int32_t before = cards ? cards->cardCount() : 0;
-  if (cards) FindCardsOnFile(*cards, incoming);
+  if (cards) findCardsOnFile(*cards, incoming);
   std::vector<CardRecord> added;
   std::size_t skipped = 0;
   for (const Incoming& record : incoming) {
@@ -134,7 +118,7 @@ int RunImport(const Arguments& arguments, CommandIo& io) {
   // ending the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);
   if (!check) cards->append(added);
-  PrintSummary(io, name, check, added.size(), before + 1, skipped, refused);
+  printSummary(io, name, check, added.size(), before + 1, skipped, refused);
   return failed ? kExitFailed : kExitDone;
 }
 

@@ -6,10 +6,16 @@
 
 namespace tf {
 
+// The options of `import`.
+struct ImportOptions {
+  bool check = false;    // report only, write nothing
+  bool skipBad = false;  // import the good records even when some are refused
+};
+
 // Reads FILE, refuses the records card entry would not take, skips those already on file, and
 // appends the rest in one step under the card file's lock; all or nothing unless --skip-bad.
 // --check reports the same and writes nothing. Exit status 0 done, 1 a record refused (without
 // --skip-bad) or a file error.
-int RunImport(const Arguments& arguments, CommandIo& io);
+int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io);
 
 }  // namespace tf

@@ -88,7 +88,7 @@ void saveCard(Session& s, bool altering) {
     WriteCard(s.store, s.store.currentCard);
     return;
   }
-  s.store.cardCount = NewCardNumber(s.store);
+  s.store.cardCount = newCardNumber(s.store);
   s.store.cardBuffer.sequence = s.store.cardCount;
   WriteCard(s.store, s.store.cardCount);
   BlankCard(s);

@@ -50,7 +50,7 @@ EditEnd LetterPrompt(Session& s) {
 ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   for (std::int32_t card = s.store.cardCount; card >= 1; --card) {
     // A deletion during the scan can leave fewer cards than the scan stands on.
-    card = FindCardByLetter(s.store, std::min(card, s.store.cardCount), letterText(s), masks);
+    card = findCardByLetter(s.store, std::min(card, s.store.cardCount), letterText(s), masks);
     if (card == 0) break;
     if (visit(card) == ScanOutcome::leave) return ScanOutcome::leave;
   }

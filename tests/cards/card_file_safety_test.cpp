@@ -76,7 +76,7 @@ TEST_F(SafetyTest, AFailedSavePutsTheFileBackAsItWas) {
     const std::vector<std::uint8_t> before = ReadBytes(tfc1());
     OpenCardFile(s);
     ASSERT_EQ(s.cardCount, 3);
-    const std::int32_t n = c.append ? NewCardNumber(s) : 3;
+    const std::int32_t n = c.append ? newCardNumber(s) : 3;
     if (c.append) s.cardCount = n;
     s.cardBuffer = Numbered(1, 9)[0];
     fake::chunk = 100;
@@ -107,7 +107,7 @@ TEST_F(SafetyTest, ATfc1ReplacedRemovedOrCutIsNeverWrittenOver) {
       {"alter", [](CardStore& s) { WriteCard(s, 1); }},
       {"append",
        [](CardStore& s) {
-         s.cardCount = NewCardNumber(s);
+         s.cardCount = newCardNumber(s);
          WriteCard(s, s.cardCount);
        }},
       {"delete", [](CardStore& s) { CompactCardFile(s, 1); }},
@@ -225,7 +225,7 @@ TEST_F(SafetyTest, ATfc1ThatIsALinkStaysALink) {
   EXPECT_EQ(store.cardCount, 2);
   // The store goes on working through the link.
   store.cardBuffer = TypedCard(3, {{Field::company, "NEW"}});
-  store.cardCount = NewCardNumber(store);
+  store.cardCount = newCardNumber(store);
   WriteCard(store, store.cardCount);
   EXPECT_EQ(ReadCards(dir / "shared" / "cards").size(), 3u);
 }
@@ -237,10 +237,10 @@ TEST_F(SafetyTest, AFileOfTheMostCardsTakesNoNewCard) {
   fs::resize_file(tfc1(), static_cast<std::uintmax_t>(INT32_MAX) * kRecordSize);
   OpenCardFile(store);
   EXPECT_EQ(store.cardCount, INT32_MAX);
-  EXPECT_EQ(ErrorOf([&] { NewCardNumber(store); }).rfind("Bad record number (tfc1: ", 0), 0u);
+  EXPECT_EQ(ErrorOf([&] { newCardNumber(store); }).rfind("Bad record number (tfc1: ", 0), 0u);
   EXPECT_EQ(fs::file_size(tfc1()), static_cast<std::uintmax_t>(INT32_MAX) * kRecordSize);
   store.cardCount = INT32_MAX - 1;
-  EXPECT_EQ(NewCardNumber(store), INT32_MAX);
+  EXPECT_EQ(newCardNumber(store), INT32_MAX);
 }
 
 }  // namespace

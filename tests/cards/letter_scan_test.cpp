@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,7 +80,7 @@ struct LetterScanTest : ::testing::Test {
   std::vector<std::int32_t> Walk(char letter, LetterMasks* masks) {
     std::vector<std::int32_t> found;
     for (std::int32_t n = store.cardCount; n >= 1; --n) {
-      n = FindCardByLetter(store, n, std::string(1, letter), masks);
+      n = findCardByLetter(store, n, std::string(1, letter), masks);
       if (n == 0) break;
       found.push_back(n);
       CardRecord expected;
@@ -106,8 +108,8 @@ TEST_F(LetterScanTest, FindsWhatReadingEveryCardFinds) {
     SCOPED_TRACE(std::string(1, letter));
     EXPECT_EQ(Walk(letter, nullptr), ReferenceWalk(letter));
   }
-  EXPECT_EQ(FindCardByLetter(store, kCount, "AB"), 0) << "a letter of two characters matches nothing";
-  EXPECT_EQ(FindCardByLetter(store, kCount, ""), 0);
+  EXPECT_EQ(findCardByLetter(store, kCount, "AB"), 0) << "a letter of two characters matches nothing";
+  EXPECT_EQ(findCardByLetter(store, kCount, ""), 0);
 }
 
 // View All: the masks recorded by the first letter's walk change no result of the walks after it,
@@ -135,19 +137,19 @@ TEST(LetterMasks, LaterLettersReadOnlyTheBlocksThatHoldThem) {
   store.systemCalls = &fake::calls;
   OpenCardFile(store);
   LetterMasks masks;
-  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "A", &masks), 0);
+  EXPECT_EQ(findCardByLetter(store, store.cardCount, "A", &masks), 0);
   ASSERT_TRUE(masks.complete());
   fake::preads = 0;
-  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "Q", &masks), kBlock + 5);
+  EXPECT_EQ(findCardByLetter(store, store.cardCount, "Q", &masks), kBlock + 5);
   EXPECT_EQ(store.cardBuffer.field(Field::company).substr(0, 5), "QUEST");
-  EXPECT_EQ(FindCardByLetter(store, kBlock + 4, "Q", &masks), 0);
+  EXPECT_EQ(findCardByLetter(store, kBlock + 4, "Q", &masks), 0);
   EXPECT_EQ(fake::preads, 1) << "only the second block is read";
-  EXPECT_EQ(FindCardByLetter(store, store.cardCount, "B", &masks), 0);
+  EXPECT_EQ(findCardByLetter(store, store.cardCount, "B", &masks), 0);
   EXPECT_EQ(fake::preads, 1) << "no block holds a B";
 }
 
 // Read-ahead asked for by one walk: contiguous pieces going down from `top` to the start of
-// the file, each at most RecordFile::kReadAheadPiece; "" when they are, else what is wrong.
+// the file, each at most ReadAhead::kLargestPiece; "" when they are, else what is wrong.
 std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
   off_t next = top;
   for (const std::string& piece : advice) {
@@ -155,7 +157,7 @@ std::string CheckPieces(const std::vector<std::string>& advice, off_t top) {
     int kind = 0;
     if (std::sscanf(piece.c_str(), "%lld %lld %d", &offset, &length, &kind) != 3)
       return "unreadable: " + piece;
-    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > RecordFile::kReadAheadPiece ||
+    if (kind != POSIX_FADV_WILLNEED || offset + length != next || length > ReadAhead::kLargestPiece ||
         length <= 0)
       return "out of place: " + piece + " where the piece ending at " + std::to_string(next) + " was due";
     next = offset;
@@ -221,6 +223,18 @@ int ThreadCount() {
   return threads;
 }
 
+// The number of threads once those that have been joined are gone: the kernel drops a thread from
+// the count a moment after the join has returned, so the count is read again for up to 2 s while
+// it is above `expected`.
+int SettledThreadCount(int expected) {
+  int threads = ThreadCount();
+  for (int tries = 0; tries < 200 && threads > expected; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = ThreadCount();
+  }
+  return threads;
+}
+
 // A card file of 40 MB (more than two read-ahead pieces) where no company starts with a letter,
 // open through the fake system calls.
 class LetterScanReadAhead : public ::testing::Test {
@@ -256,8 +270,8 @@ TEST_F(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
       fake::failing = "open";
       fake::failingError = ENOENT;
     }
-    EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(findCardByLetter(store, count, "A"), 0);
+    EXPECT_EQ(SettledThreadCount(threads), threads);
     EXPECT_EQ(CheckReadPieces(fake::reads, fake::advice, store.cardFile.descriptor(), belowTop), "");
     // The readers share the pieces; one that cannot open a descriptor of its own gives advice.
     EXPECT_EQ(fake::advice.empty(), ownDescriptor);
@@ -270,7 +284,7 @@ TEST_F(LetterScanReadAhead, EveryWalkDownAsksForTheStretchBelowIt) {
 TEST_F(LetterScanReadAhead, AStretchAlreadyCachedIsNotReadAgain) {
   fake::residentAnswer = 1;
   fake::reads.clear();
-  EXPECT_EQ(FindCardByLetter(store, count, "A"), 0);
+  EXPECT_EQ(findCardByLetter(store, count, "A"), 0);
   const std::string walk = std::to_string(store.cardFile.descriptor()) + " ";
   for (const std::string& read : fake::reads) EXPECT_EQ(read.rfind(walk, 0), 0u) << read;
   EXPECT_EQ(fake::reads.size(), static_cast<std::size_t>(count / kBlock)) << "one read a block, by the walk";

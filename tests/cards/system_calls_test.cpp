@@ -40,20 +40,20 @@ TEST_F(WholeTransfers, EveryByteMovesThroughInterruptionsAndShortTransfers) {
   fake::chunk = 7;
   std::vector<std::uint8_t> buffer(before.size() + 50);
   // Reads stop short, without an error, only where the file ends.
-  Transfer got = ReadAt(fake::calls, fd.get(), buffer.data(), 900, 100);
+  Transfer got = readAt(fake::calls, fd.get(), buffer.data(), 900, 100);
   EXPECT_EQ(got.bytes, 900u);
   EXPECT_EQ(got.error, 0);
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 900, before.begin() + 100));
-  got = ReadOn(fake::calls, fd.get(), buffer.data(), buffer.size());
+  got = readOn(fake::calls, fd.get(), buffer.data(), buffer.size());
   EXPECT_EQ(got.bytes, before.size());
   EXPECT_EQ(got.error, 0);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), buffer.begin()));
-  got = ReadAt(fake::calls, fd.get(), buffer.data(), 10, 1000);
+  got = readAt(fake::calls, fd.get(), buffer.data(), 10, 1000);
   EXPECT_EQ(got.bytes, 0u);
   EXPECT_EQ(got.error, 0);
 
   const std::vector<std::uint8_t> written = Pattern(500, 2);
-  got = WriteAt(fake::calls, fd.get(), written.data(), written.size(), 800);
+  got = writeAt(fake::calls, fd.get(), written.data(), written.size(), 800);
   EXPECT_EQ(got.bytes, written.size());
   EXPECT_EQ(got.error, 0);
   EXPECT_GT(fake::interruptions, 300);
@@ -72,11 +72,11 @@ TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
     std::size_t bytes;
     int error;
   } cases[] = {
-      {"pread", false, [&](std::uint8_t* b) { return ReadAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
-      {"read", false, [&](std::uint8_t* b) { return ReadOn(calls, fd.get(), b, 100); }, 20, EIO},
-      {"pwrite", false, [&](std::uint8_t* b) { return WriteAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
+      {"pread", false, [&](std::uint8_t* b) { return readAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
+      {"read", false, [&](std::uint8_t* b) { return readOn(calls, fd.get(), b, 100); }, 20, EIO},
+      {"pwrite", false, [&](std::uint8_t* b) { return writeAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
       // A write that moves nothing is a full disk, not a loop for ever.
-      {"", true, [&](std::uint8_t* b) { return WriteAt(calls, fd.get(), b, 100, 0); }, 0, ENOSPC},
+      {"", true, [&](std::uint8_t* b) { return writeAt(calls, fd.get(), b, 100, 0); }, 0, ENOSPC},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
@@ -106,7 +106,7 @@ TEST(ResidentPages, TellACachedStretchFromAnEvictedOne) {
   ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
   EXPECT_EQ(calls.resident(fd, 4096 + 100, 8192), 0) << "evicted";
   std::vector<std::uint8_t> back(bytes.size());
-  ASSERT_EQ(ReadAt(calls, fd, back.data(), back.size(), 0).bytes, back.size());
+  ASSERT_EQ(readAt(calls, fd, back.data(), back.size(), 0).bytes, back.size());
   EXPECT_EQ(calls.resident(fd, 100, length - 100), 1) << "read back";
   ::close(fd);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "commands/command_line.h"
@@ -12,13 +14,21 @@
 namespace tf {
 namespace {
 
-int RunNothing(const Arguments&, CommandIo&) { return kExitDone; }
+struct TestExportOptions {
+  std::string format;
+  bool all = false;
+};
+struct TestFindOptions {};
 
-int RunFailingRead(const Arguments&, CommandIo&) { throwFileError(EIO, "tfc1", "reading card 3"); }
+int RunNothing(const TestExportOptions&, const Operands&, CommandIo&) { return kExitDone; }
+
+int RunFailingRead(const TestFindOptions&, const Operands&, CommandIo&) {
+  throwFileError(EIO, "tfc1", "reading card 3");
+}
 
 constexpr OptionSpec kExportOptions[] = {
-    {"format", 'f', true, "FORMAT", "csv or vcard"},
-    {"all", 'a', false, "", "every card"},
+    valueOption<&TestExportOptions::format>("format", 'f', "FORMAT", "csv or vcard"),
+    flagOption<&TestExportOptions::all>("all", 'a', "every card"),
 };
 
 constexpr CommandSpec kTestCommands[] = {
@@ -30,7 +40,7 @@ constexpr CommandSpec kTestCommands[] = {
      .minOperands = 0,
      .maxOperands = 1,
      .operandName = "FILE",
-     .run = RunNothing},
+     .run = commandRun<RunNothing>()},
     {.name = "find",
      .summary = "find cards",
      .usage = "TEXT...",
@@ -39,10 +49,19 @@ constexpr CommandSpec kTestCommands[] = {
      .minOperands = 1,
      .maxOperands = -1,
      .operandName = "TEXT",
-     .run = RunFailingRead},
+     .run = commandRun<RunFailingRead>()},
 };
 
-CommandLine Parse(std::vector<std::string_view> words) { return ParseCommandLine(words, kTestCommands); }
+static_assert(std::all_of(std::begin(kTestCommands), std::end(kTestCommands), optionsBound));
+constexpr OptionSpec kForeignOptions[] = {flagOption<&TestExportOptions::all>("all", 'a', "every card")};
+constexpr CommandSpec kForeignCommand = {.name = "find",
+                                         .summary = "",
+                                         .usage = "",
+                                         .help = "",
+                                         .options = kForeignOptions,
+                                         .run = commandRun<RunFailingRead>()};
+
+CommandLine Parse(std::vector<std::string_view> words) { return parseCommandLine(words, kTestCommands); }
 
 using Action = CommandLine::Action;
 
@@ -52,7 +71,7 @@ TEST(ParseCommandLine, ReadsOptionsAndOperandsInEveryUsualForm) {
     Action action;
     std::string command;
     std::string directory;
-    std::map<std::string, std::string, std::less<>> options;
+    TestExportOptions options;
     std::vector<std::string> operands;
   } cases[] = {
       {{}, Action::screen, "", "", {}, {}},
@@ -60,18 +79,18 @@ TEST(ParseCommandLine, ReadsOptionsAndOperandsInEveryUsualForm) {
       {{"-Ccards"}, Action::screen, "", "cards", {}, {}},
       {{"--directory=cards", "export"}, Action::command, "export", "cards", {}, {}},
       {{"--", "export"}, Action::command, "export", "", {}, {}},
-      {{"export", "-f", "csv", "out"}, Action::command, "export", "", {{"format", "csv"}}, {"out"}},
-      {{"export", "out", "--format=csv"}, Action::command, "export", "", {{"format", "csv"}}, {"out"}},
-      {{"export", "--format", "csv"}, Action::command, "export", "", {{"format", "csv"}}, {}},
-      {{"export", "-fcsv"}, Action::command, "export", "", {{"format", "csv"}}, {}},
-      {{"export", "-af", "vcard"}, Action::command, "export", "", {{"all", ""}, {"format", "vcard"}}, {}},
-      {{"export", "-f", "a", "--format", "b"}, Action::command, "export", "", {{"format", "b"}}, {}},
+      {{"export", "-f", "csv", "out"}, Action::command, "export", "", {"csv"}, {"out"}},
+      {{"export", "out", "--format=csv"}, Action::command, "export", "", {"csv"}, {"out"}},
+      {{"export", "--format", "csv"}, Action::command, "export", "", {"csv"}, {}},
+      {{"export", "-fcsv"}, Action::command, "export", "", {"csv"}, {}},
+      {{"export", "-af", "vcard"}, Action::command, "export", "", {"vcard", true}, {}},
+      {{"export", "-f", "a", "--format", "b"}, Action::command, "export", "", {"b"}, {}},
       {{"export", "-"}, Action::command, "export", "", {}, {"-"}},
       {{"export", "--", "-f"}, Action::command, "export", "", {}, {"-f"}},
-      {{"export", "-f", "--all"}, Action::command, "export", "", {{"format", "--all"}}, {}},
+      {{"export", "-f", "--all"}, Action::command, "export", "", {"--all"}, {}},
       {{"find", "a", "--", "--b", "c"}, Action::command, "find", "", {}, {"a", "--b", "c"}},
-      {{"export", "--help", "--frob"}, Action::help, "export", "", {{"help", ""}}, {}},
-      {{"find", "-h"}, Action::help, "find", "", {{"help", ""}}, {}},
+      {{"export", "--help", "--frob"}, Action::help, "export", "", {}, {}},
+      {{"find", "-h"}, Action::help, "find", "", {}, {}},
       {{"--help", "frob"}, Action::help, "", "", {}, {}},
       {{"-h"}, Action::help, "", "", {}, {}},
       {{"-C", "cards", "--version"}, Action::version, "", "", {}, {}},
@@ -86,7 +105,9 @@ TEST(ParseCommandLine, ReadsOptionsAndOperandsInEveryUsualForm) {
     if (c.action == Action::screen || c.action == Action::command) {
       EXPECT_EQ(line.directory, c.directory);
     }
-    EXPECT_EQ(line.arguments.options, c.options);
+    const TestExportOptions bound = boundOptions<TestExportOptions>(line.arguments);
+    EXPECT_EQ(bound.format, c.options.format);
+    EXPECT_EQ(bound.all, c.options.all);
     EXPECT_EQ(line.arguments.operands, c.operands);
   }
 }
@@ -118,20 +139,27 @@ TEST(ParseCommandLine, NamesEachUsageError) {
     std::istringstream in;
     std::ostringstream out, err;
     CommandIo io{in, out, err};
-    EXPECT_EQ(AnswerCommandLine(line, kTestCommands, io), kExitUsage);
+    EXPECT_EQ(answerCommandLine(line, kTestCommands, io), kExitUsage);
     EXPECT_EQ(err.str(), c.line + "\n");
     EXPECT_EQ(out.str(), "");
   }
 }
 
+// The check the command table makes of each entry when it compiles: an option bound to a field of
+// another command's struct is refused.
+TEST(ParseCommandLine, AnOptionBoundToAnotherCommandsStructIsRefused) {
+  EXPECT_TRUE(optionsBound(kTestCommands[0]));
+  EXPECT_FALSE(optionsBound(kForeignCommand));
+}
+
 TEST(CommandHelp, ListsEveryCommandOfTheTableWithItsOptions) {
-  const std::string help = ProgramHelp(kTestCommands);
+  const std::string help = programHelp(kTestCommands);
   for (const char* shown :
        {"telefiler export [-f FORMAT] [FILE]", "write the cards out", "-f, --format FORMAT  csv or vcard",
         "-a, --all            every card", "telefiler find TEXT...", "find cards"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
   }
-  EXPECT_EQ(CommandHelp(kTestCommands[0]),
+  EXPECT_EQ(commandHelp(kTestCommands[0]),
             "Usage: telefiler export [-f FORMAT] [FILE]\n"
             "\n"
             "Writes the cards.\n"
@@ -146,7 +174,7 @@ TEST(AnswerCommandLine, AFileErrorInACommandIsOneLineAndStatusOne) {
   std::istringstream in;
   std::ostringstream out, err;
   CommandIo io{in, out, err};
-  EXPECT_EQ(AnswerCommandLine(Parse({"find", "x"}), kTestCommands, io), kExitFailed);
+  EXPECT_EQ(answerCommandLine(Parse({"find", "x"}), kTestCommands, io), kExitFailed);
   EXPECT_EQ(err.str(), "telefiler: tfc1: reading card 3: Device I/O error\n");
   EXPECT_EQ(out.str(), "");
 }

@@ -43,7 +43,7 @@ TEST(DueCommand, WithoutADateTheDayIsTheOneGivenToTheCommand) {
     std::ostringstream out;
     std::ostringstream err;
     CommandIo io{in, out, err, dir.path(), c.today};
-    EXPECT_EQ(RunDue(Arguments{}, io), 0) << err.str();
+    EXPECT_EQ(RunDue(DueOptions{}, Operands{}, io), 0) << err.str();
     EXPECT_EQ(out.str(), c.expected);
     EXPECT_EQ(err.str(), "");
   }

@@ -1,0 +1,34 @@
+// A file read from its start to its end through the system-call seam, a piece at a time or whole:
+// a plain file, a pipe or a terminal alike, since it reads from the file position.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "cards/system_calls.h"
+
+namespace tf {
+
+class FileInput {
+ public:
+  // Opens the named file for reading; a failure is the FileError of opening it.
+  static FileInput open(const std::filesystem::path& path, const SystemCalls& calls = realSystemCalls());
+
+  // Reads the next piece into `buffer`: `count` bytes, fewer only at the end of the file, none
+  // after it. A failure is the FileError of reading.
+  std::size_t read(char* buffer, std::size_t count);
+  // Reads what is left of the file, whole.
+  std::string readRest();
+
+ private:
+  FileInput(Descriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  Descriptor fd_;
+  std::filesystem::path path_;
+};
+
+// The whole of the named file.
+std::string readWholeFile(const std::filesystem::path& path, const SystemCalls& calls = realSystemCalls());
+
+}  // namespace tf

@@ -1,0 +1,108 @@
+// export --output on the system-call seam: a failing call anywhere in the replacement of the
+// output ends in one line and exit status 1 with the old file as it was; interruptions and short
+// writes give the same file as without.
+
+#include "commands/export_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cards/fake_system_calls.h"
+#include "commands/command_line.h"
+#include "commands/command_table.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
+
+namespace tf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// `telefiler export --format vcard --output out.vcf` in the folder, its files through `calls`.
+ExportRun ExportTo(const fs::path& folder, const SystemCalls& calls) {
+  const std::vector<std::string_view> words = {"export", "--format", "vcard", "--output", "out.vcf"};
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err, folder};
+  io.systemCalls = &calls;
+  const int status = answerCommandLine(parseCommandLine(words, commandTable()), commandTable(), io);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ExportOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteCards(dir / "tfc1",
+               {TypedCard(1, {{Field::company, "ACME"}}), TypedCard(2, {{Field::contact, "Jo"}})});
+  }
+  TempDir dir;
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+};
+
+TEST_F(ExportOutput, EachFailingCallLeavesTheOldFileAndNothingBesideIt) {
+  fake::Reset guard;
+  struct Case {
+    const char* failing;
+    int errorNumber;
+    const char* message;
+  } cases[] = {
+      {"lstat", EIO, "Device I/O error"},       {"open", EACCES, "Permission denied"},
+      {"stat", EIO, "Device I/O error"},        {"fchmod", EPERM, "Permission denied"},
+      {"pwrite", ENOSPC, "Disk full"},          {"fsync", EIO, "Device I/O error"},
+      {"rename", EXDEV, "Rename across disks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    WriteBytes(dir / "out.vcf", old);
+    fake::reset();
+    fake::failOnce(c.failing, c.errorNumber);
+    const ExportRun run = ExportTo(dir.path(), fake::calls);
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("telefiler: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(": ") + c.message + "\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(fake::seen.contains(c.failing)) << "not made through the seam";
+    EXPECT_EQ(ReadBytes(dir / "out.vcf"), old);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
+  }
+}
+
+TEST_F(ExportOutput, InterruptionsAndShortWritesGiveTheSameFile) {
+  fake::Reset guard;
+  ASSERT_EQ(ExportTo(dir.path(), realSystemCalls()).status, kExitDone);
+  const std::vector<std::uint8_t> expected = ReadBytes(dir / "out.vcf");
+  ASSERT_GT(expected.size(), 100u);
+  WriteBytes(dir / "out.vcf", old);
+  ::chmod((dir / "out.vcf").c_str(), 0640);
+  fake::interrupt = true;
+  fake::chunk = 7;
+  const ExportRun run = ExportTo(dir.path(), fake::calls);
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_EQ(ReadBytes(dir / "out.vcf"), expected);
+  EXPECT_EQ(fs::status(dir / "out.vcf").permissions(), fs::perms(0640));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
+  EXPECT_GT(fake::interruptions, 5);
+}
+
+}  // namespace
+}  // namespace tf::testing
