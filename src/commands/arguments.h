@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/calendar_date.h"
 #include "cards/system_calls.h"
+#include "text/calendar_date.h"
 
 namespace tf {
 
