@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "cards/system_calls.h"
-#include "commands/card_csv.h"
 #include "commands/card_output.h"
-#include "commands/card_vcard.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_vcard.h"
 
 namespace tf {
 

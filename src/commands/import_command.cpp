@@ -13,7 +13,7 @@
 
 #include "cards/card_append.h"
 #include "cards/system_calls.h"
-#include "commands/card_import.h"
+#include "interchange/card_import.h"
 
 namespace tf {
 

@@ -1,4 +1,4 @@
-#include "commands/csv.h"
+#include "interchange/csv.h"
 
 namespace tf {
 

@@ -1,4 +1,4 @@
-#include "commands/card_vcard.h"
+#include "interchange/card_vcard.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "commands/card_csv.h"
+#include "interchange/card_csv.h"
 
-#include "commands/csv.h"
+#include "interchange/csv.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -1,8 +1,8 @@
-#include "commands/vcard.h"
+#include "interchange/vcard.h"
 
 #include <cstdint>
 
-#include "commands/utf8_text.h"
+#include "interchange/utf8_text.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -1,4 +1,4 @@
-#include "commands/utf8_text.h"
+#include "interchange/utf8_text.h"
 
 #include <array>
 #include <cstdint>

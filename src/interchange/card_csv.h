@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
-#include "commands/card_values.h"
+#include "interchange/card_values.h"
 
 namespace tf {
 

@@ -1,9 +1,9 @@
-#include "commands/card_values.h"
+#include "interchange/card_values.h"
 
 #include <array>
 
 #include "cards/card_date.h"
-#include "commands/utf8_text.h"
+#include "interchange/utf8_text.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/card_csv.h"
-#include "commands/card_import.h"
-#include "commands/card_values.h"
-#include "commands/card_vcard.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_import.h"
+#include "interchange/card_values.h"
+#include "interchange/card_vcard.h"
 
 namespace tf {
 namespace {
