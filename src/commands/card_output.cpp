@@ -27,21 +27,6 @@ void PrintLabelled(std::ostream& out, std::string_view label, const std::string&
   out << '\n';
 }
 
-// The text with each byte the editors never produce given as its code page 437 glyph.
-std::string Printable(std::string_view stored) {
-  std::string text;
-  text.reserve(stored.size());
-  for (const char c : stored) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 32 && byte <= 126) {
-      text += c;
-    } else {
-      text += cp437Glyph(byte);
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<CardReader> OpenCardFileForReading(CommandIo& io) {
@@ -53,12 +38,12 @@ std::optional<CardReader> OpenCardFileForReading(CommandIo& io) {
 std::string FieldText(const CardRecord& card, Field field) {
   std::string_view stored = card.field(field);
   while (!stored.empty() && (stored.back() == '_' || stored.back() == ' ')) stored.remove_suffix(1);
-  return Printable(stored);
+  return cp437ToUtf8(stored);
 }
 
 std::string DateText(const CardRecord& card, Field dayField) {
   const auto part = [&](int offset) {
-    return Printable(card.field(static_cast<Field>(static_cast<int>(dayField) + offset)));
+    return cp437ToUtf8(card.field(static_cast<Field>(static_cast<int>(dayField) + offset)));
   };
   return part(0) + "/" + part(1) + "/" + part(2);
 }

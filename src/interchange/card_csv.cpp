@@ -1,6 +1,7 @@
 #include "interchange/card_csv.h"
 
 #include "interchange/csv.h"
+#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -4,6 +4,8 @@
 
 #include "cards/card_date.h"
 #include "interchange/utf8_text.h"
+#include "text/cp437.h"
+#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -126,26 +128,6 @@ CardOrReason cardFromValues(const CardValues& values) {
        storeDate(card, Field::phoneBackDay, values.phoneBack, "the phone-back date", why) &&
        storeText(card, Field::notes, values.notes, why);
   return result;
-}
-
-std::vector<std::string> textLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back() += text[i];
-    }
-  }
-  return lines;
-}
-
-std::string oneLine(std::string_view text) {
-  const std::vector<std::string> lines = textLines(text);
-  std::string joined = lines[0];
-  for (std::size_t k = 1; k < lines.size(); ++k) joined += ' ' + lines[k];
-  return joined;
 }
 
 std::string joinNames(const std::vector<std::string>& names) {

@@ -42,12 +42,6 @@ struct CardOrReason {
 // control character, a date that card entry would refuse.
 CardOrReason cardFromValues(const CardValues& values);
 
-// The lines of a text, split at CRLF, LF or CR.
-std::vector<std::string> textLines(std::string_view text);
-
-// A text on one line: each line break becomes one blank.
-std::string oneLine(std::string_view text);
-
 // The non-empty words joined by one blank: the contact from given, middle and family names.
 std::string joinNames(const std::vector<std::string>& names);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -6,6 +6,7 @@
 #include "interchange/csv.h"
 #include "interchange/utf8_text.h"
 #include "interchange/vcard.h"
+#include "text/cp437.h"
 
 namespace tf {
 namespace {
