@@ -1,5 +1,7 @@
 #include "interchange/card_csv.h"
 
+#include "interchange/card_fields.h"
+#include "interchange/card_texts.h"
 #include "interchange/csv.h"
 #include "text/text_lines.h"
 #include "text/text_ops.h"
@@ -8,41 +10,45 @@ namespace tf {
 
 namespace {
 
-constexpr const char* kHeader[] = {"Number",    "Company",     "Contact",    "Address 1", "Address 2",
-                                   "Address 3", "Address 4",   "Address 5",  "Post Code", "Telephone",
-                                   "Fax",       "Last Phoned", "Phone Back", "Notes"};
+// The parts of a name that other programs give in columns of their own, each under either of two
+// names; joined, they make the contact when there is no Contact column.
+constexpr const char* kNameParts[][2] = {
+    {"First Name", "Given Name"}, {"Middle Name", "Additional Name"}, {"Last Name", "Family Name"}};
 
-// Every column name we read, for telling a header row from a stray line.
-constexpr const char* kKnownColumns[] = {"Company",
-                                         "Contact",
-                                         "Address 1",
-                                         "Address 2",
-                                         "Address 3",
-                                         "Address 4",
-                                         "Address 5",
-                                         "Post Code",
-                                         "Telephone",
-                                         "Fax",
-                                         "Last Phoned",
-                                         "Phone Back",
-                                         "Notes",
-                                         "First Name",
-                                         "Middle Name",
-                                         "Last Name",
-                                         "Given Name",
-                                         "Additional Name",
-                                         "Family Name",
-                                         "Organization Name",
-                                         "Organization 1 - Name",
-                                         "Phone 1 - Value",
-                                         "Address 1 - Street",
-                                         "Address 1 - City",
-                                         "Address 1 - Postal Code",
-                                         "Business Street",
-                                         "Business City",
-                                         "Business Postal Code",
-                                         "Business Phone",
-                                         "Business Fax"};
+// The parts of an address that other programs give in columns of their own, in the order they fill
+// the card's lines. A street may hold several lines; the main parts, street and town, on their own
+// show that a header row names a contact's columns.
+struct AddressPart {
+  const char* column;
+  bool street;
+  bool main;
+};
+constexpr AddressPart kAddressParts[] = {
+    {"Address 1 - PO Box", false, false},  {"Address 1 - Extended Address", false, false},
+    {"Address 1 - Street", true, true},    {"Business Street", true, true},
+    {"Business Street 2", true, false},    {"Business Street 3", true, false},
+    {"Address 1 - City", false, true},     {"Address 1 - Region", false, false},
+    {"Address 1 - Country", false, false}, {"Business City", false, true},
+    {"Business State", false, false},      {"Business Country/Region", false, false},
+};
+
+// Google numbers its phones from 1; the first one's value column tells a header of Google's.
+constexpr const char* kFirstGooglePhone = "Phone 1 - Value";
+
+// Whether a column, letter case ignored, is one we read a card's text from.
+bool isCardColumn(std::string_view upperName) {
+  const auto named = [upperName](const char* column) { return upperCase(column) == upperName; };
+  for (const CardField& field : kCardFields) {
+    if (named(field.column)) return true;
+    for (const char* alias : field.aliases)
+      if (named(alias)) return true;
+  }
+  for (const auto& part : kNameParts)
+    if (named(part[0]) || named(part[1])) return true;
+  for (const AddressPart& part : kAddressParts)
+    if (part.main && named(part.column)) return true;
+  return named(kFirstGooglePhone);
+}
 
 // The lines of a street, less the empty ones at its end; an empty line inside keeps its place.
 std::vector<std::string> streetLines(const std::string& street) {
@@ -57,29 +63,29 @@ std::string firstValue(const std::string& value) { return value.substr(0, value.
 
 }  // namespace
 
-std::string csvHeaderLine() { return csvLine({std::begin(kHeader), std::end(kHeader)}); }
+std::string csvHeaderLine() {
+  std::vector<std::string> columns{"Number"};
+  for (const CardField& field : kCardFields) columns.emplace_back(field.column);
+  return csvLine(columns);
+}
 
 std::string csvCardLine(const CardRecord& card, std::int32_t number) {
-  std::vector<std::string> fields{std::to_string(number), exportedText(card, Field::company),
-                                  exportedText(card, Field::contact)};
-  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
-    fields.push_back(exportedText(card, line));
-  fields.push_back(exportedText(card, Field::postCode));
-  fields.push_back(exportedText(card, Field::telNo));
-  fields.push_back(exportedText(card, Field::faxNo));
-  fields.push_back(exportedDate(card, Field::lastPhonedDay));
-  fields.push_back(exportedDate(card, Field::phoneBackDay));
-  fields.push_back(exportedText(card, Field::notes));
+  std::vector<std::string> fields{std::to_string(number)};
+  for (const CardField& field : kCardFields)
+    fields.push_back(isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
   return csvLine(fields);
 }
 
 std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>& header) {
   CsvColumns columns;
-  for (std::size_t k = 0; k < header.size(); ++k)
-    columns.columns_.emplace(upperCase(trimTrailing(trimLeading(header[k]))), k);  // the first of a name wins
-  for (const char* name : kKnownColumns)
-    if (columns.has(name)) return columns;
-  return std::nullopt;
+  bool known = false;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string name = upperCase(trimTrailing(trimLeading(header[k])));
+    known = known || isCardColumn(name);
+    columns.columns_.emplace(name, k);  // the first of a name wins
+  }
+  if (!known) return std::nullopt;
+  return columns;
 }
 
 bool CsvColumns::has(const char* name) const { return columns_.count(upperCase(name)) > 0; }
@@ -90,36 +96,35 @@ std::string CsvColumns::get(const std::vector<std::string>& fields, const char* 
   return fields[column->second];
 }
 
-std::string CsvColumns::firstOf(const std::vector<std::string>& fields,
-                                std::initializer_list<const char*> names) const {
-  for (const char* name : names)
-    if (std::string value = get(fields, name); !value.empty()) return value;
+std::string CsvColumns::firstOf(const std::vector<std::string>& fields, const CardField& field) const {
+  if (std::string value = get(fields, field.column); !value.empty()) return value;
+  for (const char* alias : field.aliases)
+    if (std::string value = get(fields, alias); !value.empty()) return value;
   return {};
 }
 
-// Our own five lines keep their places; otherwise street lines, then town, region and country fill
-// the lines in order, an empty one taking no line.
-std::vector<std::string> CsvColumns::addressLines(const std::vector<std::string>& fields) const {
-  static constexpr const char* kOwn[] = {"Address 1", "Address 2", "Address 3", "Address 4", "Address 5"};
-  std::vector<std::string> lines;
-  bool own = false;
-  for (const char* name : kOwn) {
-    own = own || has(name);
-    lines.push_back(get(fields, name));
+// The contact from the parts of a name, each the first of its two columns that holds anything.
+std::string CsvColumns::contactFromParts(const std::vector<std::string>& fields) const {
+  std::vector<std::string> names;
+  for (const auto& part : kNameParts) {
+    std::string name = get(fields, part[0]);
+    names.push_back(name.empty() ? get(fields, part[1]) : name);
   }
-  if (own) return lines;
-  lines.clear();
-  const auto add = [&lines](const std::string& part) {
-    if (!part.empty()) lines.push_back(part);
-  };
-  add(get(fields, "Address 1 - PO Box"));
-  add(get(fields, "Address 1 - Extended Address"));
-  for (const char* street :
-       {"Address 1 - Street", "Business Street", "Business Street 2", "Business Street 3"})
-    for (const std::string& line : streetLines(get(fields, street))) lines.push_back(line);
-  for (const char* part : {"Address 1 - City", "Address 1 - Region", "Address 1 - Country", "Business City",
-                           "Business State", "Business Country/Region"})
-    add(get(fields, part));
+  return joinNames(names);
+}
+
+// The address from other programs' parts: each street's lines, then the other parts, in order, an
+// empty one taking no line.
+std::vector<std::string> CsvColumns::addressFromParts(const std::vector<std::string>& fields) const {
+  std::vector<std::string> lines;
+  for (const AddressPart& part : kAddressParts) {
+    const std::string text = get(fields, part.column);
+    if (part.street) {
+      for (const std::string& line : streetLines(text)) lines.push_back(line);
+    } else if (!text.empty()) {
+      lines.push_back(text);
+    }
+  }
   return lines;
 }
 
@@ -138,26 +143,24 @@ void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues
   }
 }
 
+// Each text from our own column or its aliases; then what other programs split or number: the
+// contact from the parts of a name, the address from its parts (unless our own address lines are
+// there, which keep their places) and the phones Google numbers.
 CardValues CsvColumns::values(const std::vector<std::string>& fields) const {
   CardValues values;
-  values.company = firstOf(fields, {"Company", "Organization Name", "Organization 1 - Name"});
-  values.contact = has("Contact") ? get(fields, "Contact")
-                                  : joinNames({firstOf(fields, {"First Name", "Given Name"}),
-                                               firstOf(fields, {"Middle Name", "Additional Name"}),
-                                               firstOf(fields, {"Last Name", "Family Name"})});
-  values.addressLines = addressLines(fields);
-  values.postCode = firstOf(fields, {"Post Code", "Address 1 - Postal Code", "Business Postal Code"});
-  values.telephone = firstOf(fields, {"Telephone", "Business Phone"});
-  values.fax = firstOf(fields, {"Fax", "Business Fax"});
+  bool ownAddress = false;
+  for (const CardField& field : kCardFields) {
+    valueSlot(values, field) = firstOf(fields, field);
+    if (field.text == nullptr) ownAddress = ownAddress || has(field.column);
+  }
+  if (!has(cardFieldOf(Field::contact)->column)) values.contact = contactFromParts(fields);
+  if (!ownAddress) values.addressLines = addressFromParts(fields);
   if (values.telephone.empty() || values.fax.empty()) {
     CardValues google;
     googlePhones(fields, google);
     if (values.telephone.empty()) values.telephone = google.telephone;
     if (values.fax.empty()) values.fax = google.fax;
   }
-  values.lastPhoned = get(fields, "Last Phoned");
-  values.phoneBack = get(fields, "Phone Back");
-  values.notes = get(fields, "Notes");
   return values;
 }
 

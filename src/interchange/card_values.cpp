@@ -3,8 +3,8 @@
 #include <array>
 
 #include "cards/card_date.h"
+#include "interchange/card_fields.h"
 #include "interchange/utf8_text.h"
-#include "text/cp437.h"
 #include "text/text_lines.h"
 #include "text/text_ops.h"
 
@@ -12,36 +12,17 @@ namespace tf {
 
 namespace {
 
-std::string fieldName(Field field) {
-  switch (field) {
-    case Field::company:
-      return "the company";
-    case Field::postCode:
-      return "the post code";
-    case Field::contact:
-      return "the contact";
-    case Field::telNo:
-      return "the telephone";
-    case Field::faxNo:
-      return "the fax";
-    case Field::notes:
-      return "the notes";
-    default:
-      return "address line " + std::to_string(static_cast<int>(field));
-  }
-}
-
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
-bool storeText(CardRecord& card, Field field, std::string_view utf8, std::string& reason) {
+bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
   const Cp437Text text = utf8ToCp437(oneLine(utf8));
-  const std::size_t width = layoutOf(field).width;
+  const std::size_t width = layoutOf(field.field).width;
   if (!text.error.empty()) {
-    reason = fieldName(field) + " " + text.error;
+    reason = std::string(field.refusalName) + " " + text.error;
   } else if (text.text.size() > width) {
-    reason = fieldName(field) + " is " + std::to_string(text.text.size()) +
+    reason = std::string(field.refusalName) + " is " + std::to_string(text.text.size()) +
              " characters long; the field holds " + std::to_string(width);
   } else {
-    card.setField(field, text.text + repeated('_', width - text.text.size()));
+    card.setField(field.field, text.text + repeated('_', width - text.text.size()));
     return true;
   }
   return false;
@@ -55,18 +36,17 @@ std::string normalisedPart(std::string_view part, DatePart which) {
 
 // Why card entry would refuse the three parts of a date; empty when it would take them.
 std::string dateRefusal(const std::array<std::string, 3>& parts) {
-  const double day = numericValue(parts[0]);
-  const double month = numericValue(parts[1]);
-  if (day > 31) return "has day " + parts[0] + ", above 31";
-  if (month > 12) return "has month " + parts[1] + ", above 12";
-  if (NoSuchDay(day, month)) return "is a day that month does not have";
+  if (DatePartOutOfRange(parts[0], DatePart::day)) return "has day " + parts[0] + ", above 31";
+  if (DatePartOutOfRange(parts[1], DatePart::month)) return "has month " + parts[1] + ", above 12";
+  if (NoSuchDay(numericValue(parts[0]), numericValue(parts[1]))) return "is a day that month does not have";
   return {};
 }
 
 // Puts a DD/MM/YY date into its three parts; false with a reason when card entry would refuse it.
-bool storeDate(CardRecord& card, Field day, std::string_view utf8, const char* name, std::string& reason) {
+bool storeDate(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
   const std::string text = utf8ToCp437(utf8).text;
-  const int first = static_cast<int>(day);
+  const std::string name = field.refusalName;
+  const int first = static_cast<int>(field.field);
   if (utf8.empty()) {
     for (int k = 0; k < 3; ++k) card.setField(static_cast<Field>(first + k), "__");
     return true;
@@ -75,14 +55,14 @@ bool storeDate(CardRecord& card, Field day, std::string_view utf8, const char* n
   for (int k = 0; shaped && k < 3; ++k)
     shaped = text.substr(k * 3, 2).find_first_not_of("0123456789. _") == std::string::npos;
   if (!shaped) {
-    reason = std::string(name) + " is not a date DD/MM/YY: " + std::string(utf8);
+    reason = name + " is not a date DD/MM/YY: " + std::string(utf8);
     return false;
   }
   std::array<std::string, 3> parts;
   constexpr std::array<DatePart, 3> kParts = {DatePart::day, DatePart::month, DatePart::year};
   for (int k = 0; k < 3; ++k) parts[k] = normalisedPart(std::string_view(text).substr(k * 3, 2), kParts[k]);
   if (const std::string refusal = dateRefusal(parts); !refusal.empty()) {
-    reason = std::string(name) + " " + std::string(utf8) + " " + refusal;
+    reason = name + " " + std::string(utf8) + " " + refusal;
     return false;
   }
   for (int k = 0; k < 3; ++k) card.setField(static_cast<Field>(first + k), parts[k]);
@@ -91,42 +71,19 @@ bool storeDate(CardRecord& card, Field day, std::string_view utf8, const char* n
 
 }  // namespace
 
-std::string exportedText(const CardRecord& card, Field field) {
-  std::string_view text = card.field(field);
-  while (!text.empty() && text.back() == '_') text.remove_suffix(1);
-  return cp437ToUtf8(text);
-}
-
-std::string exportedDate(const CardRecord& card, Field day) {
-  const int first = static_cast<int>(day);
-  std::string shown;
-  for (int k = 0; k < 3; ++k) {
-    if (k > 0) shown += '/';
-    shown += card.field(static_cast<Field>(first + k));
-  }
-  return shown == "__/__/__" ? std::string() : cp437ToUtf8(shown);
-}
-
 CardOrReason cardFromValues(const CardValues& values) {
   CardOrReason result{blankCard(), {}};
-  CardRecord& card = result.card;
-  std::string& why = result.reason;
-  const std::vector<std::string>& lines = values.addressLines;
-  if (lines.size() > 5) {
-    why = "the address has " + std::to_string(lines.size()) + " lines; the card holds 5";
+  if (values.addressLines.size() > 5) {
+    result.reason =
+        "the address has " + std::to_string(values.addressLines.size()) + " lines; the card holds 5";
     return result;
   }
-  bool ok = storeText(card, Field::company, values.company, why) &&
-            storeText(card, Field::contact, values.contact, why);
-  for (std::size_t k = 0; ok && k < lines.size(); ++k)
-    ok = storeText(card, static_cast<Field>(static_cast<int>(Field::address1) + static_cast<int>(k)),
-                   lines[k], why);
-  ok = ok && storeText(card, Field::postCode, values.postCode, why) &&
-       storeText(card, Field::telNo, values.telephone, why) &&
-       storeText(card, Field::faxNo, values.fax, why) &&
-       storeDate(card, Field::lastPhonedDay, values.lastPhoned, "the last-phoned date", why) &&
-       storeDate(card, Field::phoneBackDay, values.phoneBack, "the phone-back date", why) &&
-       storeText(card, Field::notes, values.notes, why);
+  for (const CardField& field : kCardFields) {
+    const std::string_view text = valueOf(values, field);
+    const bool stored = isDate(field) ? storeDate(result.card, field, text, result.reason)
+                                      : storeText(result.card, field, text, result.reason);
+    if (!stored) break;
+  }
   return result;
 }
 

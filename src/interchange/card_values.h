@@ -1,5 +1,5 @@
-// A card's fields as the texts other programs exchange (UTF-8, no fill), and the way back: the card
-// a set of such texts makes, or why card entry would not have taken them.
+// The texts of one contact as other programs exchange them (UTF-8, no fill), and the card they
+// make, or why card entry would not have taken them.
 #pragma once
 
 #include <string>
@@ -9,14 +9,6 @@
 #include "cards/card_record.h"
 
 namespace tf {
-
-// The stored text of a field less its trailing "_" fill, in UTF-8. Typed blanks stay, and so does
-// fill that blanks follow (a company whose leading blanks were stripped), so nothing is lost.
-std::string exportedText(const CardRecord& card, Field field);
-
-// A date as the card shows it, DD/MM/YY with each part as stored ("01/06/7_"); empty when all
-// three parts are "__". `day` names the date's day part.
-std::string exportedDate(const CardRecord& card, Field day);
 
 // The texts of one contact on their way into a card. Every member has an initializer, so that
 // values can be written naming only the texts they hold.

@@ -1,7 +1,10 @@
 #include "interchange/card_vcard.h"
 
+#include <string_view>
 #include <vector>
 
+#include "interchange/card_fields.h"
+#include "interchange/card_texts.h"
 #include "text/text_lines.h"
 #include "text/text_ops.h"
 
@@ -47,8 +50,24 @@ void addAddress(std::string& out, const CardRecord& card) {
 // Numbers are text as typed, which in 4.0 must be said, as its default is a URI.
 void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
   const std::string value = version == VcardVersion::v4 ? "VALUE=text;" : "";
-  addText(out, ("TEL;" + value + "TYPE=work,voice").c_str(), exportedText(card, Field::telNo));
-  addText(out, ("TEL;" + value + "TYPE=work,fax").c_str(), exportedText(card, Field::faxNo));
+  for (const CardField& field : kCardFields) {
+    if (field.vcard.kind != VcardKind::telephone) continue;
+    addText(out, (std::string(field.vcard.property) + ";" + value + "TYPE=" + field.vcard.type).c_str(),
+            exportedText(card, field.field));
+  }
+}
+
+// The fields that are text properties of their own: the standard ones, then our own X- ones.
+void addTextProperties(std::string& out, const CardRecord& card) {
+  for (const bool own : {false, true}) {
+    for (const CardField& field : kCardFields) {
+      if (field.vcard.kind != VcardKind::text ||
+          std::string_view(field.vcard.property).starts_with("X-") != own)
+        continue;
+      addText(out, field.vcard.property,
+              isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
+    }
+  }
 }
 
 std::string textOf(const Vcard& vcard, const char* name) {
@@ -143,9 +162,7 @@ std::string vcardOf(const CardRecord& card, VcardVersion version) {
   addNames(out, card, version);
   addAddress(out, card);
   addPhones(out, card, version);
-  addText(out, "NOTE", exportedText(card, Field::notes));
-  addText(out, "X-TELEFILER-LAST-PHONED", exportedDate(card, Field::lastPhonedDay));
-  addText(out, "X-TELEFILER-PHONE-BACK", exportedDate(card, Field::phoneBackDay));
+  addTextProperties(out, card);
   out += vcardLine("END:VCARD");
   return out;
 }
@@ -157,9 +174,8 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   values.contact = contactOf(vcard, values.company);
   addressOf(vcard, values);
   phonesOf(vcard, values);
-  values.notes = textOf(vcard, "NOTE");
-  values.lastPhoned = textOf(vcard, "X-TELEFILER-LAST-PHONED");
-  values.phoneBack = textOf(vcard, "X-TELEFILER-PHONE-BACK");
+  for (const CardField& field : kCardFields)
+    if (field.vcard.kind == VcardKind::text) valueSlot(values, field) = textOf(vcard, field.vcard.property);
   return values;
 }
 

@@ -5,6 +5,7 @@
 
 #include "interchange/card_csv.h"
 #include "interchange/card_import.h"
+#include "interchange/card_texts.h"
 #include "interchange/card_values.h"
 #include "interchange/card_vcard.h"
 
@@ -255,6 +256,29 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   // The line break in Google's note becomes one blank on the card.
   EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
             "likes tea, not coffee");
+}
+
+// A header row is a card file's when it names a column a card's text is read from: ours, another
+// program's whole text, a part of a name, a street or town, or Google's first phone. The number
+// alone, or an address's region alone, names no card.
+TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
+  struct Case {
+    const char* header;
+    bool read;
+  };
+  const Case cases[] = {
+      {"Title,Phone Back", true},    {"x, post code ", true},         {"Organization 1 - Name", true},
+      {"Business Fax", true},        {"Additional Name", true},       {"Address 1 - City", true},
+      {"Business Street", true},     {"Phone 1 - Value", true},       {"Number", false},
+      {"Business State", false},     {"Business Street 2", false},    {"Phone 2 - Value", false},
+      {"Address 1 - PO Box", false}, {"Companies,Telephones", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const ImportFile file = readImportFile(std::string(c.header) + "\r\nsome,value\r\n");
+    EXPECT_EQ(file.error.empty(), c.read) << file.error;
+    EXPECT_EQ(file.records.size(), c.read ? 1u : 0u);
+  }
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {
