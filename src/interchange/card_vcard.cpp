@@ -79,10 +79,13 @@ std::string componentOf(const std::vector<std::string>& components, std::size_t 
   return k < components.size() ? components[k] : std::string();
 }
 
+// Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
+bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
+
 // The contact from FN, except for an organisation's own card: KIND:org in 4.0, or in 3.0 and 2.1
 // an empty N with FN the same as ORG. A card with no FN takes the names of N.
 std::string contactOf(const Vcard& vcard, const std::string& company) {
-  const bool v4 = trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0";
+  const bool v4 = isVersion4(vcard);
   const std::vector<std::string> n = vcardComponents(vcard.find("N") ? vcard.find("N")->value : "");
   std::string names;
   for (const std::string& part : n) names += part;
@@ -120,10 +123,13 @@ void addressOf(const Vcard& vcard, CardValues& values) {
   values.postCode = componentOf(parts, 5);
 }
 
-// A number written as a URI ("tel:+44...") is taken without its scheme.
-std::string numberOf(const VcardProperty& p) {
+// A number written as a URI ("tel:+44...") is taken without its scheme. A TEL is a URI under
+// VALUE=uri, or in 4.0 when no VALUE is given; otherwise it is text, and "tel:" in it was typed.
+std::string numberOf(const VcardProperty& p, bool v4) {
   std::string number = vcardUnescape(p.value);
-  if (upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+  const std::string value = upperCase(p.parameter("VALUE"));
+  const bool uri = value == "URI" || (v4 && value.empty());
+  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
   return number;
 }
 
@@ -138,11 +144,12 @@ bool isVoice(const VcardProperty& p) {
 // The telephone is the first voice number typed work, else the first that is not a fax; the fax
 // is the first fax.
 void phonesOf(const Vcard& vcard, CardValues& values) {
+  const bool v4 = isVersion4(vcard);
   std::string workVoice;
   std::string other;
   for (const VcardProperty& p : vcard.properties) {
     if (p.name != "TEL") continue;
-    const std::string number = numberOf(p);
+    const std::string number = numberOf(p, v4);
     if (p.hasType("fax")) {
       if (values.fax.empty()) values.fax = number;
     } else if (p.hasType("work") && isVoice(p)) {

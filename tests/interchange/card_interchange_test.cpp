@@ -50,6 +50,7 @@ std::vector<CardRecord> HardCards() {
             {Field::phoneBackMonth, "__"},
             {Field::phoneBackYear, "99"}}),
       Card({{Field::company, std::string(30, 'W')}, {Field::notes, "ends in typed underscores__"}}),
+      Card({{Field::telNo, "tel:0113 496"}, {Field::faxNo, "TEL:1"}}),  // a scheme typed as text
   };
 }
 
@@ -256,6 +257,33 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   // The line break in Google's note becomes one blank on the card.
   EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
             "likes tea, not coffee");
+}
+
+// "tel:" is a URI's scheme only where the value is a URI: under VALUE=uri, or in a 4.0 TEL with no
+// VALUE. Anywhere else it is part of the number as typed.
+TEST(CardInterchange, TakesTelOffOnlyAUri) {
+  struct Case {
+    const char* version;  // the VERSION line, or none
+    const char* tel;
+    const char* telephone;
+  };
+  const Case cases[] = {
+      {"VERSION:4.0\r\n", "TEL:tel:0113 1", "0113 1"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=work:TEL:0113 1", "0113 1"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113 1", "tel:0113 1"},
+      {"VERSION:3.0\r\n", "TEL;TYPE=work,voice:tel:0113 1", "tel:0113 1"},
+      {"VERSION:3.0\r\n", "TEL;value=URI:tel:0113 1", "0113 1"},
+      {"VERSION:2.1\r\n", "TEL;WORK:tel:0113 1", "tel:0113 1"},
+      {"", "TEL:tel:0113 1", "tel:0113 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tel);
+    SCOPED_TRACE(c.version);
+    const std::vector<CardValues> got =
+        ValuesOf(std::string("BEGIN:VCARD\r\n") + c.version + "FN:x\r\n" + c.tel + "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].telephone, c.telephone);
+  }
 }
 
 // A header row is a card file's when it names a column a card's text is read from: ours, another
