@@ -3,7 +3,6 @@
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
 #include "interchange/csv.h"
-#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -48,14 +47,6 @@ bool isCardColumn(std::string_view upperName) {
   for (const AddressPart& part : kAddressParts)
     if (part.main && named(part.column)) return true;
   return named(kFirstGooglePhone);
-}
-
-// The lines of a street, less the empty ones at its end; an empty line inside keeps its place.
-std::vector<std::string> streetLines(const std::string& street) {
-  if (street.empty()) return {};
-  std::vector<std::string> lines = textLines(street);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 // Google joins several values of one kind with " ::: "; a card takes the first.

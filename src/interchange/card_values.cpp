@@ -87,6 +87,13 @@ CardOrReason cardFromValues(const CardValues& values) {
   return result;
 }
 
+std::vector<std::string> streetLines(std::string_view street) {
+  if (street.empty()) return {};
+  std::vector<std::string> lines = textLines(street);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {

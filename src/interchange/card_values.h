@@ -34,6 +34,9 @@ struct CardOrReason {
 // control character, a date that card entry would refuse.
 CardOrReason cardFromValues(const CardValues& values);
 
+// The lines of a street, less the empty ones at its end; an empty line inside keeps its place.
+std::vector<std::string> streetLines(std::string_view street);
+
 // The non-empty words joined by one blank: the contact from given, middle and family names.
 std::string joinNames(const std::vector<std::string>& names);
 

@@ -5,7 +5,6 @@
 
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
-#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -111,12 +110,7 @@ void addressOf(const Vcard& vcard, CardValues& values) {
   };
   add(componentOf(parts, 0));  // the post-office box, which old programs still fill
   add(componentOf(parts, 1));
-  const std::string street = componentOf(parts, 2);
-  if (!street.empty()) {
-    std::vector<std::string> lines = textLines(street);
-    while (lines.back().empty()) lines.pop_back();
-    values.addressLines.insert(values.addressLines.end(), lines.begin(), lines.end());
-  }
+  for (std::string& line : streetLines(componentOf(parts, 2))) values.addressLines.push_back(std::move(line));
   add(componentOf(parts, 3));
   add(componentOf(parts, 4));
   add(componentOf(parts, 6));

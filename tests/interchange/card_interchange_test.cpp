@@ -244,6 +244,10 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
          .fax = "01382 2",
          .notes = "Caf\u00e9\r\nopen"},
         {.company = "Org Only", .telephone = "07700 2"}}},
+      // A street of nothing but line ends gives no line.
+      {"a vCard street of line ends only",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nADR:;;\\n\\n;Leeds;;LS1;\r\nEND:VCARD\r\n",
+       {{.contact = "Al", .addressLines = {"Leeds"}, .postCode = "LS1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
