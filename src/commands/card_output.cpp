@@ -1,45 +1,20 @@
 #include "commands/card_output.h"
 
 #include "cards/card_file.h"
-#include "text/cp437.h"
+#include "interchange/card_fields.h"
+#include "interchange/card_texts.h"
 
 namespace tf {
 
 namespace {
 
-// The labels of the card form, in the order the full listing prints the fields.
-struct LabelledField {
-  const char* label;
-  Field field;
-};
-constexpr LabelledField kLabels[] = {
-    {"Company", Field::company},    {"Address", Field::address1}, {"", Field::address2},
-    {"", Field::address3},          {"", Field::address4},        {"", Field::address5},
-    {"Post Code", Field::postCode}, {"Contact", Field::contact},  {"Tel No", Field::telNo},
-    {"Fax No", Field::faxNo},       {"Notes", Field::notes},
-};
 constexpr std::size_t kLabelWidth = 12;  // "Last Phoned" and a blank
 
 // "Label       : value", with no blank after the colon when the value is empty.
-void PrintLabelled(std::ostream& out, std::string_view label, const std::string& value) {
+void printLabelled(std::ostream& out, std::string_view label, const std::string& value) {
   out << label << std::string(kLabelWidth - label.size(), ' ') << ':';
   if (!value.empty()) out << ' ' << value;
   out << '\n';
-}
-
-// The text with each byte the editors never produce given as its code page 437 glyph.
-std::string Printable(std::string_view stored) {
-  std::string text;
-  text.reserve(stored.size());
-  for (const char c : stored) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 32 && byte <= 126) {
-      text += c;
-    } else {
-      text += cp437Glyph(byte);
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -50,32 +25,18 @@ std::optional<CardReader> OpenCardFileForReading(CommandIo& io) {
   return reader;
 }
 
-std::string FieldText(const CardRecord& card, Field field) {
-  std::string_view stored = card.field(field);
-  while (!stored.empty() && (stored.back() == '_' || stored.back() == ' ')) stored.remove_suffix(1);
-  return Printable(stored);
-}
-
-std::string DateText(const CardRecord& card, Field dayField) {
-  const auto part = [&](int offset) {
-    return Printable(card.field(static_cast<Field>(static_cast<int>(dayField) + offset)));
-  };
-  return part(0) + "/" + part(1) + "/" + part(2);
-}
-
 void PrintCardLine(std::ostream& out, const std::string& first, const CardRecord& card) {
-  out << first << '\t' << FieldText(card, Field::company) << '\t' << FieldText(card, Field::contact) << '\t'
-      << FieldText(card, Field::telNo) << '\n';
+  out << first << '\t' << fieldText(card, Field::company) << '\t' << fieldText(card, Field::contact) << '\t'
+      << fieldText(card, Field::telNo) << '\n';
 }
 
 void PrintFullCard(std::ostream& out, std::int32_t number, const CardRecord& card) {
-  PrintLabelled(out, "Card", std::to_string(number));
-  for (const LabelledField& labelled : kLabels) {
-    if (labelled.field == Field::notes) {
-      PrintLabelled(out, "Last Phoned", DateText(card, Field::lastPhonedDay));
-      PrintLabelled(out, "Phone Back", DateText(card, Field::phoneBackDay));
-    }
-    PrintLabelled(out, labelled.label, FieldText(card, labelled.field));
+  printLabelled(out, "Card", std::to_string(number));
+  for (const FieldLayout& layout : kFields) {
+    const CardField* field = cardFieldOf(layout.field);
+    if (field == nullptr) continue;  // a date's month and year, shown with its day
+    printLabelled(out, field->label,
+                  isDate(*field) ? dateText(card, field->field) : fieldText(card, field->field));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands/card_output.h"
+#include "interchange/card_texts.h"
 
 namespace tf {
 
@@ -36,7 +37,7 @@ int RunDue(const DueOptions& options, const Operands&, CommandIo& io) {
   if (!reader) return kExitFailed;
   CardRecord card;
   while (reader->next(card)) {
-    if (IsDue(card, *day)) PrintCardLine(io.out, DateText(card, Field::phoneBackDay), card);
+    if (IsDue(card, *day)) PrintCardLine(io.out, dateText(card, Field::phoneBackDay), card);
   }
   return kExitDone;
 }

@@ -7,9 +7,9 @@
 
 #include "cards/file_replacement.h"
 #include "cards/record_file.h"
-#include "commands/card_csv.h"
 #include "commands/card_output.h"
-#include "commands/card_vcard.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_vcard.h"
 
 namespace tf {
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands/card_output.h"
+#include "interchange/card_texts.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -39,7 +40,7 @@ CardMatcher::CardMatcher(std::string_view text)
 
 bool CardMatcher::matches(const CardRecord& card) const {
   for (const FieldLayout& layout : kFields) {
-    if (upperCase(FieldText(card, layout.field)).find(upperText_) != std::string::npos) return true;
+    if (upperCase(fieldText(card, layout.field)).find(upperText_) != std::string::npos) return true;
   }
   if (digits_.empty()) return false;
   for (const Field field : {Field::telNo, Field::faxNo}) {

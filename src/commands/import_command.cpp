@@ -11,7 +11,7 @@
 
 #include "cards/card_append.h"
 #include "cards/file_input.h"
-#include "commands/card_import.h"
+#include "interchange/card_import.h"
 
 namespace tf {
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "text/utf8.h"
+
 namespace tf {
 
 namespace {
@@ -56,37 +58,14 @@ constexpr std::array<char16_t, 256> kCodePoints = {
 };
 // clang-format on
 
-// One glyph in UTF-8; every code point above fits in three bytes.
-struct Utf8Glyph {
-  std::array<char, 3> bytes{};
-  std::size_t length = 0;
-};
-
-// Encodes a code point below U+10000 as UTF-8.
-constexpr Utf8Glyph encodeUtf8(char32_t c) {
-  Utf8Glyph glyph;
-  if (c < 0x80) {
-    glyph.bytes = {static_cast<char>(c), 0, 0};
-    glyph.length = 1;
-  } else if (c < 0x800) {
-    glyph.bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
-    glyph.length = 2;
-  } else {
-    glyph.bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                   static_cast<char>(0x80 | (c & 0x3F))};
-    glyph.length = 3;
-  }
-  return glyph;
-}
-
 // The UTF-8 of all 256 glyphs, made once at compile time.
-constexpr std::array<Utf8Glyph, 256> makeGlyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
+constexpr std::array<Utf8Char, 256> makeGlyphs() {
+  std::array<Utf8Char, 256> glyphs{};
   for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = encodeUtf8(kCodePoints[i]);
   return glyphs;
 }
 
-constexpr std::array<Utf8Glyph, 256> kGlyphs = makeGlyphs();
+constexpr std::array<Utf8Char, 256> kGlyphs = makeGlyphs();
 
 // Characters that look the same as a glyph of the set but have another code point: Greek small beta
 // for the sharp s, Greek mu for the micro sign, the ohm sign for omega, and so on.
@@ -108,9 +87,13 @@ constexpr Alias kAliases[] = {
 
 char32_t cp437CodePoint(std::uint8_t byte) { return kCodePoints[byte]; }
 
-std::string_view cp437Glyph(std::uint8_t byte) {
-  const Utf8Glyph& glyph = kGlyphs[byte];
-  return {glyph.bytes.data(), glyph.length};
+std::string_view cp437Glyph(std::uint8_t byte) { return kGlyphs[byte].view(); }
+
+std::string cp437ToUtf8(std::string_view cardText) {
+  std::string out;
+  out.reserve(cardText.size());
+  for (const char c : cardText) out += cp437Glyph(static_cast<std::uint8_t>(c));
+  return out;
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {

@@ -1,9 +1,9 @@
-#include "commands/card_import.h"
+#include "interchange/card_import.h"
 
-#include "commands/card_csv.h"
-#include "commands/card_vcard.h"
-#include "commands/csv.h"
-#include "commands/vcard.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_vcard.h"
+#include "interchange/csv.h"
+#include "interchange/vcard.h"
 #include "text/text_ops.h"
 
 namespace tf {

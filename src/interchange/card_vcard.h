@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cards/card_record.h"
-#include "commands/card_values.h"
-#include "commands/vcard.h"
+#include "interchange/card_values.h"
+#include "interchange/vcard.h"
 
 namespace tf {
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "cards/card_record.h"
-#include "commands/card_values.h"
+#include "interchange/card_fields.h"
+#include "interchange/card_values.h"
 
 namespace tf {
 
@@ -31,9 +32,10 @@ class CsvColumns {
  private:
   bool has(const char* name) const;
   std::string get(const std::vector<std::string>& fields, const char* name) const;
-  // The first of some columns that holds anything.
-  std::string firstOf(const std::vector<std::string>& fields, std::initializer_list<const char*> names) const;
-  std::vector<std::string> addressLines(const std::vector<std::string>& fields) const;
+  // A field's text from our own column, else from the first of its aliases that holds anything.
+  std::string firstOf(const std::vector<std::string>& fields, const CardField& field) const;
+  std::string contactFromParts(const std::vector<std::string>& fields) const;
+  std::vector<std::string> addressFromParts(const std::vector<std::string>& fields) const;
   void googlePhones(const std::vector<std::string>& fields, CardValues& values) const;
 
   std::map<std::string, std::size_t> columns_;  // upper-cased name to its place

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/card_csv.h"
-#include "commands/card_import.h"
-#include "commands/card_values.h"
-#include "commands/card_vcard.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_import.h"
+#include "interchange/card_texts.h"
+#include "interchange/card_values.h"
+#include "interchange/card_vcard.h"
 
 namespace tf {
 namespace {
@@ -49,6 +50,7 @@ std::vector<CardRecord> HardCards() {
             {Field::phoneBackMonth, "__"},
             {Field::phoneBackYear, "99"}}),
       Card({{Field::company, std::string(30, 'W')}, {Field::notes, "ends in typed underscores__"}}),
+      Card({{Field::telNo, "tel:0113 496"}, {Field::faxNo, "TEL:1"}}),  // a scheme typed as text
   };
 }
 
@@ -242,6 +244,10 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
          .fax = "01382 2",
          .notes = "Caf\u00e9\r\nopen"},
         {.company = "Org Only", .telephone = "07700 2"}}},
+      // A street of nothing but line ends gives no line.
+      {"a vCard street of line ends only",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nADR:;;\\n\\n;Leeds;;LS1;\r\nEND:VCARD\r\n",
+       {{.contact = "Al", .addressLines = {"Leeds"}, .postCode = "LS1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,6 +261,56 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   // The line break in Google's note becomes one blank on the card.
   EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
             "likes tea, not coffee");
+}
+
+// "tel:" is a URI's scheme only where the value is a URI: under VALUE=uri, or in a 4.0 TEL with no
+// VALUE. Anywhere else it is part of the number as typed.
+TEST(CardInterchange, TakesTelOffOnlyAUri) {
+  struct Case {
+    const char* version;  // the VERSION line, or none
+    const char* tel;
+    const char* telephone;
+  };
+  const Case cases[] = {
+      {"VERSION:4.0\r\n", "TEL:tel:0113 1", "0113 1"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=work:TEL:0113 1", "0113 1"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113 1", "tel:0113 1"},
+      {"VERSION:3.0\r\n", "TEL;TYPE=work,voice:tel:0113 1", "tel:0113 1"},
+      {"VERSION:3.0\r\n", "TEL;value=URI:tel:0113 1", "0113 1"},
+      {"VERSION:2.1\r\n", "TEL;WORK:tel:0113 1", "tel:0113 1"},
+      {"", "TEL:tel:0113 1", "tel:0113 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tel);
+    SCOPED_TRACE(c.version);
+    const std::vector<CardValues> got =
+        ValuesOf(std::string("BEGIN:VCARD\r\n") + c.version + "FN:x\r\n" + c.tel + "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].telephone, c.telephone);
+  }
+}
+
+// A header row is a card file's when it names a column a card's text is read from: ours, another
+// program's whole text, a part of a name, a street or town, or Google's first phone. The number
+// alone, or an address's region alone, names no card.
+TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
+  struct Case {
+    const char* header;
+    bool read;
+  };
+  const Case cases[] = {
+      {"Title,Phone Back", true},    {"x, post code ", true},         {"Organization 1 - Name", true},
+      {"Business Fax", true},        {"Additional Name", true},       {"Address 1 - City", true},
+      {"Business Street", true},     {"Phone 1 - Value", true},       {"Number", false},
+      {"Business State", false},     {"Business Street 2", false},    {"Phone 2 - Value", false},
+      {"Address 1 - PO Box", false}, {"Companies,Telephones", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const ImportFile file = readImportFile(std::string(c.header) + "\r\nsome,value\r\n");
+    EXPECT_EQ(file.error.empty(), c.read) << file.error;
+    EXPECT_EQ(file.records.size(), c.read ? 1u : 0u);
+  }
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {

@@ -1,30 +1,43 @@
-#include "commands/csv.h"
+#include "interchange/csv.h"
+
+#include "text/text_lines.h"
 
 namespace tf {
 
 namespace {
 
-// Reads records one character at a time; `quoted` is true between an opening and a closing quote.
+// Reads records line by line, and each line one character at a time; `quoted` is true between an
+// opening and a closing quote, where a line end is part of the field.
 class CsvParser {
  public:
-  explicit CsvParser(std::string_view text) : text_(text) {}
+  explicit CsvParser(std::string_view text) : rest_(text) {}
 
   std::vector<CsvRecord> run() {
-    while (i_ < text_.size()) step();
+    while (!rest_.empty()) {
+      const TextLine line = firstLine(rest_);
+      rest_.remove_prefix(line.text.size() + line.end.size());
+      for (std::size_t i = 0; i < line.text.size(); ++i) step(line.text, i);
+      if (quoted_) {
+        field_ += line.end;
+      } else {
+        endRecord();
+      }
+    }
     if (quoted_) record_.unterminated = true;
     endRecord();
     return std::move(records_);
   }
 
  private:
-  void step() {
-    const char c = text_[i_++];
+  // One character of a line at `i`; a doubled quote inside quotes moves past both.
+  void step(std::string_view line, std::size_t& i) {
+    const char c = line[i];
     if (quoted_) {
       if (c != '"') {
         field_ += c;
-      } else if (i_ < text_.size() && text_[i_] == '"') {
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
         field_ += '"';
-        ++i_;
+        ++i;
       } else {
         quoted_ = false;
       }
@@ -32,9 +45,6 @@ class CsvParser {
       quoted_ = fieldStarted_ = true;
     } else if (c == ',') {
       endField();
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i_ < text_.size() && text_[i_] == '\n') ++i_;
-      endRecord();
     } else {
       field_ += c;
       fieldStarted_ = true;
@@ -59,8 +69,7 @@ class CsvParser {
     fieldStarted_ = false;
   }
 
-  std::string_view text_;
-  std::size_t i_ = 0;
+  std::string_view rest_;  // the lines not read yet
   bool quoted_ = false;
   bool fieldStarted_ = false;
   std::string field_;

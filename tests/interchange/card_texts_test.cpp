@@ -1,6 +1,6 @@
-// The texts of a card as the commands print them.
+// The texts of a card as the commands print them and as an export writes them.
 
-#include "commands/card_output.h"
+#include "interchange/card_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +34,15 @@ TEST(FieldText, DropsOnlyTheFillAfterTheText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CardRecord card = testing::TypedCard(1, {{Field::company, c.stored}});
-    EXPECT_EQ(FieldText(card, Field::company), c.printed);
+    EXPECT_EQ(fieldText(card, Field::company), c.printed);
   }
 }
 
 TEST(DateText, ShowsTheDateAsTheCardDoes) {
   const CardRecord card = testing::TypedCard(
       1, {{Field::phoneBackDay, "10"}, {Field::phoneBackMonth, "__"}, {Field::phoneBackYear, "5_"}});
-  EXPECT_EQ(DateText(card, Field::phoneBackDay), "10/__/5_");
-  EXPECT_EQ(DateText(card, Field::lastPhonedDay), "__/__/__");
+  EXPECT_EQ(dateText(card, Field::phoneBackDay), "10/__/5_");
+  EXPECT_EQ(dateText(card, Field::lastPhonedDay), "__/__/__");
 }
 
 }  // namespace

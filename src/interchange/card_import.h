@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/card_values.h"
+#include "interchange/card_values.h"
 
 namespace tf {
 

@@ -1,7 +1,10 @@
-#include "commands/card_vcard.h"
+#include "interchange/card_vcard.h"
 
+#include <string_view>
 #include <vector>
 
+#include "interchange/card_fields.h"
+#include "interchange/card_texts.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -46,8 +49,24 @@ void addAddress(std::string& out, const CardRecord& card) {
 // Numbers are text as typed, which in 4.0 must be said, as its default is a URI.
 void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
   const std::string value = version == VcardVersion::v4 ? "VALUE=text;" : "";
-  addText(out, ("TEL;" + value + "TYPE=work,voice").c_str(), exportedText(card, Field::telNo));
-  addText(out, ("TEL;" + value + "TYPE=work,fax").c_str(), exportedText(card, Field::faxNo));
+  for (const CardField& field : kCardFields) {
+    if (field.vcard.kind != VcardKind::telephone) continue;
+    addText(out, (std::string(field.vcard.property) + ";" + value + "TYPE=" + field.vcard.type).c_str(),
+            exportedText(card, field.field));
+  }
+}
+
+// The fields that are text properties of their own: the standard ones, then our own X- ones.
+void addTextProperties(std::string& out, const CardRecord& card) {
+  for (const bool own : {false, true}) {
+    for (const CardField& field : kCardFields) {
+      if (field.vcard.kind != VcardKind::text ||
+          std::string_view(field.vcard.property).starts_with("X-") != own)
+        continue;
+      addText(out, field.vcard.property,
+              isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
+    }
+  }
 }
 
 std::string textOf(const Vcard& vcard, const char* name) {
@@ -59,10 +78,13 @@ std::string componentOf(const std::vector<std::string>& components, std::size_t 
   return k < components.size() ? components[k] : std::string();
 }
 
+// Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
+bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
+
 // The contact from FN, except for an organisation's own card: KIND:org in 4.0, or in 3.0 and 2.1
 // an empty N with FN the same as ORG. A card with no FN takes the names of N.
 std::string contactOf(const Vcard& vcard, const std::string& company) {
-  const bool v4 = trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0";
+  const bool v4 = isVersion4(vcard);
   const std::vector<std::string> n = vcardComponents(vcard.find("N") ? vcard.find("N")->value : "");
   std::string names;
   for (const std::string& part : n) names += part;
@@ -88,22 +110,20 @@ void addressOf(const Vcard& vcard, CardValues& values) {
   };
   add(componentOf(parts, 0));  // the post-office box, which old programs still fill
   add(componentOf(parts, 1));
-  const std::string street = componentOf(parts, 2);
-  if (!street.empty()) {
-    std::vector<std::string> lines = textLines(street);
-    while (lines.back().empty()) lines.pop_back();
-    values.addressLines.insert(values.addressLines.end(), lines.begin(), lines.end());
-  }
+  for (std::string& line : streetLines(componentOf(parts, 2))) values.addressLines.push_back(std::move(line));
   add(componentOf(parts, 3));
   add(componentOf(parts, 4));
   add(componentOf(parts, 6));
   values.postCode = componentOf(parts, 5);
 }
 
-// A number written as a URI ("tel:+44...") is taken without its scheme.
-std::string numberOf(const VcardProperty& p) {
+// A number written as a URI ("tel:+44...") is taken without its scheme. A TEL is a URI under
+// VALUE=uri, or in 4.0 when no VALUE is given; otherwise it is text, and "tel:" in it was typed.
+std::string numberOf(const VcardProperty& p, bool v4) {
   std::string number = vcardUnescape(p.value);
-  if (upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+  const std::string value = upperCase(p.parameter("VALUE"));
+  const bool uri = value == "URI" || (v4 && value.empty());
+  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
   return number;
 }
 
@@ -118,11 +138,12 @@ bool isVoice(const VcardProperty& p) {
 // The telephone is the first voice number typed work, else the first that is not a fax; the fax
 // is the first fax.
 void phonesOf(const Vcard& vcard, CardValues& values) {
+  const bool v4 = isVersion4(vcard);
   std::string workVoice;
   std::string other;
   for (const VcardProperty& p : vcard.properties) {
     if (p.name != "TEL") continue;
-    const std::string number = numberOf(p);
+    const std::string number = numberOf(p, v4);
     if (p.hasType("fax")) {
       if (values.fax.empty()) values.fax = number;
     } else if (p.hasType("work") && isVoice(p)) {
@@ -142,9 +163,7 @@ std::string vcardOf(const CardRecord& card, VcardVersion version) {
   addNames(out, card, version);
   addAddress(out, card);
   addPhones(out, card, version);
-  addText(out, "NOTE", exportedText(card, Field::notes));
-  addText(out, "X-TELEFILER-LAST-PHONED", exportedDate(card, Field::lastPhonedDay));
-  addText(out, "X-TELEFILER-PHONE-BACK", exportedDate(card, Field::phoneBackDay));
+  addTextProperties(out, card);
   out += vcardLine("END:VCARD");
   return out;
 }
@@ -156,9 +175,8 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   values.contact = contactOf(vcard, values.company);
   addressOf(vcard, values);
   phonesOf(vcard, values);
-  values.notes = textOf(vcard, "NOTE");
-  values.lastPhoned = textOf(vcard, "X-TELEFILER-LAST-PHONED");
-  values.phoneBack = textOf(vcard, "X-TELEFILER-PHONE-BACK");
+  for (const CardField& field : kCardFields)
+    if (field.vcard.kind == VcardKind::text) valueSlot(values, field) = textOf(vcard, field.vcard.property);
   return values;
 }
 

@@ -1,5 +1,5 @@
-// A card's fields as the texts other programs exchange (UTF-8, no fill), and the way back: the card
-// a set of such texts makes, or why card entry would not have taken them.
+// The texts of one contact as other programs exchange them (UTF-8, no fill), and the card they
+// make, or why card entry would not have taken them.
 #pragma once
 
 #include <string>
@@ -9,14 +9,6 @@
 #include "cards/card_record.h"
 
 namespace tf {
-
-// The stored text of a field less its trailing "_" fill, in UTF-8. Typed blanks stay, and so does
-// fill that blanks follow (a company whose leading blanks were stripped), so nothing is lost.
-std::string exportedText(const CardRecord& card, Field field);
-
-// A date as the card shows it, DD/MM/YY with each part as stored ("01/06/7_"); empty when all
-// three parts are "__". `day` names the date's day part.
-std::string exportedDate(const CardRecord& card, Field day);
 
 // The texts of one contact on their way into a card. Every member has an initializer, so that
 // values can be written naming only the texts they hold.
@@ -42,11 +34,8 @@ struct CardOrReason {
 // control character, a date that card entry would refuse.
 CardOrReason cardFromValues(const CardValues& values);
 
-// The lines of a text, split at CRLF, LF or CR.
-std::vector<std::string> textLines(std::string_view text);
-
-// A text on one line: each line break becomes one blank.
-std::string oneLine(std::string_view text);
+// The lines of a street, less the empty ones at its end; an empty line inside keeps its place.
+std::vector<std::string> streetLines(std::string_view street);
 
 // The non-empty words joined by one blank: the contact from given, middle and family names.
 std::string joinNames(const std::vector<std::string>& names);

@@ -1,4 +1,4 @@
-#include "commands/utf8_text.h"
+#include "interchange/utf8_text.h"
 
 #include <array>
 #include <cstdint>
@@ -6,6 +6,7 @@
 
 #include "text/cp437.h"
 #include "text/text_ops.h"
+#include "text/utf8.h"
 
 namespace tf {
 
@@ -33,28 +34,6 @@ std::string codePointName(char32_t c) {
   return name;
 }
 
-// Reads one UTF-8 character at `i`, moving past it; nothing for a malformed, overlong or surrogate
-// sequence.
-std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  int length = lead < 0x80           ? 1
-               : (lead >> 5) == 0x6  ? 2
-               : (lead >> 4) == 0xE  ? 3
-               : (lead >> 3) == 0x1E ? 4
-                                     : 0;
-  if (length == 0 || i + length > s.size()) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(s[i + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  constexpr std::array<char32_t, 5> kLowest = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLowest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  i += length;
-  return c;
-}
-
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the set has no character.
 constexpr std::array<char16_t, 32> kWindows1252 = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -64,6 +43,7 @@ constexpr std::array<char16_t, 32> kWindows1252 = {
 
 enum class Charset { utf8, latin1, windows1252, cp437, unknown };
 
+// The character set a CHARSET parameter names; an empty name is UTF-8, our own.
 Charset charsetNamed(std::string_view name) {
   const std::string upper = upperCase(name);
   if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII")
@@ -75,31 +55,6 @@ Charset charsetNamed(std::string_view name) {
 }
 
 }  // namespace
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string cp437ToUtf8(std::string_view cardText) {
-  std::string out;
-  out.reserve(cardText.size());
-  for (const char c : cardText) out += cp437Glyph(static_cast<std::uint8_t>(c));
-  return out;
-}
 
 Cp437Text utf8ToCp437(std::string_view utf8) {
   Cp437Text result;

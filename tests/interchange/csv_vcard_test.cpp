@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/csv.h"
-#include "commands/utf8_text.h"
-#include "commands/vcard.h"
+#include "interchange/csv.h"
+#include "interchange/utf8_text.h"
+#include "interchange/vcard.h"
+#include "text/cp437.h"
 
 namespace tf {
 namespace {

@@ -1,5 +1,5 @@
-// Card text (code page 437, one byte per character) to and from UTF-8, and the few character sets
-// that other programs name in their vCards.
+// UTF-8 into card text (code page 437, one byte per character), and the few character sets that
+// other programs name in their vCards; the way out is cp437ToUtf8.
 #pragma once
 
 #include <optional>
@@ -7,9 +7,6 @@
 #include <string_view>
 
 namespace tf {
-
-// Each byte as the glyph the card form shows for it, in UTF-8.
-std::string cp437ToUtf8(std::string_view cardText);
 
 // A UTF-8 text in code page 437, or why it cannot be held in a card.
 struct Cp437Text {
@@ -24,8 +21,5 @@ Cp437Text utf8ToCp437(std::string_view utf8);
 // The UTF-8 of a value given in a named character set (UTF-8, US-ASCII, ISO-8859-1, Windows-1252,
 // IBM437); nothing for a set we do not know.
 std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset);
-
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace tf

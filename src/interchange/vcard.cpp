@@ -1,8 +1,9 @@
-#include "commands/vcard.h"
+#include "interchange/vcard.h"
 
 #include <cstdint>
 
-#include "commands/utf8_text.h"
+#include "interchange/utf8_text.h"
+#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -12,20 +13,6 @@ namespace {
 constexpr std::size_t kLineOctets = 75;
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The physical lines of a text; CRLF, LF and CR all end a line.
-std::vector<std::string_view> physicalLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // Where the name and parameters end: the first colon outside double quotes.
 std::size_t valueColon(std::string_view line) {
@@ -49,7 +36,9 @@ bool continuesQuotedPrintable(std::string_view line) {
 // character split by a fold comes back whole.
 std::vector<std::string> logicalLines(std::string_view text) {
   std::vector<std::string> lines;
-  for (const std::string_view line : physicalLines(text)) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const auto [line, end] = firstLine(rest);
+    rest.remove_prefix(line.size() + end.size());
     if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
       lines.back() += line.substr(1);
     } else if (!lines.empty() && continuesQuotedPrintable(lines.back())) {

@@ -1,0 +1,158 @@
+#include "interchange/card_csv.h"
+
+#include "interchange/card_fields.h"
+#include "interchange/card_texts.h"
+#include "interchange/csv.h"
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+// The parts of a name that other programs give in columns of their own, each under either of two
+// names; joined, they make the contact when there is no Contact column.
+constexpr const char* kNameParts[][2] = {
+    {"First Name", "Given Name"}, {"Middle Name", "Additional Name"}, {"Last Name", "Family Name"}};
+
+// The parts of an address that other programs give in columns of their own, in the order they fill
+// the card's lines. A street may hold several lines; the main parts, street and town, on their own
+// show that a header row names a contact's columns.
+struct AddressPart {
+  const char* column;
+  bool street;
+  bool main;
+};
+constexpr AddressPart kAddressParts[] = {
+    {"Address 1 - PO Box", false, false},  {"Address 1 - Extended Address", false, false},
+    {"Address 1 - Street", true, true},    {"Business Street", true, true},
+    {"Business Street 2", true, false},    {"Business Street 3", true, false},
+    {"Address 1 - City", false, true},     {"Address 1 - Region", false, false},
+    {"Address 1 - Country", false, false}, {"Business City", false, true},
+    {"Business State", false, false},      {"Business Country/Region", false, false},
+};
+
+// Google numbers its phones from 1; the first one's value column tells a header of Google's.
+constexpr const char* kFirstGooglePhone = "Phone 1 - Value";
+
+// Whether a column, letter case ignored, is one we read a card's text from.
+bool isCardColumn(std::string_view upperName) {
+  const auto named = [upperName](const char* column) { return upperCase(column) == upperName; };
+  for (const CardField& field : kCardFields) {
+    if (named(field.column)) return true;
+    for (const char* alias : field.aliases)
+      if (named(alias)) return true;
+  }
+  for (const auto& part : kNameParts)
+    if (named(part[0]) || named(part[1])) return true;
+  for (const AddressPart& part : kAddressParts)
+    if (part.main && named(part.column)) return true;
+  return named(kFirstGooglePhone);
+}
+
+// Google joins several values of one kind with " ::: "; a card takes the first.
+std::string firstValue(const std::string& value) { return value.substr(0, value.find(" ::: ")); }
+
+}  // namespace
+
+std::string csvHeaderLine() {
+  std::vector<std::string> columns{"Number"};
+  for (const CardField& field : kCardFields) columns.emplace_back(field.column);
+  return csvLine(columns);
+}
+
+std::string csvCardLine(const CardRecord& card, std::int32_t number) {
+  std::vector<std::string> fields{std::to_string(number)};
+  for (const CardField& field : kCardFields)
+    fields.push_back(isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
+  return csvLine(fields);
+}
+
+std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>& header) {
+  CsvColumns columns;
+  bool known = false;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string name = upperCase(trimTrailing(trimLeading(header[k])));
+    known = known || isCardColumn(name);
+    columns.columns_.emplace(name, k);  // the first of a name wins
+  }
+  if (!known) return std::nullopt;
+  return columns;
+}
+
+bool CsvColumns::has(const char* name) const { return columns_.count(upperCase(name)) > 0; }
+
+std::string CsvColumns::get(const std::vector<std::string>& fields, const char* name) const {
+  const auto column = columns_.find(upperCase(name));
+  if (column == columns_.end() || column->second >= fields.size()) return {};
+  return fields[column->second];
+}
+
+std::string CsvColumns::firstOf(const std::vector<std::string>& fields, const CardField& field) const {
+  if (std::string value = get(fields, field.column); !value.empty()) return value;
+  for (const char* alias : field.aliases)
+    if (std::string value = get(fields, alias); !value.empty()) return value;
+  return {};
+}
+
+// The contact from the parts of a name, each the first of its two columns that holds anything.
+std::string CsvColumns::contactFromParts(const std::vector<std::string>& fields) const {
+  std::vector<std::string> names;
+  for (const auto& part : kNameParts) {
+    std::string name = get(fields, part[0]);
+    names.push_back(name.empty() ? get(fields, part[1]) : name);
+  }
+  return joinNames(names);
+}
+
+// The address from other programs' parts: each street's lines, then the other parts, in order, an
+// empty one taking no line.
+std::vector<std::string> CsvColumns::addressFromParts(const std::vector<std::string>& fields) const {
+  std::vector<std::string> lines;
+  for (const AddressPart& part : kAddressParts) {
+    const std::string text = get(fields, part.column);
+    if (part.street) {
+      for (const std::string& line : streetLines(text)) lines.push_back(line);
+    } else if (!text.empty()) {
+      lines.push_back(text);
+    }
+  }
+  return lines;
+}
+
+// Google's numbered phones: a label holding "fax" is the fax, the first other one the telephone.
+void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues& values) const {
+  for (int n = 1;; ++n) {
+    const std::string prefix = "Phone " + std::to_string(n) + " - ";
+    if (!has((prefix + "Value").c_str())) break;
+    const std::string value = firstValue(get(fields, (prefix + "Value").c_str()));
+    if (value.empty()) continue;
+    std::string label = get(fields, (prefix + "Label").c_str());
+    if (label.empty()) label = get(fields, (prefix + "Type").c_str());
+    const bool fax = upperCase(label).find("FAX") != std::string::npos;
+    std::string& slot = fax ? values.fax : values.telephone;
+    if (slot.empty()) slot = value;
+  }
+}
+
+// Each text from our own column or its aliases; then what other programs split or number: the
+// contact from the parts of a name, the address from its parts (unless our own address lines are
+// there, which keep their places) and the phones Google numbers.
+CardValues CsvColumns::values(const std::vector<std::string>& fields) const {
+  CardValues values;
+  bool ownAddress = false;
+  for (const CardField& field : kCardFields) {
+    valueSlot(values, field) = firstOf(fields, field);
+    if (field.text == nullptr) ownAddress = ownAddress || has(field.column);
+  }
+  if (!has(cardFieldOf(Field::contact)->column)) values.contact = contactFromParts(fields);
+  if (!ownAddress) values.addressLines = addressFromParts(fields);
+  if (values.telephone.empty() || values.fax.empty()) {
+    CardValues google;
+    googlePhones(fields, google);
+    if (values.telephone.empty()) values.telephone = google.telephone;
+    if (values.fax.empty()) values.fax = google.fax;
+  }
+  return values;
+}
+
+}  // namespace tf
