@@ -20,6 +20,7 @@ struct SyncLink {
   std::string file;            // its name in the folder
   std::uint64_t fileHash = 0;  // of its bytes at the last sync
   CardText card{};             // the card's text at the last sync
+  bool operator==(const SyncLink&) const = default;
 };
 
 struct SyncState {

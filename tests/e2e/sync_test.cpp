@@ -367,8 +367,12 @@ TEST_F(SyncWorld, AContactThatDoesNotFitIsRefusedAndTheRestSyncs) {
   EXPECT_EQ(VcardsIn(laptop()).size(), 3u);  // nothing doubled, the refused file left
 }
 
-TEST_F(SyncWorld, TheScreensLockRefusesTheSync) {
+TEST_F(SyncWorld, TheScreensLockRefusesTheSyncAndADryRunWritesNothing) {
   Cards({kAcme});
+  const PlainRun dry = RunCommand(root(), {"sync", "--dry-run", "laptop"});
+  EXPECT_EQ(dry.exitStatus, 0) << dry.err;
+  EXPECT_NE(dry.out.find(".vcf written for card 1 (Acme)"), std::string::npos) << dry.out;
+  EXPECT_TRUE(VcardsIn(laptop()).empty());
   const int fd = ::open((root() / "tfc1").c_str(), O_RDWR);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   const PlainRun run = RunCommand(root(), {"sync", "laptop"});
