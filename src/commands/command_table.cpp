@@ -7,6 +7,7 @@
 #include "commands/export_command.h"
 #include "commands/find_command.h"
 #include "commands/import_command.h"
+#include "commands/sync_command.h"
 
 namespace tf {
 
@@ -32,6 +33,17 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr OptionSpec kImportOptions[] = {
     flagOption<&ImportOptions::check>("check", 0, "read and report everything, write nothing"),
     flagOption<&ImportOptions::skipBad>("skip-bad", 0, "import the good records even when some are refused"),
+};
+
+constexpr OptionSpec kSyncCommandOptions[] = {
+    valueOption<&SyncCommandOptions::format>("format", 0, "vcard3|vcard",
+                                             "vCard 3.0 (the default) or 4.0 for the files of new cards"),
+    valueOption<&SyncCommandOptions::prefer>("prefer", 0, "cards|folder",
+                                             "settle each conflict for the card file or for the folder"),
+    flagOption<&SyncCommandOptions::forceDelete>("force-delete", 0,
+                                                 "delete even when most cards or files would go"),
+    flagOption<&SyncCommandOptions::dryRun>("dry-run", 0, "print what would change and write nothing"),
+    flagOption<&SyncCommandOptions::verbose>("verbose", 'v', "print one line per change"),
 };
 
 // A new command is one more entry here (see src/commands/arguments.h).
@@ -96,6 +108,27 @@ constexpr CommandSpec kCommands[] = {
         .maxOperands = 1,
         .operandName = "FILE",
         .run = commandRun<RunImport>(),
+    },
+    {
+        .name = "sync",
+        .summary = "keep the cards in step, both ways, with a folder of vCards (vdirsyncer, khard)",
+        .usage =
+            "[--format vcard3|vcard] [--prefer cards|folder] [--force-delete] [--dry-run] [--verbose] DIR",
+        .help = "Keeps the cards and DIR, a folder of .vcf files one contact each (as vdirsyncer and\n"
+                "khard keep one), in step both ways; DIR is made when missing. A new card gets a file\n"
+                "<UID>.vcf; a card changed here rewrites only what the card holds in its file, so the\n"
+                "phone's e-mail, photo and other numbers stay; a file changed there alters its card in\n"
+                "place; a removal on one side removes on the other. A card and its file both changed\n"
+                "is a conflict: both are left and named, unless --prefer settles it. A file a card\n"
+                "cannot hold is refused with its reason. Deleting every card, or more than half of\n"
+                "more than five, is held back unless --force-delete; the same holds for files. The\n"
+                "state is kept in DIR/.telefiler-sync. Exit status 1 when conflicts or refusals are\n"
+                "left. A round: vdirsyncer sync; telefiler sync DIR; vdirsyncer sync.\n",
+        .options = kSyncCommandOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "DIR",
+        .run = commandRun<RunSync>(),
     },
 };
 

@@ -5,6 +5,7 @@
 
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
+#include "interchange/utf8_text.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -34,8 +35,9 @@ void addNames(std::string& out, const CardRecord& card, VcardVersion version) {
   const std::string company = exportedText(card, Field::company);
   if (version == VcardVersion::v4 && contact.empty()) out += vcardLine("KIND:org");
   out += vcardLine("FN:" + vcardEscape(contact.empty() ? company : contact));
-  // 3.0 requires N; the contact goes in whole as the family name, as we cannot tell its parts.
-  if (version == VcardVersion::v3) out += vcardLine("N:" + vcardEscape(contact) + ";;;;");
+  // 3.0 requires N, and programs that edit 4.0 cards want one; the contact goes in whole as the
+  // family name, as we cannot tell its parts.
+  out += vcardLine("N:" + vcardEscape(contact) + ";;;;");
   addText(out, "ORG", company);
 }
 
@@ -117,6 +119,17 @@ void addressOf(const Vcard& vcard, CardValues& values) {
   values.postCode = componentOf(parts, 5);
 }
 
+// A number too long for the card's field loses its blanks, points, dashes and brackets when it
+// then fits: "+44 113 496 0000" is held as "+441134960000". One that does not fit either way is
+// left whole, to be refused.
+std::string squeezedNumber(std::string number) {
+  if (utf8ToCp437(number).text.size() <= layoutOf(Field::telNo).width) return number;
+  std::string squeezed;
+  for (const char c : number)
+    if (c != ' ' && c != '.' && c != '-' && c != '(' && c != ')') squeezed += c;
+  return utf8ToCp437(squeezed).text.size() <= layoutOf(Field::telNo).width ? squeezed : number;
+}
+
 // A number written as a URI ("tel:+44...") is taken without its scheme. A TEL is a URI under
 // VALUE=uri, or in 4.0 when no VALUE is given; otherwise it is text, and "tel:" in it was typed.
 std::string numberOf(const VcardProperty& p, bool v4) {
@@ -124,7 +137,7 @@ std::string numberOf(const VcardProperty& p, bool v4) {
   const std::string value = upperCase(p.parameter("VALUE"));
   const bool uri = value == "URI" || (v4 && value.empty());
   if (uri && upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
-  return number;
+  return squeezedNumber(number);
 }
 
 bool isVoice(const VcardProperty& p) {

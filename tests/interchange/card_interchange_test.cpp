@@ -108,7 +108,7 @@ TEST(CardInterchange, ExportsTextsWithoutFillAndDatesAsShown) {
       "Number,Company,Contact,Address 1,Address 2,Address 3,Address 4,Address 5,Post Code,Telephone,Fax,"
       "Last Phoned,Phone Back,Notes\r\n");
   EXPECT_EQ(vcardOf(HardCards()[5], VcardVersion::v4),
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\nN:;;;;\r\n"
             "ADR;TYPE=work:;;\\n2nd line\\n\\n4th\\, with comma;;;LS1 1AA;\r\nEND:VCARD\r\n");
   EXPECT_EQ(vcardOf(HardCards()[8], VcardVersion::v3),
             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No company\r\nN:No company;;;;\r\nEND:VCARD\r\n");
@@ -310,6 +310,30 @@ TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
     const ImportFile file = readImportFile(std::string(c.header) + "\r\nsome,value\r\n");
     EXPECT_EQ(file.error.empty(), c.read) << file.error;
     EXPECT_EQ(file.records.size(), c.read ? 1u : 0u);
+  }
+}
+
+TEST(CardInterchange, SqueezesANumberTooLongForItsFieldWhenThatMakesItFit) {
+  struct Case {
+    const char* tel;
+    const char* telephone;
+    const char* fax;
+  };
+  const Case cases[] = {
+      {"TEL;TYPE=work:+44 113 496 0000\r\nTEL;TYPE=fax:+44 113 496 0001 9999\r\n", "+441134960000",
+       "+44 113 496 0001 9999"},
+      {"TEL;TYPE=work:0113 496 0000\r\nTEL;TYPE=fax:+44 (0)113 496.0001\r\n", "0113 496 0000",
+       "+4401134960001"},
+      {"TEL;TYPE=work:+44 1234 567 890 123\r\n", "+44 1234 567 890 123", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tel);
+    const std::vector<Vcard> cards =
+        parseVcards(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n") + c.tel + "END:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    const CardValues values = valuesFromVcard(cards[0]);
+    EXPECT_EQ(values.telephone, c.telephone);
+    EXPECT_EQ(values.fax, c.fax);
   }
 }
 

@@ -1,0 +1,62 @@
+// A sync with nothing changed, 10,000 cards each with its file: the card file, the state and every
+// file read and compared, nothing written.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "cards/card_append.h"
+#include "cards/card_record.h"
+#include "support/temp_dir.h"
+#include "sync/sync_run.h"
+
+namespace tf::bench {
+namespace {
+
+constexpr int kSyncCards = 10'000;
+
+// A card with every field but the dates filled, different from the others.
+CardRecord BenchCard(int k) {
+  CardRecord card = blankCard();
+  const std::string n = std::to_string(k);
+  card.setField(Field::company, "Company " + n);
+  card.setField(Field::contact, "Contact " + n);
+  for (Field line : {Field::address1, Field::address2, Field::address3})
+    card.setField(line, n + " Long Street");
+  card.setField(Field::postCode, "LS1 1AA");
+  card.setField(Field::telNo, "0113 " + n);
+  card.setField(Field::faxNo, "0113 9" + n);
+  card.setField(Field::notes, "Notes of card " + n);
+  return card;
+}
+
+void NothingChanged(benchmark::State& state) {
+  const char* root = std::getenv("TELEFILER_BENCH_DIR");
+  if (root && *root) ::setenv("TMPDIR", root, 1);
+  testing::TempDir directory("sync-bench");
+  std::vector<CardRecord> cards;
+  for (int k = 0; k < kSyncCards; ++k) cards.push_back(BenchCard(k));
+  CardAppend::open(directory.path()).append(cards);
+  SyncRequest request;
+  request.cards = directory.path();
+  request.folder = directory.path() / "contacts";
+  std::ostringstream out;
+  std::ostringstream err;
+  if (RunSyncOnce(request, out, err) != 0) throw std::runtime_error("the first sync failed: " + err.str());
+  for (auto _ : state) {
+    out.str("");
+    if (RunSyncOnce(request, out, err) != 0) throw std::runtime_error("the sync failed: " + err.str());
+  }
+  if (out.str().find("0 cards written") == std::string::npos)
+    throw std::runtime_error("the sync changed something");
+  state.counters["cards"] = kSyncCards;
+}
+BENCHMARK(NothingChanged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace tf::bench
+
+BENCHMARK_MAIN();

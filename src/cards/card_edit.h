@@ -1,0 +1,23 @@
+// Changes a sync makes to the card file, on the card store's own safe paths: a card altered in
+// place, a card added at the end, and several cards removed in one compaction.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cards/card_file.h"
+
+namespace tf {
+
+// Writes `card` as card n (its sequence set to n), durable before returning.
+void AlterCard(CardStore& store, std::int32_t n, CardRecord card);
+
+// Adds `card` after the last card, numbered on from it; gives its number.
+std::int32_t AppendCard(CardStore& store, CardRecord card);
+
+// Removes the numbered cards (each from 1 to cardCount, none twice) in one compaction: the cards
+// after each move up and every card kept is numbered by its new place, and tfc1 is a whole card
+// file at every instant. A compaction that fails takes every mark back.
+void RemoveCards(CardStore& store, std::vector<std::int32_t> numbers);
+
+}  // namespace tf

@@ -1,0 +1,24 @@
+// `telefiler sync DIR`: the cards kept in step, both ways, with a folder of vCards.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "commands/arguments.h"
+
+namespace tf {
+
+// The options of `sync`.
+struct SyncCommandOptions {
+  std::optional<std::string> format;  // "vcard3" (the default) or "vcard", for new files
+  std::optional<std::string> prefer;  // "cards" or "folder": the side that settles a conflict
+  bool forceDelete = false;
+  bool dryRun = false;
+  bool verbose = false;
+};
+
+// Keeps the cards of the directory and the folder DIR in step; exit status 0 when both sides are
+// in step, 1 when conflicts or refusals are left or on a file error, 2 a usage error.
+int RunSync(const SyncCommandOptions& options, const Operands& operands, CommandIo& io);
+
+}  // namespace tf

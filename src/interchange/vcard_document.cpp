@@ -1,0 +1,391 @@
+#include "interchange/vcard_document.h"
+
+#include <optional>
+#include <vector>
+
+#include "interchange/card_texts.h"
+#include "interchange/card_values.h"
+#include "interchange/vcard.h"
+#include "text/text_ops.h"
+
+namespace tf {
+
+namespace {
+
+// One content line as the file holds it: its physical lines with their line ends, and the line
+// unfolded and read.
+struct DocumentLine {
+  std::string raw;
+  std::string unfolded;
+  int depth = 0;  // 1 inside the card; 0 outside it, 2 and more in a card nested in it
+  std::optional<VcardProperty> property;
+};
+
+// Where the name and parameters end: the first colon outside double quotes.
+std::size_t valueColon(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The items of a head or a structured value, split at the separator outside quotes (a head) or
+// not after a backslash (a value); the items keep their escapes.
+std::vector<std::string> splitItems(std::string_view text, char separator, bool quotes) {
+  std::vector<std::string> items(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quotes && c == '"') quoted = !quoted;
+    if (!quotes && c == '\\' && i + 1 < text.size()) {
+      items.back() += text.substr(i, 2);
+      ++i;
+    } else if (c == separator && !quoted) {
+      items.emplace_back();
+    } else {
+      items.back() += c;
+    }
+  }
+  return items;
+}
+
+std::string joinItems(const std::vector<std::string>& items, char separator) {
+  std::string joined;
+  for (std::size_t k = 0; k < items.size(); ++k)
+    joined += (k > 0 ? std::string(1, separator) : "") + items[k];
+  return joined;
+}
+
+// The property a single unfolded line is, through the vCard reader.
+std::optional<VcardProperty> propertyOf(const std::string& unfolded) {
+  const std::vector<Vcard> cards = parseVcards("BEGIN:VCARD\r\n" + unfolded + "\r\nEND:VCARD\r\n");
+  if (cards.size() != 1 || !cards[0].error.empty() || cards[0].properties.size() != 1) return std::nullopt;
+  return cards[0].properties[0];
+}
+
+bool continuesQuotedPrintable(const std::string& unfolded) {
+  const std::size_t colon = valueColon(unfolded);
+  return colon != std::string::npos && !unfolded.empty() && unfolded.back() == '=' &&
+         upperCase(unfolded.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+class VcardDocument {
+ public:
+  explicit VcardDocument(std::string_view text) {
+    split(text);
+    readLines();
+  }
+
+  std::string text() const {
+    std::string out;
+    for (const DocumentLine& line : lines_) out += line.raw;
+    return out;
+  }
+
+  bool isVersion4() const {
+    const std::size_t k = first("VERSION");
+    return k != kNone && trimTrailing(trimLeading(lines_[k].property->value)) == "4.0";
+  }
+
+  void rewrite(const CardRecord& from, const CardRecord& to);
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The physical lines, each with its line end, joined into content lines.
+  void split(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      const std::size_t content = end;
+      if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+      if (end < text.size()) ++end;
+      if (lineEnd_.empty() && content < end) lineEnd_ = std::string(text.substr(content, end - content));
+      addPhysical(text.substr(start, end - start), text.substr(start, content - start));
+      start = end;
+    }
+    if (lineEnd_.empty()) lineEnd_ = "\r\n";
+  }
+
+  void addPhysical(std::string_view raw, std::string_view content) {
+    const bool folded = !lines_.empty() && !content.empty() && (content[0] == ' ' || content[0] == '\t');
+    if (folded) {
+      lines_.back().raw += raw;
+      lines_.back().unfolded += content.substr(1);
+    } else if (!lines_.empty() && continuesQuotedPrintable(lines_.back().unfolded)) {
+      lines_.back().raw += raw;
+      lines_.back().unfolded.pop_back();
+      lines_.back().unfolded += content;
+    } else {
+      lines_.push_back({std::string(raw), std::string(content), 0, std::nullopt});
+    }
+  }
+
+  // Reads the properties of the first card; marks where it ends.
+  void readLines() {
+    int depth = 0;
+    bool seen = false;
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+      DocumentLine& line = lines_[k];
+      const std::string marker = upperCase(trimTrailing(line.unfolded));
+      if (marker == "BEGIN:VCARD") {
+        if (seen && depth == 0) break;
+        seen = true;
+        ++depth;
+      } else if (marker == "END:VCARD" && depth > 0) {
+        if (--depth == 0 && end_ == kNone) end_ = k;
+        continue;
+      } else if (depth == 1) {
+        line.property = propertyOf(line.unfolded);
+      }
+      line.depth = depth;
+    }
+    if (end_ == kNone) end_ = lines_.size();
+  }
+
+  std::size_t first(std::string_view name) const {
+    for (std::size_t k = 0; k < end_; ++k)
+      if (lines_[k].depth == 1 && lines_[k].property && lines_[k].property->name == name) return k;
+    return kNone;
+  }
+
+  std::size_t chosenAddress() const;
+  void chosenNumbers(std::size_t& voice, std::size_t& fax) const;
+
+  // The head of a line (group, name, parameters) less the parameters named in `dropped`, which
+  // no longer hold once the value is rewritten as plain UTF-8 text.
+  std::string headOf(std::size_t k, std::initializer_list<std::string_view> dropped) const {
+    const std::string& unfolded = lines_[k].unfolded;
+    std::vector<std::string> items = splitItems(unfolded.substr(0, valueColon(unfolded)), ';', true);
+    std::vector<std::string> kept = {items[0]};
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const std::string item = upperCase(items[i]);
+      const std::string name = item.substr(0, item.find('='));
+      bool drop = name == "QUOTED-PRINTABLE" || name == "8BIT";
+      for (const std::string_view d : dropped) drop = drop || name == d;
+      if (!drop) kept.push_back(items[i]);
+    }
+    return joinItems(kept, ';');
+  }
+
+  std::string rawOf(const std::string& unfolded) const {
+    std::string folded = vcardLine(unfolded);
+    if (lineEnd_ == "\r\n") return folded;
+    std::string out;
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+      if (folded.compare(i, 2, "\r\n") == 0) {
+        out += lineEnd_;
+        ++i;
+      } else {
+        out += folded[i];
+      }
+    }
+    return out;
+  }
+
+  // Puts `unfolded` in place of line k, or after the card's last property when k is kNone; an
+  // empty `unfolded` removes line k.
+  void put(std::size_t k, const std::string& unfolded) {
+    if (k == kNone && unfolded.empty()) return;
+    if (k == kNone) {
+      added_.push_back(rawOf(unfolded));
+    } else if (unfolded.empty()) {
+      lines_[k].raw.clear();
+    } else {
+      lines_[k].raw = rawOf(unfolded);
+    }
+  }
+
+  // A text property: the first of its name rewritten with the new value, added, or removed when
+  // the value is empty.
+  void putText(std::string_view name, const std::string& value) {
+    const std::size_t k = first(name);
+    if (value.empty()) return put(k, "");
+    const std::string head = k == kNone ? std::string(name) : headOf(k, {"ENCODING", "CHARSET"});
+    put(k, head + ":" + vcardEscape(value));
+  }
+
+  void putNames(const CardRecord& to, bool contactChanged, bool companyChanged);
+  void putAddress(const CardRecord& to, bool linesChanged);
+  void putNumber(std::size_t k, const std::string& number, const char* type);
+
+  std::vector<DocumentLine> lines_;
+  std::string lineEnd_;
+  std::size_t end_ = kNone;  // the END:VCARD of the card
+  std::vector<std::string> added_;
+
+ public:
+  // The text with the added lines before the card's end.
+  std::string rewrittenText() const {
+    std::string out;
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+      if (k == end_)
+        for (const std::string& line : added_) out += line;
+      out += lines_[k].raw;
+    }
+    if (end_ == lines_.size())
+      for (const std::string& line : added_) out += line;
+    return out;
+  }
+};
+
+// The work address, else the first: the one the card's address comes from.
+std::size_t VcardDocument::chosenAddress() const {
+  std::size_t chosen = kNone;
+  for (std::size_t k = 0; k < end_; ++k) {
+    const DocumentLine& line = lines_[k];
+    if (line.depth != 1 || !line.property || line.property->name != "ADR") continue;
+    if (chosen == kNone || (line.property->hasType("work") && !lines_[chosen].property->hasType("work")))
+      chosen = k;
+  }
+  return chosen;
+}
+
+bool isVoice(const VcardProperty& p) {
+  if (p.hasType("voice")) return true;
+  for (const char* other :
+       {"fax", "cell", "pager", "video", "text", "textphone", "modem", "bbs", "isdn", "car"})
+    if (p.hasType(other)) return false;
+  return true;
+}
+
+// The telephone comes from the first voice number typed work, else the first that is not a fax;
+// the fax from the first fax.
+void VcardDocument::chosenNumbers(std::size_t& voice, std::size_t& fax) const {
+  std::size_t workVoice = kNone;
+  std::size_t other = kNone;
+  fax = kNone;
+  for (std::size_t k = 0; k < end_; ++k) {
+    const DocumentLine& line = lines_[k];
+    if (line.depth != 1 || !line.property || line.property->name != "TEL") continue;
+    if (line.property->hasType("fax")) {
+      if (fax == kNone) fax = k;
+    } else if (line.property->hasType("work") && isVoice(*line.property)) {
+      if (workVoice == kNone) workVoice = k;
+    } else if (other == kNone) {
+      other = k;
+    }
+  }
+  voice = workVoice != kNone ? workVoice : other;
+}
+
+// FN from the contact, or the company when there is none; N from the contact; ORG's first
+// component from the company; in 4.0 KIND:org for a card without a contact.
+void VcardDocument::putNames(const CardRecord& to, bool contactChanged, bool companyChanged) {
+  const std::string contact = exportedText(to, Field::contact);
+  const std::string company = exportedText(to, Field::company);
+  const std::size_t fn = first("FN");
+  put(fn, (fn == kNone ? std::string("FN") : headOf(fn, {"ENCODING", "CHARSET"})) + ":" +
+              vcardEscape(contact.empty() ? company : contact));
+  if (contactChanged) {
+    const std::size_t n = first("N");
+    put(n, (n == kNone ? std::string("N") : headOf(n, {"ENCODING", "CHARSET"})) + ":" + vcardEscape(contact) +
+               ";;;;");
+    if (isVersion4()) {
+      const std::size_t kind = first("KIND");
+      if (contact.empty()) {
+        put(kind, "KIND:org");
+      } else if (kind != kNone && upperCase(trimTrailing(lines_[kind].property->value)) == "ORG") {
+        put(kind, "");
+      }
+    }
+  }
+  if (companyChanged) {
+    const std::size_t org = first("ORG");
+    std::vector<std::string> parts =
+        org == kNone
+            ? std::vector<std::string>{""}
+            : splitItems(lines_[org].unfolded.substr(valueColon(lines_[org].unfolded) + 1), ';', false);
+    parts[0] = vcardEscape(company);
+    const bool empty = joinItems(parts, ';').find_first_not_of(';') == std::string::npos;
+    put(org, empty ? ""
+                   : (org == kNone ? std::string("ORG") : headOf(org, {"ENCODING", "CHARSET"})) + ":" +
+                         joinItems(parts, ';'));
+  }
+}
+
+// The address lines joined by line breaks, less the empty lines at the end, as export writes them.
+std::string streetOf(const CardRecord& card) {
+  std::vector<std::string> lines;
+  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
+    lines.push_back(exportedText(card, line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string street;
+  for (std::size_t k = 0; k < lines.size(); ++k) street += (k > 0 ? "\n" : "") + lines[k];
+  return street;
+}
+
+// New address lines take the whole street (the parts the card's lines came from are emptied); a
+// new post code alone replaces only the post code.
+void VcardDocument::putAddress(const CardRecord& to, bool linesChanged) {
+  const std::size_t adr = chosenAddress();
+  std::vector<std::string> parts =
+      adr == kNone
+          ? std::vector<std::string>(7)
+          : splitItems(lines_[adr].unfolded.substr(valueColon(lines_[adr].unfolded) + 1), ';', false);
+  parts.resize(std::max<std::size_t>(parts.size(), 7));
+  if (linesChanged) {
+    for (const std::size_t k : {0, 1, 3, 4, 6}) parts[k].clear();
+    parts[2] = vcardEscape(streetOf(to));
+  }
+  parts[5] = vcardEscape(exportedText(to, Field::postCode));
+  const bool empty = joinItems(parts, ';').find_first_not_of(';') == std::string::npos;
+  const std::string head = adr == kNone ? std::string("ADR;TYPE=work") : headOf(adr, {"ENCODING", "CHARSET"});
+  put(adr, empty ? "" : head + ":" + joinItems(parts, ';'));
+}
+
+// A number as text: in 4.0 said so with VALUE=text, as its default is a URI.
+void VcardDocument::putNumber(std::size_t k, const std::string& number, const char* type) {
+  if (number.empty()) return put(k, "");
+  std::string head = k == kNone ? std::string("TEL") : headOf(k, {"ENCODING", "CHARSET", "VALUE"});
+  if (isVersion4()) {
+    const std::size_t semicolon = head.find(';');
+    head.insert(semicolon == std::string::npos ? head.size() : semicolon, ";VALUE=text");
+  }
+  if (k == kNone) head += std::string(";TYPE=") + type;
+  put(k, head + ":" + vcardEscape(number));
+}
+
+void VcardDocument::rewrite(const CardRecord& from, const CardRecord& to) {
+  const auto changed = [&](Field field) { return from.field(field) != to.field(field); };
+  bool linesChanged = false;
+  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
+    linesChanged = linesChanged || changed(line);
+  if (changed(Field::contact) || changed(Field::company))
+    putNames(to, changed(Field::contact), changed(Field::company));
+  if (linesChanged || changed(Field::postCode)) putAddress(to, linesChanged);
+  std::size_t voice = kNone;
+  std::size_t fax = kNone;
+  chosenNumbers(voice, fax);
+  if (changed(Field::telNo)) putNumber(voice, exportedText(to, Field::telNo), "work,voice");
+  if (changed(Field::faxNo)) putNumber(fax, exportedText(to, Field::faxNo), "work,fax");
+  if (changed(Field::notes)) putText("NOTE", exportedText(to, Field::notes));
+  const auto dateChanged = [&](Field day) {
+    const int d = static_cast<int>(day);
+    return changed(day) || changed(static_cast<Field>(d + 1)) || changed(static_cast<Field>(d + 2));
+  };
+  if (dateChanged(Field::lastPhonedDay))
+    putText("X-TELEFILER-LAST-PHONED", exportedDate(to, Field::lastPhonedDay));
+  if (dateChanged(Field::phoneBackDay))
+    putText("X-TELEFILER-PHONE-BACK", exportedDate(to, Field::phoneBackDay));
+}
+
+}  // namespace
+
+std::string newCardVcard(const CardRecord& card, VcardVersion version, std::string_view uid) {
+  std::string text = vcardOf(card, version);
+  const std::size_t afterVersion = text.find("\r\n", text.find("VERSION:")) + 2;
+  text.insert(afterVersion, vcardLine("UID:" + std::string(uid)));
+  return text;
+}
+
+std::string rewrittenVcard(std::string_view text, const CardRecord& from, const CardRecord& to) {
+  VcardDocument document(text);
+  document.rewrite(from, to);
+  return document.rewrittenText();
+}
+
+}  // namespace tf

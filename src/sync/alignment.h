@@ -1,0 +1,29 @@
+// Which card is which from one sync to the next. The card file keeps no identity, but it changes
+// only in known ways: an alteration writes a card in place, a new card goes at the end, and a
+// deletion removes one card and moves the rest up. The cards of today are aligned with the list of
+// the last sync in that light.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "cards/card_record.h"
+
+namespace tf {
+
+using CardText = std::array<char, kTextSize>;
+
+// Marks a card that was not there at the last sync.
+inline constexpr std::ptrdiff_t kNewCard = -1;
+
+// For each card of `now`, the place in `last` of the card it was at the last sync, or kNewCard.
+// Cards equal to their last-synced text are matched first, as many as keep their order; between
+// two such matches altered cards pair with the old ones in order, and where deletions fall there
+// too, by the most fields equal. After the last match, where new cards may follow deletions, a
+// card pairs only with one that shares at least half of the fields that hold something in either.
+// Of identical cards, the last is taken as the one deleted.
+std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now);
+
+}  // namespace tf

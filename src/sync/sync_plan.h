@@ -1,0 +1,72 @@
+// The two-way plan of one sync: from the last sync's state, the cards and the folder's files, what
+// to write to each side, what conflicts and refusals to report, and the state that then holds.
+// Nothing here touches a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "interchange/card_vcard.h"
+#include "sync/sync_state.h"
+#include "sync/vdir.h"
+
+namespace tf {
+
+enum class Prefer { none, cards, folder };
+
+struct SyncOptions {
+  VcardVersion format = VcardVersion::v3;  // of the files made for new cards
+  Prefer prefer = Prefer::none;
+  bool forceDelete = false;
+};
+
+struct FileWrite {
+  std::string name;
+  std::string content;
+  std::string change;  // one line for --verbose
+};
+
+struct FileRemoval {
+  std::string name;
+  std::string change;
+};
+
+struct CardAlteration {
+  std::int32_t number;  // before the sync
+  CardRecord card;
+  std::string change;
+};
+
+struct CardRemoval {
+  std::int32_t number;
+  std::string change;
+};
+
+struct CardAddition {
+  CardRecord card;
+  std::string change;
+};
+
+struct SyncPlan {
+  std::vector<FileWrite> writes;
+  std::vector<FileRemoval> fileRemovals;
+  std::vector<CardAlteration> alterations;
+  std::vector<CardRemoval> cardRemovals;  // in one compaction, after the alterations
+  std::vector<CardAddition> additions;    // after the compaction
+  std::vector<std::string> links;         // cards and files found to be one contact
+  std::vector<std::string> problems;      // conflicts, refusals and guards, one line each
+  std::size_t conflicts = 0;
+  std::size_t refusals = 0;
+  bool guardHeld = false;
+  SyncState state;  // once the plan is carried out
+};
+
+// Plans one sync. `newUuid` gives the UID of each new file.
+SyncPlan PlanSync(const SyncState& last, const std::vector<CardRecord>& cards,
+                  const std::vector<VdirFile>& files, const SyncOptions& options,
+                  const std::function<std::string()>& newUuid);
+
+}  // namespace tf

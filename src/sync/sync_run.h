@@ -1,0 +1,26 @@
+// One sync carried out: the card file locked, both sides read, the plan made, and its changes
+// made in an order that a second sync can always finish: files first, then the cards in place,
+// the removals in one compaction and the new cards; the state last.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+#include "sync/sync_plan.h"
+
+namespace tf {
+
+struct SyncRequest {
+  std::filesystem::path cards;   // the directory that holds tfc1
+  std::filesystem::path folder;  // DIR
+  SyncOptions options;
+  bool dryRun = false;
+  bool verbose = false;
+};
+
+// Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the
+// conflicts, refusals and guards on `err`. Gives the exit status: 0 in step, 1 when something is
+// left for the user. File errors are thrown as FileError.
+int RunSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace tf

@@ -1,0 +1,171 @@
+#include "sync/vdir.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "cards/card_file.h"
+#include "cards/file_replacement.h"
+#include "cards/record_file.h"
+#include "cards/system_calls.h"
+
+namespace tf {
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".telefiler-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Random bytes from the kernel, through interruptions and short reads.
+void randomBytes(std::uint8_t* bytes, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throwFileError(errno, "/dev/urandom", "reading random bytes");
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
+  std::string out;
+  for (std::size_t k = 0; k < count; ++k) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", bytes[k]);
+    out += hex;
+  }
+  return out;
+}
+
+// Reads an open file to its end, up to one byte more than the largest file taken.
+std::string readOpen(const Descriptor& fd, const std::filesystem::path& path, bool& tooLarge) {
+  std::string content;
+  Transfer got;
+  constexpr std::size_t kChunk = 1 << 16;
+  do {
+    const std::size_t had = content.size();
+    content.resize(had + kChunk);
+    got = readOn(fd.calls(), fd.get(), content.data() + had, kChunk);
+    content.resize(had + got.bytes);
+  } while (got.error == 0 && got.bytes == kChunk && content.size() <= kLargestVdirFile);
+  if (got.error != 0) throwFileError(got.error, path, "reading");
+  tooLarge = content.size() > kLargestVdirFile;
+  if (tooLarge) content.clear();
+  return content;
+}
+
+// Opens a file for reading; a descriptor below 0 with errno when it cannot be.
+Descriptor openForReading(const std::filesystem::path& path) {
+  const SystemCalls& calls = realSystemCalls();
+  return Descriptor(
+      retryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); }),
+      calls);
+}
+
+}  // namespace
+
+std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory) {
+  std::vector<VdirFile> files;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(directory, error);
+  if (error) throwFileError(error.value(), directory, "listing");
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!endsWith(name, ".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    const Descriptor fd = openForReading(entry.path());
+    if (fd.get() < 0) {
+      if (errno == ENOENT) continue;  // removed while we looked
+      throwFileError(errno, entry.path(), "opening");
+    }
+    VdirFile file{name, {}, false};
+    file.content = readOpen(fd, entry.path(), file.tooLarge);
+    files.push_back(std::move(file));
+  }
+  std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
+  return files;
+}
+
+std::optional<std::string> ReadVdirText(const std::filesystem::path& path) {
+  const Descriptor fd = openForReading(path);
+  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
+  if (fd.get() < 0) throwFileError(errno, path, "opening");
+  bool tooLarge = false;
+  std::string text = readOpen(fd, path, tooLarge);
+  if (tooLarge) throwFileError(EFBIG, path, "reading");
+  return text;
+}
+
+void MakeVdir(const std::filesystem::path& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) throwFileError(error.value(), directory, "creating the folder");
+  if (!std::filesystem::is_directory(directory, error))
+    throwFileError(ENOTDIR, directory, "opening the folder");
+}
+
+void WriteVdirFile(const std::filesystem::path& directory, const std::string& name,
+                   std::string_view content) {
+  const SystemCalls& calls = realSystemCalls();
+  std::array<std::uint8_t, 8> random{};
+  randomBytes(random.data(), random.size());
+  const std::filesystem::path temporary =
+      directory /
+      (std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix));
+  const std::filesystem::path path = directory / name;
+  Descriptor fd(retryInterrupted([&] {
+                  return calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                    0644);
+                }),
+                calls);
+  if (fd.get() < 0) throwFileError(errno, path, "creating a temporary file beside it");
+  const auto fail = [&](int errorNumber, const char* doing) {
+    retryInterrupted([&] { return calls.unlink(temporary.c_str()); });
+    throwFileError(errorNumber, path, doing);
+  };
+  const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
+  if (put.error != 0) fail(put.error, "writing");
+  if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, "saving to disk");
+  fd.close();
+  if (retryInterrupted([&] { return calls.rename(temporary.c_str(), path.c_str()); }) < 0)
+    fail(errno, "putting it in place");
+}
+
+void RemoveVdirFile(const std::filesystem::path& directory, const std::string& name) {
+  const std::filesystem::path path = directory / name;
+  if (retryInterrupted([&] { return realSystemCalls().unlink(path.c_str()); }) < 0 && errno != ENOENT)
+    throwFileError(errno, path, "removing");
+}
+
+void SyncVdir(const std::filesystem::path& directory) {
+  syncDirectory(realSystemCalls(), directory, directory);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& directory) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kTemporaryPrefix) && endsWith(name, kTemporarySuffix))
+      retryInterrupted([&] { return realSystemCalls().unlink(entry.path().c_str()); });
+  }
+}
+
+std::string NewUuid() {
+  std::array<std::uint8_t, 16> bytes{};
+  randomBytes(bytes.data(), bytes.size());
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+  const std::string hex = hexOf(bytes.data(), bytes.size());
+  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+         hex.substr(20);
+}
+
+}  // namespace tf
