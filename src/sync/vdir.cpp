@@ -117,26 +117,15 @@ void WriteVdirFile(const std::filesystem::path& directory, const std::string& na
   const SystemCalls& calls = realSystemCalls();
   std::array<std::uint8_t, 8> random{};
   randomBytes(random.data(), random.size());
-  const std::filesystem::path temporary =
-      directory /
-      (std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix));
-  const std::filesystem::path path = directory / name;
-  Descriptor fd(retryInterrupted([&] {
-                  return calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                    0644);
-                }),
-                calls);
-  if (fd.get() < 0) throwFileError(errno, path, "creating a temporary file beside it");
-  const auto fail = [&](int errorNumber, const char* doing) {
-    retryInterrupted([&] { return calls.unlink(temporary.c_str()); });
-    throwFileError(errorNumber, path, doing);
-  };
-  const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
-  if (put.error != 0) fail(put.error, "writing");
-  if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, "saving to disk");
-  fd.close();
-  if (retryInterrupted([&] { return calls.rename(temporary.c_str(), path.c_str()); }) < 0)
-    fail(errno, "putting it in place");
+  const std::string temporary =
+      std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
+  // The folder's entries are made durable once, by SyncVdir, after every file of the sync.
+  FileReplacement replacement = FileReplacement::begin(calls, directory / name, temporary);
+  const Transfer put = writeAt(calls, replacement.file().get(), content.data(), content.size(), 0);
+  if (put.error != 0) throwFileError(put.error, directory / name, "writing");
+  if (retryInterrupted([&] { return calls.fsync(replacement.file().get()); }) < 0)
+    throwFileError(errno, directory / name, "saving to disk");
+  replacement.putInPlace();
 }
 
 void RemoveVdirFile(const std::filesystem::path& directory, const std::string& name) {
