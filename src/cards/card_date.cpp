@@ -35,6 +35,32 @@ std::string StoredDatePart(std::string part, DatePart which) {
   return part;
 }
 
+namespace {
+
+// The field `offset` parts after a date's day: 1 its month, 2 its year.
+Field datePartField(Field dayField, int offset) {
+  return static_cast<Field>(static_cast<int>(dayField) + offset);
+}
+
+// Two digits: 7 is "07".
+std::string twoDigitText(int value) {
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+}  // namespace
+
+void setCardDate(CardRecord& card, Field dayField, const CalendarDate& date) {
+  const int values[] = {date.day, date.month, date.shortYear()};
+  for (int offset = 0; offset < 3; ++offset) {
+    const Field field = datePartField(dayField, offset);
+    card.setField(field, StoredDatePart(twoDigitText(values[offset]), layoutOf(field).datePart));
+  }
+}
+
+void clearCardDate(CardRecord& card, Field dayField) {
+  for (int offset = 0; offset < 3; ++offset) card.setField(datePartField(dayField, offset), "__");
+}
+
 bool DatePartOutOfRange(std::string_view part, DatePart which) {
   if (which == DatePart::day) return numericValue(part) > 31;
   if (which == DatePart::month) return numericValue(part) > 12;

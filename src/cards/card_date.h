@@ -27,6 +27,12 @@ bool IsDue(const CardRecord& card, const CalendarDate& today);
 // The two characters of a date part in their stored form, as card entry leaves them: a leading
 // zero for a day or month below 10, and "__" for a part whose two characters both count 0.
 std::string StoredDatePart(std::string part, DatePart which);
+// Puts a day into the three parts of a card's date (named by the field of its day) as card entry
+// stores them: two digits each, the year's last two, a year 00 as "__".
+void setCardDate(CardRecord& card, Field dayField, const CalendarDate& date);
+// Empties the three parts of a card's date: "__" each.
+void clearCardDate(CardRecord& card, Field dayField);
+
 // A day above 31 or a month above 12 is refused.
 bool DatePartOutOfRange(std::string_view part, DatePart which);
 // The 31st of a month of 30 days or fewer, or the 30th of February: a day that month never has.

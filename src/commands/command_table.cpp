@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "commands/called_command.h"
 #include "commands/due_command.h"
 #include "commands/export_command.h"
 #include "commands/find_command.h"
@@ -19,6 +20,13 @@ constexpr OptionSpec kDueOptions[] = {
 
 constexpr OptionSpec kFindOptions[] = {
     flagOption<&FindOptions::full>("full", 0, "print every field of each card under its label"),
+};
+
+constexpr OptionSpec kCalledOptions[] = {
+    valueOption<&CalledOptions::back>("back", 0, "DAYS", "phone back DAYS days after the day called"),
+    valueOption<&CalledOptions::backOn>("back-on", 0, "DD/MM/YY", "phone back on that day"),
+    flagOption<&CalledOptions::keepBack>("keep-back", 0, "leave the phone-back date as it is"),
+    valueOption<&CalledOptions::date>("date", 0, "DD/MM/YY", "the day called instead of today"),
 };
 
 constexpr OptionSpec kExportOptions[] = {
@@ -75,6 +83,27 @@ constexpr CommandSpec kCommands[] = {
         .maxOperands = -1,
         .operandName = "TEXT",
         .run = commandRun<RunFind>(),
+    },
+    {
+        .name = "called",
+        .summary = "a card rung: its Last Phoned set to the day, its Phone Back to the next call",
+        .usage = "[--back DAYS | --back-on DD/MM/YY | --keep-back] [--date DD/MM/YY] CARD",
+        .help = "Marks the card rung. CARD of digits is the card's number, as find prints it; any other\n"
+                "CARD is a text that exactly one card holds, matched as find matches it. When several\n"
+                "cards hold it they are listed on standard error and nothing changes: give the number.\n"
+                "Last Phoned becomes the day called (today, or --date). Phone Back becomes DAYS days\n"
+                "later (--back), the day given (--back-on) or stays (--keep-back); with none of them it\n"
+                "is emptied, so the card is no longer due. Nothing else on the card changes. The card\n"
+                "is written in place and on disk before its line is printed as due prints it: the\n"
+                "phone-back date, company, contact and telephone. Exit status 1 when CARD names no card\n"
+                "or several, and while the screen holds tfc1. A round from cron or a login script:\n"
+                "  telefiler due                        (in the morning: whom to ring)\n"
+                "  telefiler called NAME --back 14      (after each call)\n",
+        .options = kCalledOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "CARD",
+        .run = commandRun<RunCalled>(),
     },
     {
         .name = "export",

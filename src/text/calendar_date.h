@@ -22,6 +22,13 @@ struct CalendarDate {
 // header shows the date: 9 March 1992 is "09/03/92".
 std::string dayMonthYear(const CalendarDate& date);
 
+// Whether the date is a day of the real calendar: the 29th of February only in a leap year.
+bool isCalendarDay(const CalendarDate& date);
+
+// The day that many days after `date` (a day of the calendar), across month ends, leap years and
+// the turn of a year.
+CalendarDate daysAfter(const CalendarDate& date, int days);
+
 // The year a two-digit year stands for: 69 to 99 are 1969 to 1999, 0 to 68 are 2000 to 2068.
 int yearOfTwoDigits(int twoDigits);
 

@@ -1,0 +1,143 @@
+#include "commands/called_command.h"
+
+#include <charconv>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "cards/card_date.h"
+#include "cards/card_file.h"
+#include "commands/card_output.h"
+#include "commands/due_command.h"
+#include "commands/find_command.h"
+#include "interchange/card_texts.h"
+
+namespace tf {
+
+namespace {
+
+constexpr const char* kCommandName = "called";
+// A phone-back at most this many days ahead: five digits.
+constexpr std::size_t kMostDayDigits = 5;
+
+// What the options ask for: the day called, and the phone-back day (nothing: cleared) unless it
+// is kept.
+struct CallRecord {
+  CalendarDate called;
+  std::optional<CalendarDate> phoneBack;
+  bool keepBack = false;
+};
+
+// Only the ten digits.
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The number of days DAYS names: one to five digits; nothing for any other text.
+std::optional<int> dayCount(std::string_view text) {
+  if (!allDigits(text) || text.size() > kMostDayDigits) return std::nullopt;
+  int days = 0;
+  std::from_chars(text.data(), text.data() + text.size(), days);
+  return days;
+}
+
+// The day called: today, or --date when it is a day of the calendar.
+std::optional<CalendarDate> dayCalled(const CalledOptions& options, const CalendarDate& today) {
+  if (!options.date) return today;
+  const std::optional<CalendarDate> day = parseDayMonthYear(*options.date);
+  if (!day || !isCalendarDay(*day)) return std::nullopt;
+  return day;
+}
+
+// Reads the options into `record`; gives the problem of a usage error, or "".
+std::string readCallRecord(const CalledOptions& options, const CalendarDate& today, CallRecord& record) {
+  if ((options.back ? 1 : 0) + (options.backOn ? 1 : 0) + (options.keepBack ? 1 : 0) > 1)
+    return "give only one of --back, --back-on and --keep-back";
+  const std::optional<CalendarDate> called = dayCalled(options, today);
+  if (!called) return "--date '" + *options.date + "' is not a day of the calendar (DD/MM/YY)";
+  record.called = *called;
+  record.keepBack = options.keepBack;
+  if (options.back) {
+    const std::optional<int> days = dayCount(*options.back);
+    if (!days) return "--back '" + *options.back + "' is not a number of days (0 to 99999)";
+    record.phoneBack = daysAfter(*called, *days);
+  }
+  if (options.backOn) {
+    record.phoneBack = parseDayMonthYear(*options.backOn);
+    if (!record.phoneBack) return "--back-on '" + *options.backOn + "' is not a possible day (DD/MM/YY)";
+  }
+  return "";
+}
+
+// The cards of the file that are whole records: a part of a record at the end is no card.
+std::int32_t wholeCards(CardStore& store) {
+  return static_cast<std::int32_t>(store.cardFile.length() / static_cast<off_t>(kRecordSize));
+}
+
+// The card a number names, 0 (said on standard error) when the file has no card of that number.
+std::int32_t numberedCard(CardStore& store, std::string_view number, CommandIo& io) {
+  const std::int32_t cards = wholeCards(store);
+  std::int64_t n = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (error == std::errc() && n >= 1 && n <= cards) return static_cast<std::int32_t>(n);
+  io.err << "telefiler: no card " << number << " in " << kCardFileName << ", which holds " << cards
+         << (cards == 1 ? " card" : " cards") << '\n';
+  return 0;
+}
+
+// The one card that holds the text, as find matches it; 0 when none does or several do, said on
+// standard error with the line of each card that holds it.
+std::int32_t matchedCard(CardStore& store, const std::string& text, CommandIo& io) {
+  const CardMatcher matcher(text);
+  std::vector<std::pair<std::int32_t, CardRecord>> found;
+  CardRecord card;
+  for (std::int32_t n = 1, cards = wholeCards(store); n <= cards; ++n) {
+    decodeCardInto(store.cardFile.recordBytes(n), card);
+    if (matcher.matches(card)) found.emplace_back(n, card);
+  }
+  if (found.size() == 1) return found.front().first;
+  if (found.empty()) {
+    io.err << "telefiler: no card holds '" << text << "'\n";
+    return 0;
+  }
+  io.err << "telefiler: " << found.size() << " cards hold '" << text
+         << "'; name the one rung by its number: telefiler called NUMBER\n";
+  for (const auto& [number, held] : found) PrintCardLine(io.err, std::to_string(number), held);
+  return 0;
+}
+
+// The card's new dates, the other fields as they were.
+void recordCall(CardRecord& card, const CallRecord& call) {
+  setCardDate(card, Field::lastPhonedDay, call.called);
+  if (call.keepBack) return;
+  if (call.phoneBack) {
+    setCardDate(card, Field::phoneBackDay, *call.phoneBack);
+  } else {
+    clearCardDate(card, Field::phoneBackDay);
+  }
+}
+
+}  // namespace
+
+int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo& io) {
+  const std::string& named = operands.front();
+  if (named.empty()) return reportUsageError(io, kCommandName, "CARD is empty");
+  CallRecord call;
+  if (const std::string problem = readCallRecord(options, io.today, call); !problem.empty())
+    return reportUsageError(io, kCommandName, problem);
+  // The screen creates a missing tfc1; a card cannot be rung in a file that is not there.
+  if (!OpenCardFileForReading(io)) return kExitFailed;
+  CardStore store;
+  store.directory = io.directory;
+  store.systemCalls = io.systemCalls;
+  OpenCardFile(store);
+  const std::int32_t n = allDigits(named) ? numberedCard(store, named, io) : matchedCard(store, named, io);
+  if (n == 0) return kExitFailed;
+  ReadCard(store, n);
+  recordCall(store.cardBuffer, call);
+  WriteCard(store, n);
+  PrintCardLine(io.out, dateText(store.cardBuffer, Field::phoneBackDay), store.cardBuffer);
+  return kExitDone;
+}
+
+}  // namespace tf
