@@ -130,13 +130,14 @@ std::string squeezedNumber(std::string number) {
   return utf8ToCp437(squeezed).text.size() <= layoutOf(Field::telNo).width ? squeezed : number;
 }
 
-// A number written as a URI ("tel:+44...") is taken without its scheme. A TEL is a URI under
-// VALUE=uri, or in 4.0 when no VALUE is given; otherwise it is text, and "tel:" in it was typed.
+// A number written as a URI ("tel:+44-113-496-0000;ext=42") is what follows its scheme up to its
+// first parameter. A TEL is a URI under VALUE=uri, or in 4.0 when no VALUE is given; otherwise it
+// is text, and "tel:" or ";" in it was typed.
 std::string numberOf(const VcardProperty& p, bool v4) {
   std::string number = vcardUnescape(p.value);
   const std::string value = upperCase(p.parameter("VALUE"));
   const bool uri = value == "URI" || (v4 && value.empty());
-  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number = number.substr(4, number.find(';') - 4);
   return squeezedNumber(number);
 }
 

@@ -51,6 +51,7 @@ std::vector<CardFields> HardCards() {
       {.company = std::string(30, 'W'), .notes = std::string(63, 'N')},
       {.address = {"", "", "", "", "last line only"}, .lastPhoned = {"29", "02", "93"}},
       {.company = "Caf\x82 \x9c", .contact = "Zo\x89", .phoneBack = {"", "04", "7 "}},  // twice, kept twice
+      {.telNo = "tel:0113 496", .faxNo = "TEL:1;ext=2"},  // a URI's scheme typed as text
   };
 }
 
@@ -71,7 +72,7 @@ TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
     const PlainRun imported = RunCommand(target.path(), {"import", "cards.txt"});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_EQ(imported.err, "");
-    EXPECT_EQ(imported.out, "cards.txt: 9 cards added as cards 1 to 9, 0 already on file, 0 refused\n");
+    EXPECT_EQ(imported.out, "cards.txt: 10 cards added as cards 1 to 10, 0 already on file, 0 refused\n");
     EXPECT_EQ(ReadFile(target.path() / "tfc1"), cards) << exported.out;
     TempDir piped;
     const PlainRun fromInput = RunCommand(piped.path(), {"import", "-"}, {.input = exported.out});
@@ -93,11 +94,13 @@ TEST(Interchange, CsvIsTheDefaultWithItsHeaderAndCrlf) {
       "2,Caf\u00e9 \u00a3,Zo\u00eb,,,,,,,,,,__/04/7 ,\r\n");
 }
 
-// Files as Google Contacts, Outlook and abook write them, each with what its card must hold.
+// Files as Google Contacts, Outlook, abook and phones write them, each with what its cards must
+// hold.
 struct Foreign {
   const char* name;
   std::string content;
-  const char* csvLine;  // the card, exported again
+  const char* csvLines;  // the cards, exported again
+  const char* summary;   // what the import says
 };
 
 std::vector<Foreign> ForeignFiles() {
@@ -112,7 +115,8 @@ std::vector<Foreign> ForeignFiles() {
        "Mobile,07700 900 ::: 07700 901,Work,\"1 Mill Rd\nLeeds\",\"1 Mill Rd\nUnit 4\",Leeds,,W Yorks,"
        "LS2 7AA,UK,\r\n",
        "1,Lee & Co,Ann Lee,1 Mill Rd,Unit 4,Leeds,W Yorks,UK,LS2 7AA,07700 900,0113 1,,,"
-       "\"Call after 10, not Fridays\"\r\n"},
+       "\"Call after 10, not Fridays\"\r\n",
+       "google.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"outlook.csv",
        "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Department\","
        "\"Job Title\",\"Business Street\",\"Business Street 2\",\"Business Street 3\",\"Business City\","
@@ -123,11 +127,13 @@ std::vector<Foreign> ForeignFiles() {
        "\"YO1 7HH\",\"United Kingdom\",\"\",\"01904 2\",\"01904 1\",\"\",\"\",\"\",\"ian@example.com\","
        "\"\"\"Best\"\" customer\"\r\n",
        "1,Hart Ltd,Ian Hart,5 Quay St,York,United Kingdom,,,YO1 7HH,01904 1,01904 2,,,\"\"\"Best\"\" "
-       "customer\"\r\n"},
+       "customer\"\r\n",
+       "outlook.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"abook.vcf",
        "BEGIN:VCARD\nFN:Bob Ray\nEMAIL;INTERNET:bob@example.org\nADR:;;12 Elm St;Hull;;HU1 1AA;\n"
        "TEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\nNOTE:met at the fair\nEND:VCARD\n",
-       "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n"},
+       "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n",
+       "abook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"outlook.vcf",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
        "TEL;WORK;VOICE:01382 1\r\nTEL;CELL;VOICE:07700 3\r\nTEL;WORK;FAX:01382 2\r\n"
@@ -136,7 +142,26 @@ std::vector<Foreign> ForeignFiles() {
        "1AA;Scotland\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=utf-8:Caf=C3=A9 =C2=A35\r\n"
        "EMAIL;PREF;INTERNET:tay@example.com\r\nREV:20260101T120000Z\r\nEND:VCARD\r\n",
        "1,Tay Foods,,Unit 3,\"Dock St, East\",Dundee,Scotland,,DD1 1AA,01382 1,01382 2,,,Caf\u00e9 "
-       "\u00a35\r\n"},
+       "\u00a35\r\n",
+       "outlook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // A phone's 4.0 number as a URI with an extension, and the work number preferred to the mobile.
+      {"phone.vcf",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ed Fry\r\nTEL;VALUE=uri;TYPE=cell:tel:+44-7700-900123\r\n"
+       "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42\r\nEND:VCARD\r\n",
+       "1,,Ed Fry,,,,,,,+44-1632-960123,,,,\r\n",
+       "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Google's older layout: the whole name, and phones typed in "- Type".
+      {"google-old.csv",
+       "Name,Given Name,Family Name,Organization 1 - Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+       "Phone 2 - Value\r\nDr Ann Lee,Ann,Lee,Lee & Co,Mobile,07700 1,Work,0113 2\r\n",
+       "1,Lee & Co,Dr Ann Lee,,,,,,,0113 2,,,,\r\n",
+       "google-old.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Outlook without a business phone: the mobile before the home number.
+      {"outlook-mobile.csv",
+       "\"First Name\",\"Last Name\",\"Company\",\"Home Phone\",\"Mobile Phone\"\r\n"
+       "\"Ian\",\"Hart\",\"Hart Ltd\",\"01904 3\",\"07700 4\"\r\n",
+       "1,Hart Ltd,Ian Hart,,,,,,,07700 4,,,,\r\n",
+       "outlook-mobile.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
   };
 }
 
@@ -147,9 +172,10 @@ TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
     WriteText(directory.path() / file.name, file.content);
     const PlainRun imported = RunCommand(directory.path(), {"import", file.name});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    EXPECT_EQ(imported.out, file.summary);
     const PlainRun exported = RunCommand(directory.path(), {"export"});
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
-    EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLine);
+    EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLines);
   }
 }
 
