@@ -21,6 +21,8 @@ struct VcardPlace {
   VcardKind kind;
   const char* property;
   const char* type = "";  // the TYPE a telephone is written with
+  // The number marked preferred, which address books then show first: the voice number, not the fax.
+  bool preferred = false;
 };
 
 struct CardField {
@@ -67,7 +69,7 @@ inline constexpr CardField kCardFields[] = {
      // Outlook's work numbers, then its others: the first work number, else any but a fax.
      {"Business Phone", "Business Phone 2", "Company Main Phone", "Mobile Phone", "Home Phone",
       "Home Phone 2", "Other Phone"},
-     {VcardKind::telephone, "TEL", "work,voice"},
+     {VcardKind::telephone, "TEL", "work,voice", true},
      "Tel No",
      "the telephone",
      &CardValues::telephone},

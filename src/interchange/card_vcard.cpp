@@ -48,12 +48,19 @@ void addAddress(std::string& out, const CardRecord& card) {
   out += vcardLine("ADR;TYPE=work:;;" + vcardEscape(street) + ";;;" + vcardEscape(postCode) + ";");
 }
 
-// Numbers are text as typed, which in 4.0 must be said, as its default is a URI.
+// The parameters of a telephone: text as typed, which in 4.0 must be said, as its default is a URI;
+// its TYPE; the preferred number marked as each version marks it.
+std::string phoneParameters(const VcardPlace& place, VcardVersion version) {
+  const bool v4 = version == VcardVersion::v4;
+  std::string parameters = std::string(v4 ? ";VALUE=text" : "") + ";TYPE=" + place.type;
+  if (place.preferred) parameters += v4 ? ";PREF=1" : ",pref";
+  return parameters;
+}
+
 void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
-  const std::string value = version == VcardVersion::v4 ? "VALUE=text;" : "";
   for (const CardField& field : kCardFields) {
     if (field.vcard.kind != VcardKind::telephone) continue;
-    addText(out, (std::string(field.vcard.property) + ";" + value + "TYPE=" + field.vcard.type).c_str(),
+    addText(out, (field.vcard.property + phoneParameters(field.vcard, version)).c_str(),
             exportedText(card, field.field));
   }
 }

@@ -179,6 +179,78 @@ TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
   }
 }
 
+// The cards of a vCard export, each in a file of its own named by the UID it is given after its
+// VERSION line, as a folder of an address book holds them.
+void WriteVcardFolder(const fs::path& folder, const std::string& exported) {
+  fs::create_directory(folder);
+  int k = 0;
+  for (std::size_t start = exported.find("BEGIN:VCARD"); start != std::string::npos;
+       start = exported.find("BEGIN:VCARD", start + 1)) {
+    std::string card = exported.substr(start, exported.find("END:VCARD\r\n", start) + 11 - start);
+    const std::string uid = "card-" + std::to_string(++k);
+    card.insert(card.find("\r\n", card.find("VERSION:")) + 2, "UID:" + uid + "\r\n");
+    WriteText(folder / (uid + ".vcf"), card);
+  }
+}
+
+// khard over a folder of our vCards: each card is listed with its voice number (not its fax),
+// shown with every field, and edited (which khard refuses for a card with neither a name nor an
+// organisation).
+TEST(Interchange, KhardListsShowsAndEditsEveryExportedCard) {
+  ASSERT_TRUE(Installed("khard")) << "khard is missing: ./test installs it (apt-get install khard)";
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "Acme Ltd",
+                                                   .address = {"1 High St", "Leeds"},
+                                                   .postCode = "LS1 1AA",
+                                                   .contact = "Jo Smith",
+                                                   .telNo = "0113 496 0000",
+                                                   .faxNo = "0113 496 0001",
+                                                   .lastPhoned = {"01", "06", "92"},
+                                                   .phoneBack = {"02", "07", "93"},
+                                                   .notes = "call Jo"},
+                                                  {.contact = "Al Bee", .telNo = "0113 2"},
+                                                  {.company = "Bolt & Co", .faxNo = "0113 3"}}));
+  WriteText(directory.path() / "editor", "#!/bin/sh\nsed -i 's/^Note:.*/Note: edited/' \"$1\"\n");
+  fs::permissions(directory.path() / "editor", fs::perms::owner_all);
+  WriteText(directory.path() / "khard.conf",
+            "[addressbooks]\n[[cards]]\npath = " + (directory.path() / "cards").string() +
+                "/\n[general]\neditor = " + (directory.path() / "editor").string() +
+                "\nmerge_editor = /bin/false\n[vcard]\n"
+                "private_objects = TELEFILER-LAST-PHONED, TELEFILER-PHONE-BACK\n");
+  const std::vector<std::vector<const char*>> shown = {
+      {"Full name: Jo Smith", "Organisation: Acme Ltd", "1 High St", "Leeds", "LS1 1AA", "voice, pref",
+       ": 0113 496 0000", "fax: 0113 496 0001", "TELEFILER-LAST-PHONED: 01/06/92",
+       "TELEFILER-PHONE-BACK: 02/07/93", "Note: call Jo"},
+      {"Full name: Al Bee", ": 0113 2"},
+      {"Organisation: Bolt & Co", "fax: 0113 3"}};
+  for (const char* format : {"vcard", "vcard3"}) {
+    SCOPED_TRACE(format);
+    fs::remove_all(directory.path() / "cards");
+    const PlainRun exported = RunCommand(directory.path(), {"export", "--format", format});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    WriteVcardFolder(directory.path() / "cards", exported.out);
+    const Shell listed = Sh(directory.path(), "khard -c khard.conf list");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    const std::size_t jo = listed.output.find("Jo Smith");
+    ASSERT_NE(jo, std::string::npos) << listed.output;
+    const std::string row = listed.output.substr(jo, listed.output.find('\n', jo) - jo);
+    EXPECT_NE(row.find("0113 496 0000"), std::string::npos) << listed.output;
+    EXPECT_EQ(row.find("0113 496 0001"), std::string::npos) << listed.output;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const std::string uid = "card-" + std::to_string(k + 1);
+      SCOPED_TRACE(uid);
+      const Shell show = Sh(directory.path(), "khard -c khard.conf show -u " + uid + " </dev/null");
+      EXPECT_EQ(show.status, 0) << show.output;
+      for (const char* text : shown[k])
+        EXPECT_NE(show.output.find(text), std::string::npos) << text << show.output;
+      const Shell edit = Sh(directory.path(), "khard -c khard.conf edit -u " + uid + " </dev/null");
+      EXPECT_EQ(edit.status, 0) << edit.output;
+      EXPECT_NE(edit.output.find("Modification successful"), std::string::npos) << edit.output;
+      EXPECT_NE(ReadFile(directory.path() / "cards" / (uid + ".vcf")).find("NOTE:edited"), std::string::npos);
+    }
+  }
+}
+
 const char* kOneBad =
     "Company,Phone Back\r\nGOOD ONE,\r\nBAD DAY,31/04/92\r\nTOO LONG,\r\n"
     "THIS COMPANY NAME IS FAR TOO LONG FOR A CARD,\r\nGOOD TWO,01/02/03\r\n";
