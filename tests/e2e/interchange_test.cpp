@@ -150,6 +150,12 @@ std::vector<Foreign> ForeignFiles() {
        "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42\r\nEND:VCARD\r\n",
        "1,,Ed Fry,,,,,,,+44-1632-960123,,,,\r\n",
        "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Two files joined by cat, the first without a line break at its end.
+      {"joined.vcf",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nEND:VCARDBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\n"
+       "END:VCARDBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nEND:VCARD",
+       "1,,Al,,,,,,,,,,,\r\n2,,Bo,,,,,,,,,,,\r\n3,,Cy,,,,,,,,,,,\r\n",
+       "joined.vcf: 3 cards added as cards 1 to 3, 0 already on file, 0 refused\n"},
       // Google's older layout: the whole name, and phones typed in "- Type".
       {"google-old.csv",
        "Name,Given Name,Family Name,Organization 1 - Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
