@@ -79,6 +79,13 @@ std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>&
   return columns;
 }
 
+std::size_t CsvColumns::knownColumns(const std::vector<std::string>& header) {
+  std::size_t known = 0;
+  for (const std::string& name : header)
+    known += isCardColumn(upperCase(trimTrailing(trimLeading(name)))) ? 1 : 0;
+  return known;
+}
+
 bool CsvColumns::has(const char* name) const { return columns_.count(upperCase(name)) > 0; }
 
 std::string CsvColumns::get(const std::vector<std::string>& fields, const char* name) const {

@@ -150,6 +150,18 @@ std::vector<Foreign> ForeignFiles() {
        "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42\r\nEND:VCARD\r\n",
        "1,,Ed Fry,,,,,,,+44-1632-960123,,,,\r\n",
        "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Outlook's desktop export in the Windows code page.
+      {"outlook-1252.csv",
+       "\"First Name\",\"Last Name\",\"Company\",\"Business Phone\"\r\n"
+       "\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9 \xa3\",\"0113 1\"\r\n",
+       "1,Caf\u00e9 \u00a3,Jos\u00e9 M\u00fcller,,,,,,,0113 1,,,,\r\n",
+       "outlook-1252.csv: 1 card added as card 1, 0 already on file, 0 refused; read as Windows-1252\n"},
+      // A spreadsheet's CSV with semicolons between its fields.
+      {"semicolons.csv", "Company;Contact;Telephone\r\nAcme;Jo Smith;0113 1\r\n",
+       "1,Acme,Jo Smith,,,,,,,0113 1,,,,\r\n",
+       "semicolons.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // The vCard export of an empty card file makes an empty card file.
+      {"empty.vcf", "", "", "empty.vcf: 0 cards added, 0 already on file, 0 refused\n"},
       // Two files joined by cat, the first without a line break at its end.
       {"joined.vcf",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nEND:VCARDBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\n"
@@ -179,6 +191,7 @@ TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
     const PlainRun imported = RunCommand(directory.path(), {"import", file.name});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_EQ(imported.out, file.summary);
+    EXPECT_TRUE(fs::exists(directory.path() / "tfc1"));
     const PlainRun exported = RunCommand(directory.path(), {"export"});
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
     EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLines);

@@ -262,6 +262,23 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
        {{.company = "Hart Ltd", .contact = "Ian Hart", .telephone = "07700 4"},
         {.contact = "Al Bee", .telephone = "01904 7", .fax = "01904 8"},
         {.contact = "Cy Dee", .telephone = "01904 9"}}},
+      // Outlook's CSV in the Windows code page; é, ü and the euro sign each one byte.
+      {"Outlook CSV in Windows-1252",
+       "\"First Name\",\"Last Name\",\"Company\",\"Notes\"\r\n\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9\",\"\x80 "
+       "5\"\r\n",
+       {{.company = "Caf\u00e9", .contact = "Jos\u00e9 M\u00fcller", .notes = "\u20ac 5"}}},
+      // The first byte above 127 begins a UTF-8 character, so the file is UTF-8 throughout.
+      {"CSV in UTF-8",
+       "Company,Notes\r\nCaf\xc3\xa9,x\r\nB\xe9,y\r\n",
+       {{.company = "Caf\u00e9", .notes = "x"}, {.company = "B\xe9", .notes = "y"}}},
+      // The separator is the one that splits the header row into known columns.
+      {"CSV with semicolons",
+       "Company;Contact;Telephone\r\nAcme;Jo, Smith;0113 1\r\n\"Bolt; Co\";;\r\n",
+       {{.company = "Acme", .contact = "Jo, Smith", .telephone = "0113 1"}, {.company = "Bolt; Co"}}},
+      {"CSV with tabs", "Company\tNotes\nAcme\ta;b, c\n", {{.company = "Acme", .notes = "a;b, c"}}},
+      {"CSV with commas and semicolons in its fields",
+       "Company,Notes\r\nA;B,c;d\r\n",
+       {{.company = "A;B", .notes = "c;d"}}},
       // A street of nothing but line ends gives no line.
       {"a vCard street of line ends only",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nADR:;;\\n\\n;Leeds;;LS1;\r\nEND:VCARD\r\n",
@@ -275,6 +292,11 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
       SCOPED_TRACE("record " + std::to_string(k + 1));
       ExpectValues(got[k], c.records[k]);
     }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readImportFile(c.text).charset,
+              std::string(c.name).find("1252") != std::string::npos ? std::string("Windows-1252") : "");
   }
   // The line break in Google's note becomes one blank on the card.
   EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
@@ -360,7 +382,13 @@ TEST(CardInterchange, SqueezesANumberTooLongForItsFieldWhenThatMakesItFit) {
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {
-  EXPECT_NE(readImportFile("").error, "");
+  // An empty card file's vCard export, with or without its byte-order mark, holds no record.
+  for (const char* empty : {"", "\xEF\xBB\xBF", " \r\n\t\n"}) {
+    SCOPED_TRACE(empty);
+    const ImportFile file = readImportFile(empty);
+    EXPECT_EQ(file.error, "");
+    EXPECT_TRUE(file.records.empty());
+  }
   EXPECT_NE(readImportFile("Colour,Size\r\nred,9\r\n").error, "");
   const ImportFile open = readImportFile("Company\r\nA\r\n\"B\r\n");
   ASSERT_EQ(open.records.size(), 2u);
