@@ -46,8 +46,8 @@ void findCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
 }
 
 // The counts a run ends with, on standard output.
-void printSummary(CommandIo& io, const std::string& name, bool check, std::size_t added,
-                  std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
+void printSummary(CommandIo& io, const std::string& name, const ImportFile& file, bool check,
+                  std::size_t added, std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
     io.out << added << (added == 1 ? " card" : " cards") << " to add";
@@ -58,7 +58,9 @@ void printSummary(CommandIo& io, const std::string& name, bool check, std::size_
              << (added == 1 ? ""
                             : " to " + std::to_string(firstNumber + static_cast<std::int32_t>(added) - 1));
   }
-  io.out << ", " << skipped << " already on file, " << refused << " refused\n";
+  io.out << ", " << skipped << " already on file, " << refused << " refused";
+  if (*file.charset != '\0') io.out << "; read as " << file.charset;
+  io.out << '\n';
 }
 
 // The cards of the file, each refused record reported on standard error with its reason.
@@ -118,7 +120,7 @@ int RunImport(const ImportOptions& options, const Operands& operands, CommandIo&
   // ending the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);
   if (!check) cards->append(added);
-  printSummary(io, name, check, added.size(), before + 1, skipped, refused);
+  printSummary(io, name, file, check, added.size(), before + 1, skipped, refused);
   return failed ? kExitFailed : kExitDone;
 }
 

@@ -79,6 +79,13 @@ std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>&
   return columns;
 }
 
+std::size_t CsvColumns::knownColumns(const std::vector<std::string>& header) {
+  std::size_t known = 0;
+  for (const std::string& name : header)
+    known += isCardColumn(upperCase(trimTrailing(trimLeading(name)))) ? 1 : 0;
+  return known;
+}
+
 bool CsvColumns::has(const char* name) const { return columns_.count(upperCase(name)) > 0; }
 
 std::string CsvColumns::get(const std::vector<std::string>& fields, const char* name) const {
@@ -119,8 +126,10 @@ std::vector<std::string> CsvColumns::addressFromParts(const std::vector<std::str
   return lines;
 }
 
-// Google's numbered phones: a label holding "fax" is the fax, the first other one the telephone.
+// Google's numbered phones: a label holding "fax" is the fax; the telephone is the first whose label
+// holds "work", else the first other one.
 void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues& values) const {
+  std::string other;
   for (int n = 1;; ++n) {
     const std::string prefix = "Phone " + std::to_string(n) + " - ";
     if (!has((prefix + "Value").c_str())) break;
@@ -129,14 +138,16 @@ void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues
     std::string label = get(fields, (prefix + "Label").c_str());
     if (label.empty()) label = get(fields, (prefix + "Type").c_str());
     const bool fax = upperCase(label).find("FAX") != std::string::npos;
-    std::string& slot = fax ? values.fax : values.telephone;
+    const bool work = upperCase(label).find("WORK") != std::string::npos;
+    std::string& slot = fax ? values.fax : work ? values.telephone : other;
     if (slot.empty()) slot = value;
   }
+  if (values.telephone.empty()) values.telephone = other;
 }
 
 // Each text from our own column or its aliases; then what other programs split or number: the
-// contact from the parts of a name, the address from its parts (unless our own address lines are
-// there, which keep their places) and the phones Google numbers.
+// contact from the parts of a name when no whole name is given, the address from its parts (unless our own
+// address lines are there, which keep their places) and the phones Google numbers.
 CardValues CsvColumns::values(const std::vector<std::string>& fields) const {
   CardValues values;
   bool ownAddress = false;
@@ -144,7 +155,8 @@ CardValues CsvColumns::values(const std::vector<std::string>& fields) const {
     valueSlot(values, field) = firstOf(fields, field);
     if (field.text == nullptr) ownAddress = ownAddress || has(field.column);
   }
-  if (!has(cardFieldOf(Field::contact)->column)) values.contact = contactFromParts(fields);
+  if (!has(cardFieldOf(Field::contact)->column) && values.contact.empty())
+    values.contact = contactFromParts(fields);
   if (!ownAddress) values.addressLines = addressFromParts(fields);
   if (values.telephone.empty() || values.fax.empty()) {
     CardValues google;

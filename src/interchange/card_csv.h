@@ -26,6 +26,9 @@ class CsvColumns {
   // The columns the header names; nothing when it names none we know.
   static std::optional<CsvColumns> fromHeader(const std::vector<std::string>& header);
 
+  // How many of the header's columns are ones a card's text is read from.
+  static std::size_t knownColumns(const std::vector<std::string>& header);
+
   // The texts one record gives a card.
   CardValues values(const std::vector<std::string>& fields) const;
 

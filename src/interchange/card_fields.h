@@ -21,6 +21,8 @@ struct VcardPlace {
   VcardKind kind;
   const char* property;
   const char* type = "";  // the TYPE a telephone is written with
+  // The number marked preferred, which address books then show first: the voice number, not the fax.
+  bool preferred = false;
 };
 
 struct CardField {
@@ -43,7 +45,13 @@ inline constexpr CardField kCardFields[] = {
      "Company",
      "the company",
      &CardValues::company},
-    {Field::contact, "Contact", {}, {VcardKind::names, "FN"}, "Contact", "the contact", &CardValues::contact},
+    {Field::contact,
+     "Contact",
+     {"Name"},
+     {VcardKind::names, "FN"},
+     "Contact",
+     "the contact",
+     &CardValues::contact},
     {Field::address1, "Address 1", {}, {VcardKind::address, "ADR"}, "Address", "address line 1", nullptr},
     {Field::address2, "Address 2", {}, {VcardKind::address, "ADR"}, "", "address line 2", nullptr},
     {Field::address3, "Address 3", {}, {VcardKind::address, "ADR"}, "", "address line 3", nullptr},
@@ -58,8 +66,10 @@ inline constexpr CardField kCardFields[] = {
      &CardValues::postCode},
     {Field::telNo,
      "Telephone",
-     {"Business Phone"},
-     {VcardKind::telephone, "TEL", "work,voice"},
+     // Outlook's work numbers, then its others: the first work number, else any but a fax.
+     {"Business Phone", "Business Phone 2", "Company Main Phone", "Mobile Phone", "Home Phone",
+      "Home Phone 2", "Other Phone"},
+     {VcardKind::telephone, "TEL", "work,voice", true},
      "Tel No",
      "the telephone",
      &CardValues::telephone},

@@ -48,12 +48,19 @@ void addAddress(std::string& out, const CardRecord& card) {
   out += vcardLine("ADR;TYPE=work:;;" + vcardEscape(street) + ";;;" + vcardEscape(postCode) + ";");
 }
 
-// Numbers are text as typed, which in 4.0 must be said, as its default is a URI.
+// The parameters of a telephone: text as typed, which in 4.0 must be said, as its default is a URI;
+// its TYPE; the preferred number marked as each version marks it.
+std::string phoneParameters(const VcardPlace& place, VcardVersion version) {
+  const bool v4 = version == VcardVersion::v4;
+  std::string parameters = std::string(v4 ? ";VALUE=text" : "") + ";TYPE=" + place.type;
+  if (place.preferred) parameters += v4 ? ";PREF=1" : ",pref";
+  return parameters;
+}
+
 void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
-  const std::string value = version == VcardVersion::v4 ? "VALUE=text;" : "";
   for (const CardField& field : kCardFields) {
     if (field.vcard.kind != VcardKind::telephone) continue;
-    addText(out, (std::string(field.vcard.property) + ";" + value + "TYPE=" + field.vcard.type).c_str(),
+    addText(out, (field.vcard.property + phoneParameters(field.vcard, version)).c_str(),
             exportedText(card, field.field));
   }
 }
@@ -130,13 +137,14 @@ std::string squeezedNumber(std::string number) {
   return utf8ToCp437(squeezed).text.size() <= layoutOf(Field::telNo).width ? squeezed : number;
 }
 
-// A number written as a URI ("tel:+44...") is taken without its scheme. A TEL is a URI under
-// VALUE=uri, or in 4.0 when no VALUE is given; otherwise it is text, and "tel:" in it was typed.
+// A number written as a URI ("tel:+44-113-496-0000;ext=42") is what follows its scheme up to its
+// first parameter. A TEL is a URI under VALUE=uri, or in 4.0 when no VALUE is given; otherwise it
+// is text, and "tel:" or ";" in it was typed.
 std::string numberOf(const VcardProperty& p, bool v4) {
   std::string number = vcardUnescape(p.value);
   const std::string value = upperCase(p.parameter("VALUE"));
   const bool uri = value == "URI" || (v4 && value.empty());
-  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+  if (uri && upperCase(number.substr(0, 4)) == "TEL:") number = number.substr(4, number.find(';') - 4);
   return squeezedNumber(number);
 }
 

@@ -10,10 +10,11 @@ namespace {
 // opening and a closing quote, where a line end is part of the field.
 class CsvParser {
  public:
-  explicit CsvParser(std::string_view text) : rest_(text) {}
+  CsvParser(std::string_view text, char separator) : rest_(text), separator_(separator) {}
 
-  std::vector<CsvRecord> run() {
-    while (!rest_.empty()) {
+  // The records, up to `limit` of them.
+  std::vector<CsvRecord> run(std::size_t limit = static_cast<std::size_t>(-1)) {
+    while (!rest_.empty() && records_.size() < limit) {
       const TextLine line = firstLine(rest_);
       rest_.remove_prefix(line.text.size() + line.end.size());
       for (std::size_t i = 0; i < line.text.size(); ++i) step(line.text, i);
@@ -23,8 +24,10 @@ class CsvParser {
         endRecord();
       }
     }
-    if (quoted_) record_.unterminated = true;
-    endRecord();
+    if (records_.size() < limit) {
+      if (quoted_) record_.unterminated = true;
+      endRecord();
+    }
     return std::move(records_);
   }
 
@@ -43,7 +46,7 @@ class CsvParser {
       }
     } else if (c == '"' && field_.empty() && !fieldStarted_) {
       quoted_ = fieldStarted_ = true;
-    } else if (c == ',') {
+    } else if (c == separator_) {
       endField();
     } else {
       field_ += c;
@@ -70,6 +73,7 @@ class CsvParser {
   }
 
   std::string_view rest_;  // the lines not read yet
+  char separator_;
   bool quoted_ = false;
   bool fieldStarted_ = false;
   std::string field_;
@@ -100,6 +104,13 @@ std::string csvLine(const std::vector<std::string>& fields) {
   return line;
 }
 
-std::vector<CsvRecord> parseCsv(std::string_view text) { return CsvParser(text).run(); }
+std::vector<CsvRecord> parseCsv(std::string_view text, char separator) {
+  return CsvParser(text, separator).run();
+}
+
+CsvRecord firstCsvRecord(std::string_view text, char separator) {
+  std::vector<CsvRecord> records = CsvParser(text, separator).run(1);
+  return records.empty() ? CsvRecord{} : std::move(records.front());
+}
 
 }  // namespace tf

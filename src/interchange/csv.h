@@ -19,9 +19,13 @@ struct CsvRecord {
   bool unterminated = false;  // the text ended inside a quoted field
 };
 
-// Splits a text into records. A record ends at CRLF, LF or CR outside quotes; a quoted field may
-// hold any of them. Lines with nothing on them are passed over. A quote inside an unquoted field,
-// or after a closing quote, is taken as text.
-std::vector<CsvRecord> parseCsv(std::string_view text);
+// Splits a text into records, its fields between separators (a comma, or the semicolon or tab of
+// some spreadsheets). A record ends at CRLF, LF or CR outside quotes; a quoted field may hold any of
+// them. Lines with nothing on them are passed over. A quote inside an unquoted field, or after a
+// closing quote, is taken as text.
+std::vector<CsvRecord> parseCsv(std::string_view text, char separator = ',');
+
+// The first record of a text, as parseCsv reads it; no fields when there is none.
+CsvRecord firstCsvRecord(std::string_view text, char separator);
 
 }  // namespace tf

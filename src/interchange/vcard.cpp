@@ -1,5 +1,6 @@
 #include "interchange/vcard.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "interchange/utf8_text.h"
@@ -145,6 +146,66 @@ bool isMarker(std::string_view line, std::string_view marker) {
   return upperCase(trimTrailing(line)) == marker;
 }
 
+// Files joined by `cat` where one does not end in a line break run one card's END:VCARD straight
+// into the next one's BEGIN:VCARD (after the next file's byte-order mark, if it has one): the
+// BEGIN:VCARD that follows; empty for any other line.
+std::string_view joinedBegin(std::string_view line) {
+  if (upperCase(line.substr(0, 9)) != "END:VCARD") return {};
+  std::string_view rest = line.substr(9);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return isMarker(rest, "BEGIN:VCARD") ? rest : std::string_view();
+}
+
+// Whether the line is a 2.1 AGENT whose value is the whole card that follows it.
+bool opensAgent(std::string_view line) {
+  const std::size_t colon = valueColon(line);
+  if (colon == std::string_view::npos || !trimTrailing(line.substr(colon + 1)).empty()) return false;
+  std::string_view name = line.substr(0, std::min(colon, line.find(';')));
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+  return upperCase(name) == "AGENT";
+}
+
+// The cards of a text, read one logical line at a time. A BEGIN:VCARD inside a card starts the next
+// card, the one left without its END:VCARD being refused, unless it opens an agent's card, whose
+// lines are passed over.
+class VcardReader {
+ public:
+  void line(std::string_view text) {
+    if (const std::string_view begin = joinedBegin(text); !begin.empty()) {
+      line("END:VCARD");
+      text = begin;
+    }
+    if (isMarker(text, "BEGIN:VCARD")) {
+      if (depth_ == 1 && !agent_) unended("the card has no END:VCARD before the next BEGIN:VCARD");
+      if (depth_++ == 0) cards_.emplace_back();
+    } else if (isMarker(text, "END:VCARD")) {
+      if (depth_ > 0) --depth_;
+    } else if (depth_ == 1 && cards_.back().error.empty()) {
+      VcardProperty property;
+      if (parseProperty(text, property, cards_.back().error))
+        cards_.back().properties.push_back(std::move(property));
+    }
+    agent_ = depth_ == 1 && opensAgent(text);
+  }
+
+  std::vector<Vcard> end() {
+    if (depth_ > 0) unended("the card has no END:VCARD");
+    return std::move(cards_);
+  }
+
+ private:
+  // The current card ends without its END:VCARD: it is refused for that.
+  void unended(const char* reason) {
+    if (cards_.back().error.empty()) cards_.back().error = reason;
+    depth_ = 0;
+  }
+
+  std::vector<Vcard> cards_;
+  int depth_ = 0;       // 1 inside a card, 2 and more inside an agent's card in it
+  bool agent_ = false;  // the line before opened an agent's card
+};
+
 }  // namespace
 
 std::string vcardEscape(std::string_view value) {
@@ -209,21 +270,9 @@ const VcardProperty* Vcard::find(std::string_view name) const {
 }
 
 std::vector<Vcard> parseVcards(std::string_view text) {
-  std::vector<Vcard> cards;
-  int depth = 0;  // a 2.1 AGENT may hold a whole card inside another; its lines are passed over
-  for (const std::string& line : logicalLines(text)) {
-    if (isMarker(line, "BEGIN:VCARD")) {
-      if (depth++ == 0) cards.emplace_back();
-    } else if (isMarker(line, "END:VCARD")) {
-      if (depth > 0) --depth;
-    } else if (depth == 1 && cards.back().error.empty()) {
-      VcardProperty property;
-      if (parseProperty(line, property, cards.back().error))
-        cards.back().properties.push_back(std::move(property));
-    }
-  }
-  if (depth > 0 && cards.back().error.empty()) cards.back().error = "the card has no END:VCARD";
-  return cards;
+  VcardReader reader;
+  for (const std::string& line : logicalLines(text)) reader.line(line);
+  return reader.end();
 }
 
 std::string vcardUnescape(std::string_view value) {

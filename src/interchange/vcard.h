@@ -39,7 +39,10 @@ struct Vcard {
   const VcardProperty* find(std::string_view name) const;
 };
 
-// The cards between BEGIN:VCARD and END:VCARD, in order. Lines outside a card are passed over.
+// The cards between BEGIN:VCARD and END:VCARD, in order. Lines outside a card are passed over. A
+// BEGIN:VCARD inside a card (a 2.1 agent's card aside) starts the next card, and the card without
+// its END:VCARD has an error; one card's END:VCARD run into the next one's BEGIN:VCARD on one line
+// (files joined by cat) ends the one and begins the other.
 std::vector<Vcard> parseVcards(std::string_view text);
 
 // A text value with its escapes undone: \\ \, \; \n \N (and \: as some writers put it).

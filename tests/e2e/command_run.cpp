@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -123,6 +124,22 @@ PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<st
   Exchange(in[1], out[0], err[0], options.input, run, deadline);
   run.exitStatus = Reap(pid, deadline + milliseconds(1000));
   return run;
+}
+
+Shell Sh(const std::filesystem::path& directory, const std::string& command) {
+  const std::string line = "cd '" + directory.string() + "' && (" + command + ") 2>&1";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  Shell result{-1, {}};
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool Installed(const char* program) {
+  return Sh("/", std::string("command -v ") + program + " >/dev/null").status == 0;
 }
 
 void WriteCardFile(const std::filesystem::path& directory, const std::string& bytes) {

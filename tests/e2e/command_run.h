@@ -26,6 +26,18 @@ struct CommandOptions {
 PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                     const CommandOptions& options = {});
 
+struct Shell {
+  int status;
+  std::string output;  // standard output and error together
+};
+
+// Runs a shell command in `directory` (another program a user has: khard, vdirsyncer), its output
+// captured.
+Shell Sh(const std::filesystem::path& directory, const std::string& command);
+
+// Whether a program is on the PATH.
+bool Installed(const char* program);
+
 // Writes a tfc1 of the given bytes into `directory`.
 void WriteCardFile(const std::filesystem::path& directory, const std::string& bytes);
 

@@ -51,6 +51,7 @@ std::vector<CardFields> HardCards() {
       {.company = std::string(30, 'W'), .notes = std::string(63, 'N')},
       {.address = {"", "", "", "", "last line only"}, .lastPhoned = {"29", "02", "93"}},
       {.company = "Caf\x82 \x9c", .contact = "Zo\x89", .phoneBack = {"", "04", "7 "}},  // twice, kept twice
+      {.telNo = "tel:0113 496", .faxNo = "TEL:1;ext=2"},  // a URI's scheme typed as text
   };
 }
 
@@ -71,7 +72,7 @@ TEST(Interchange, ExportThenImportGivesBackTheCardFileByteForByte) {
     const PlainRun imported = RunCommand(target.path(), {"import", "cards.txt"});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_EQ(imported.err, "");
-    EXPECT_EQ(imported.out, "cards.txt: 9 cards added as cards 1 to 9, 0 already on file, 0 refused\n");
+    EXPECT_EQ(imported.out, "cards.txt: 10 cards added as cards 1 to 10, 0 already on file, 0 refused\n");
     EXPECT_EQ(ReadFile(target.path() / "tfc1"), cards) << exported.out;
     TempDir piped;
     const PlainRun fromInput = RunCommand(piped.path(), {"import", "-"}, {.input = exported.out});
@@ -93,11 +94,13 @@ TEST(Interchange, CsvIsTheDefaultWithItsHeaderAndCrlf) {
       "2,Caf\u00e9 \u00a3,Zo\u00eb,,,,,,,,,,__/04/7 ,\r\n");
 }
 
-// Files as Google Contacts, Outlook and abook write them, each with what its card must hold.
+// Files as Google Contacts, Outlook, abook and phones write them, each with what its cards must
+// hold.
 struct Foreign {
   const char* name;
   std::string content;
-  const char* csvLine;  // the card, exported again
+  const char* csvLines;  // the cards, exported again
+  const char* summary;   // what the import says
 };
 
 std::vector<Foreign> ForeignFiles() {
@@ -112,7 +115,8 @@ std::vector<Foreign> ForeignFiles() {
        "Mobile,07700 900 ::: 07700 901,Work,\"1 Mill Rd\nLeeds\",\"1 Mill Rd\nUnit 4\",Leeds,,W Yorks,"
        "LS2 7AA,UK,\r\n",
        "1,Lee & Co,Ann Lee,1 Mill Rd,Unit 4,Leeds,W Yorks,UK,LS2 7AA,07700 900,0113 1,,,"
-       "\"Call after 10, not Fridays\"\r\n"},
+       "\"Call after 10, not Fridays\"\r\n",
+       "google.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"outlook.csv",
        "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Department\","
        "\"Job Title\",\"Business Street\",\"Business Street 2\",\"Business Street 3\",\"Business City\","
@@ -123,11 +127,13 @@ std::vector<Foreign> ForeignFiles() {
        "\"YO1 7HH\",\"United Kingdom\",\"\",\"01904 2\",\"01904 1\",\"\",\"\",\"\",\"ian@example.com\","
        "\"\"\"Best\"\" customer\"\r\n",
        "1,Hart Ltd,Ian Hart,5 Quay St,York,United Kingdom,,,YO1 7HH,01904 1,01904 2,,,\"\"\"Best\"\" "
-       "customer\"\r\n"},
+       "customer\"\r\n",
+       "outlook.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"abook.vcf",
        "BEGIN:VCARD\nFN:Bob Ray\nEMAIL;INTERNET:bob@example.org\nADR:;;12 Elm St;Hull;;HU1 1AA;\n"
        "TEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\nNOTE:met at the fair\nEND:VCARD\n",
-       "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n"},
+       "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n",
+       "abook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
       {"outlook.vcf",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
        "TEL;WORK;VOICE:01382 1\r\nTEL;CELL;VOICE:07700 3\r\nTEL;WORK;FAX:01382 2\r\n"
@@ -136,7 +142,44 @@ std::vector<Foreign> ForeignFiles() {
        "1AA;Scotland\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=utf-8:Caf=C3=A9 =C2=A35\r\n"
        "EMAIL;PREF;INTERNET:tay@example.com\r\nREV:20260101T120000Z\r\nEND:VCARD\r\n",
        "1,Tay Foods,,Unit 3,\"Dock St, East\",Dundee,Scotland,,DD1 1AA,01382 1,01382 2,,,Caf\u00e9 "
-       "\u00a35\r\n"},
+       "\u00a35\r\n",
+       "outlook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // A phone's 4.0 number as a URI with an extension, and the work number preferred to the mobile.
+      {"phone.vcf",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ed Fry\r\nTEL;VALUE=uri;TYPE=cell:tel:+44-7700-900123\r\n"
+       "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42\r\nEND:VCARD\r\n",
+       "1,,Ed Fry,,,,,,,+44-1632-960123,,,,\r\n",
+       "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Outlook's desktop export in the Windows code page.
+      {"outlook-1252.csv",
+       "\"First Name\",\"Last Name\",\"Company\",\"Business Phone\"\r\n"
+       "\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9 \xa3\",\"0113 1\"\r\n",
+       "1,Caf\u00e9 \u00a3,Jos\u00e9 M\u00fcller,,,,,,,0113 1,,,,\r\n",
+       "outlook-1252.csv: 1 card added as card 1, 0 already on file, 0 refused; read as Windows-1252\n"},
+      // A spreadsheet's CSV with semicolons between its fields.
+      {"semicolons.csv", "Company;Contact;Telephone\r\nAcme;Jo Smith;0113 1\r\n",
+       "1,Acme,Jo Smith,,,,,,,0113 1,,,,\r\n",
+       "semicolons.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // The vCard export of an empty card file makes an empty card file.
+      {"empty.vcf", "", "", "empty.vcf: 0 cards added, 0 already on file, 0 refused\n"},
+      // Two files joined by cat, the first without a line break at its end.
+      {"joined.vcf",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nEND:VCARDBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\n"
+       "END:VCARDBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nEND:VCARD",
+       "1,,Al,,,,,,,,,,,\r\n2,,Bo,,,,,,,,,,,\r\n3,,Cy,,,,,,,,,,,\r\n",
+       "joined.vcf: 3 cards added as cards 1 to 3, 0 already on file, 0 refused\n"},
+      // Google's older layout: the whole name, and phones typed in "- Type".
+      {"google-old.csv",
+       "Name,Given Name,Family Name,Organization 1 - Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+       "Phone 2 - Value\r\nDr Ann Lee,Ann,Lee,Lee & Co,Mobile,07700 1,Work,0113 2\r\n",
+       "1,Lee & Co,Dr Ann Lee,,,,,,,0113 2,,,,\r\n",
+       "google-old.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+      // Outlook without a business phone: the mobile before the home number.
+      {"outlook-mobile.csv",
+       "\"First Name\",\"Last Name\",\"Company\",\"Home Phone\",\"Mobile Phone\"\r\n"
+       "\"Ian\",\"Hart\",\"Hart Ltd\",\"01904 3\",\"07700 4\"\r\n",
+       "1,Hart Ltd,Ian Hart,,,,,,,07700 4,,,,\r\n",
+       "outlook-mobile.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
   };
 }
 
@@ -147,9 +190,83 @@ TEST(Interchange, ImportsGoogleAndOutlookCsvAndTheVcardsOfAbookAndOutlook) {
     WriteText(directory.path() / file.name, file.content);
     const PlainRun imported = RunCommand(directory.path(), {"import", file.name});
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    EXPECT_EQ(imported.out, file.summary);
+    EXPECT_TRUE(fs::exists(directory.path() / "tfc1"));
     const PlainRun exported = RunCommand(directory.path(), {"export"});
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
-    EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLine);
+    EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), file.csvLines);
+  }
+}
+
+// The cards of a vCard export, each in a file of its own named by the UID it is given after its
+// VERSION line, as a folder of an address book holds them.
+void WriteVcardFolder(const fs::path& folder, const std::string& exported) {
+  fs::create_directory(folder);
+  int k = 0;
+  for (std::size_t start = exported.find("BEGIN:VCARD"); start != std::string::npos;
+       start = exported.find("BEGIN:VCARD", start + 1)) {
+    std::string card = exported.substr(start, exported.find("END:VCARD\r\n", start) + 11 - start);
+    const std::string uid = "card-" + std::to_string(++k);
+    card.insert(card.find("\r\n", card.find("VERSION:")) + 2, "UID:" + uid + "\r\n");
+    WriteText(folder / (uid + ".vcf"), card);
+  }
+}
+
+// khard over a folder of our vCards: each card is listed with its voice number (not its fax),
+// shown with every field, and edited (which khard refuses for a card with neither a name nor an
+// organisation).
+TEST(Interchange, KhardListsShowsAndEditsEveryExportedCard) {
+  ASSERT_TRUE(Installed("khard")) << "khard is missing: ./test installs it (apt-get install khard)";
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "Acme Ltd",
+                                                   .address = {"1 High St", "Leeds"},
+                                                   .postCode = "LS1 1AA",
+                                                   .contact = "Jo Smith",
+                                                   .telNo = "0113 496 0000",
+                                                   .faxNo = "0113 496 0001",
+                                                   .lastPhoned = {"01", "06", "92"},
+                                                   .phoneBack = {"02", "07", "93"},
+                                                   .notes = "call Jo"},
+                                                  {.contact = "Al Bee", .telNo = "0113 2"},
+                                                  {.company = "Bolt & Co", .faxNo = "0113 3"}}));
+  WriteText(directory.path() / "editor", "#!/bin/sh\nsed -i 's/^Note:.*/Note: edited/' \"$1\"\n");
+  fs::permissions(directory.path() / "editor", fs::perms::owner_all);
+  WriteText(directory.path() / "khard.conf",
+            "[addressbooks]\n[[cards]]\npath = " + (directory.path() / "cards").string() +
+                "/\n[general]\neditor = " + (directory.path() / "editor").string() +
+                "\nmerge_editor = /bin/false\n[vcard]\n"
+                "private_objects = TELEFILER-LAST-PHONED, TELEFILER-PHONE-BACK\n");
+  const std::vector<std::vector<const char*>> shown = {
+      {"Full name: Jo Smith", "Organisation: Acme Ltd", "1 High St", "Leeds", "LS1 1AA", "voice, pref",
+       ": 0113 496 0000", "fax: 0113 496 0001", "TELEFILER-LAST-PHONED: 01/06/92",
+       "TELEFILER-PHONE-BACK: 02/07/93", "Note: call Jo"},
+      {"Full name: Al Bee", ": 0113 2"},
+      {"Organisation: Bolt & Co", "fax: 0113 3"}};
+  for (const char* format : {"vcard", "vcard3"}) {
+    SCOPED_TRACE(format);
+    fs::remove_all(directory.path() / "cards");
+    const PlainRun exported = RunCommand(directory.path(), {"export", "--format", format});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    WriteVcardFolder(directory.path() / "cards", exported.out);
+    const Shell listed = Sh(directory.path(), "khard -c khard.conf list");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    const std::size_t jo = listed.output.find("Jo Smith");
+    ASSERT_NE(jo, std::string::npos) << listed.output;
+    const std::string row = listed.output.substr(jo, listed.output.find('\n', jo) - jo);
+    EXPECT_NE(row.find("0113 496 0000"), std::string::npos) << listed.output;
+    EXPECT_EQ(row.find("0113 496 0001"), std::string::npos) << listed.output;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const std::string uid = "card-" + std::to_string(k + 1);
+      SCOPED_TRACE(uid);
+      const Shell show = Sh(directory.path(), "khard -c khard.conf show -u " + uid + " </dev/null");
+      EXPECT_EQ(show.status, 0) << show.output;
+      for (const char* text : shown[k])
+        EXPECT_NE(show.output.find(text), std::string::npos) << text << show.output;
+      const Shell edit = Sh(directory.path(), "khard -c khard.conf edit -u " + uid + " </dev/null");
+      EXPECT_EQ(edit.status, 0) << edit.output;
+      EXPECT_NE(edit.output.find("Modification successful"), std::string::npos) << edit.output;
+      EXPECT_NE(ReadFile(directory.path() / "cards" / (uid + ".vcf")).find("NOTE:edited"), std::string::npos);
+    }
   }
 }
 

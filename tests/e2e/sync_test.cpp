@@ -30,24 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
-  int status;
-  std::string output;  // standard output and error together
-};
-
-// Runs a shell command in `directory`, its output captured.
-Shell Sh(const fs::path& directory, const std::string& command) {
-  const std::string line = "cd '" + directory.string() + "' && (" + command + ") 2>&1";
-  FILE* pipe = ::popen(line.c_str(), "r");
-  Shell result{-1, {}};
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -68,10 +50,6 @@ std::string FileHolding(const fs::path& folder, const std::string& text) {
   for (const auto& [name, content] : VcardsIn(folder))
     if (content.find(text) != std::string::npos) found = name, ++count;
   return count == 1 ? found : std::string();
-}
-
-bool Installed(const char* program) {
-  return Sh("/", std::string("command -v ") + program + " >/dev/null").status == 0;
 }
 
 // A port nobody listens on now.
@@ -407,8 +385,9 @@ TEST(SyncKilled, ASecondSyncEndsWhereOneSyncWould) {
     // The folder's side changes cards 100 to 139, which the card file leaves alone.
     int edited = 0;
     for (const auto& [name, content] : VcardsIn(root / "dir")) {
-      const std::size_t at = content.find("voice:");
-      const int k = at == std::string::npos ? -1 : std::stoi(content.substr(at + 6));
+      const std::size_t tel = content.find("\nTEL;");
+      const std::size_t at = tel == std::string::npos ? tel : content.find(':', tel);
+      const int k = at == std::string::npos ? -1 : std::stoi(content.substr(at + 1));
       if (k < 100 || k >= 140) continue;
       if (++edited % 2 == 0) {
         fs::remove(root / "dir" / name);

@@ -50,7 +50,7 @@ std::vector<CardRecord> HardCards() {
             {Field::phoneBackMonth, "__"},
             {Field::phoneBackYear, "99"}}),
       Card({{Field::company, std::string(30, 'W')}, {Field::notes, "ends in typed underscores__"}}),
-      Card({{Field::telNo, "tel:0113 496"}, {Field::faxNo, "TEL:1"}}),  // a scheme typed as text
+      Card({{Field::telNo, "tel:0113 496"}, {Field::faxNo, "TEL:1;ext=2"}}),  // a scheme typed as text
   };
 }
 
@@ -203,7 +203,7 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
          .contact = "Ann Lee",
          .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "UK"},
          .postCode = "LS2 7AA",
-         .telephone = "07700 900",
+         .telephone = "0113 2",
          .fax = "0113 1",
          .notes = "likes tea,\nnot coffee"}}},
       {"Outlook CSV",
@@ -244,6 +244,41 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
          .fax = "01382 2",
          .notes = "Caf\u00e9\r\nopen"},
         {.company = "Org Only", .telephone = "07700 2"}}},
+      // Google's older layout names the whole name and types its phones; a work number is the
+      // telephone, wherever it comes.
+      {"Google's older CSV",
+       "Name,Given Name,Family Name,Organization 1 - Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+       "Phone 2 - Value\r\n"
+       "Dr Ann Lee,Ann,Lee,Lee & Co,Mobile,07700 1,Work,0113 2\r\n"
+       ",Bo,Ray,,Home Fax,0113 3,Home,0113 4\r\n",
+       {{.company = "Lee & Co", .contact = "Dr Ann Lee", .telephone = "0113 2"},
+        {.contact = "Bo Ray", .telephone = "0113 4", .fax = "0113 3"}}},
+      // Outlook's work numbers first, then its others in order: mobile, home, other.
+      {"Outlook CSV without a business phone",
+       "First Name,Last Name,Company,Home Phone,Mobile Phone,Company Main Phone,Other Phone,Business Fax\r\n"
+       "Ian,Hart,Hart Ltd,01904 3,07700 4,,01904 5,\r\n"
+       "Al,Bee,,01904 6,07700 6,01904 7,,01904 8\r\n"
+       "Cy,Dee,,,,,01904 9,\r\n",
+       {{.company = "Hart Ltd", .contact = "Ian Hart", .telephone = "07700 4"},
+        {.contact = "Al Bee", .telephone = "01904 7", .fax = "01904 8"},
+        {.contact = "Cy Dee", .telephone = "01904 9"}}},
+      // Outlook's CSV in the Windows code page; é, ü and the euro sign each one byte.
+      {"Outlook CSV in Windows-1252",
+       "\"First Name\",\"Last Name\",\"Company\",\"Notes\"\r\n\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9\",\"\x80 "
+       "5\"\r\n",
+       {{.company = "Caf\u00e9", .contact = "Jos\u00e9 M\u00fcller", .notes = "\u20ac 5"}}},
+      // The first byte above 127 begins a UTF-8 character, so the file is UTF-8 throughout.
+      {"CSV in UTF-8",
+       "Company,Notes\r\nCaf\xc3\xa9,x\r\nB\xe9,y\r\n",
+       {{.company = "Caf\u00e9", .notes = "x"}, {.company = "B\xe9", .notes = "y"}}},
+      // The separator is the one that splits the header row into known columns.
+      {"CSV with semicolons",
+       "Company;Contact;Telephone\r\nAcme;Jo, Smith;0113 1\r\n\"Bolt; Co\";;\r\n",
+       {{.company = "Acme", .contact = "Jo, Smith", .telephone = "0113 1"}, {.company = "Bolt; Co"}}},
+      {"CSV with tabs", "Company\tNotes\nAcme\ta;b, c\n", {{.company = "Acme", .notes = "a;b, c"}}},
+      {"CSV with commas and semicolons in its fields",
+       "Company,Notes\r\nA;B,c;d\r\n",
+       {{.company = "A;B", .notes = "c;d"}}},
       // A street of nothing but line ends gives no line.
       {"a vCard street of line ends only",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Al\r\nADR:;;\\n\\n;Leeds;;LS1;\r\nEND:VCARD\r\n",
@@ -257,6 +292,11 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
       SCOPED_TRACE("record " + std::to_string(k + 1));
       ExpectValues(got[k], c.records[k]);
     }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readImportFile(c.text).charset,
+              std::string(c.name).find("1252") != std::string::npos ? std::string("Windows-1252") : "");
   }
   // The line break in Google's note becomes one blank on the card.
   EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
@@ -275,6 +315,10 @@ TEST(CardInterchange, TakesTelOffOnlyAUri) {
       {"VERSION:4.0\r\n", "TEL:tel:0113 1", "0113 1"},
       {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=work:TEL:0113 1", "0113 1"},
       {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113 1", "tel:0113 1"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42", "+44-1632-960123"},
+      {"VERSION:4.0\r\n", "TEL:tel:0113;phone-context=example.com", "0113"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113\\;1", "tel:0113;1"},
+      {"VERSION:3.0\r\n", "TEL;TYPE=work:tel:0113\\;1", "tel:0113;1"},
       {"VERSION:3.0\r\n", "TEL;TYPE=work,voice:tel:0113 1", "tel:0113 1"},
       {"VERSION:3.0\r\n", "TEL;value=URI:tel:0113 1", "0113 1"},
       {"VERSION:2.1\r\n", "TEL;WORK:tel:0113 1", "tel:0113 1"},
@@ -338,7 +382,13 @@ TEST(CardInterchange, SqueezesANumberTooLongForItsFieldWhenThatMakesItFit) {
 }
 
 TEST(CardInterchange, TellsAFileItCannotRead) {
-  EXPECT_NE(readImportFile("").error, "");
+  // An empty card file's vCard export, with or without its byte-order mark, holds no record.
+  for (const char* empty : {"", "\xEF\xBB\xBF", " \r\n\t\n"}) {
+    SCOPED_TRACE(empty);
+    const ImportFile file = readImportFile(empty);
+    EXPECT_EQ(file.error, "");
+    EXPECT_TRUE(file.records.empty());
+  }
   EXPECT_NE(readImportFile("Colour,Size\r\nred,9\r\n").error, "");
   const ImportFile open = readImportFile("Company\r\nA\r\n\"B\r\n");
   ASSERT_EQ(open.records.size(), 2u);

@@ -180,5 +180,39 @@ TEST(Vcard, ReadsFoldedQuotedPrintableAndBareTypes) {
   EXPECT_NE(cards[1].error, "");
 }
 
+// Cards are never joined: one card's end run into the next one's start (files joined by cat) ends
+// the one and begins the other; a start inside a card begins the next card and refuses the one
+// left unended; only a 2.1 agent's card inside another is passed over.
+TEST(Vcard, NeverJoinsTwoCards) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> cards;  // each card's FN, or its error
+  };
+  const Case cases[] = {
+      {"joined by cat",
+       "BEGIN:VCARD\r\nFN:A\r\nEND:VCARDBEGIN:VCARD\r\nFN:B\r\nEND:VCARDbegin:vcard\r\nFN:C\r\nEND:VCARD",
+       {"A", "B", "C"}},
+      {"the second file with a byte-order mark",
+       "BEGIN:VCARD\nFN:A\nEND:VCARD\xEF\xBB\xBF BEGIN:VCARD\nFN:B\nEND:VCARD\n",
+       {"A", "B"}},
+      {"a card without its end",
+       "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n",
+       {"the card has no END:VCARD before the next BEGIN:VCARD", "B", "C"}},
+      {"an agent's card",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Aide\r\nEND:VCARD\r\n"
+       "NOTE:n\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Next\r\nEND:VCARD\r\n",
+       {"Boss", "Next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (const Vcard& card : parseVcards(c.text))
+      got.push_back(card.error.empty() ? card.find("FN")->value : card.error);
+    EXPECT_EQ(got, c.cards);
+  }
+  EXPECT_EQ(parseVcards(std::string(cases[3].text)).front().find("NOTE")->value, "n");
+}
+
 }  // namespace
 }  // namespace tf

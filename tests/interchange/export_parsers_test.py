@@ -99,8 +99,8 @@ def check_vcards(raw, version):
         check(what + "ORG", vcard.org.value if "org" in contents else None, [company] if company else None)
         if version == "4.0":
             check(what + "KIND", vcard.kind.value if "kind" in contents else None, None if contact else "org")
-        else:
-            check(what + "N family", vcard.n.value.family, contact)
+        # N in both versions: 3.0 requires it, and address books that edit 4.0 cards want it.
+        check(what + "N family", vcard.n.value.family if "n" in contents else None, contact)
         lines = [exported(card, "address%d" % i) for i in range(1, 6)]
         while lines and not lines[-1]:
             lines.pop()
@@ -110,12 +110,14 @@ def check_vcards(raw, version):
             check(what + "ADR code", vcard.adr.value.code, exported(card, "postCode"))
         else:
             check(what + "address", lines + [exported(card, "postCode")], [""])
+        # The voice number is the preferred one: PREF=1 in 4.0, the type pref in 3.0.
         phones = {}
         for tel in contents.get("tel", []):
-            phones[",".join(t.lower() for t in tel.params.get("TYPE", []))] = tel.value
+            types = ",".join(t.lower() for t in tel.params.get("TYPE", []))
+            phones[types + "".join(";pref=" + p for p in tel.params.get("PREF", []))] = tel.value
         expected = {}
         if exported(card, "telNo"):
-            expected["work,voice"] = exported(card, "telNo")
+            expected["work,voice;pref=1" if version == "4.0" else "work,voice,pref"] = exported(card, "telNo")
         if exported(card, "faxNo"):
             expected["work,fax"] = exported(card, "faxNo")
         check(what + "TEL", phones, expected)
