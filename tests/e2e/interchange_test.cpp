@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/command_run.h"
@@ -265,6 +266,57 @@ TEST(Interchange, AFullDiskLeavesTheCardFileAndTheOutputAsTheyWere) {
   EXPECT_EQ(exported.exitStatus, 1);
   EXPECT_EQ(ReadFile(directory.path() / "out.csv"), "kept");
   EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"in.csv", "out.csv", "tfc1"}));
+}
+
+// The card file under any of its names is never an export's output: refused before anything is
+// written, tfc1 byte for byte as it was and nothing left beside it.
+TEST(Interchange, AnOutputThatIsTheCardFileIsRefused) {
+  TempDir directory;
+  const std::string cards = EncodeCardFile({{.company = "ONE"}, {.company = "TWO"}});
+  WriteCardFile(directory.path(), cards);
+  fs::create_symlink("tfc1", directory.path() / "link");
+  fs::create_hard_link(directory.path() / "tfc1", directory.path() / "hard");
+  const std::vector<std::string> names = {"tfc1", "./tfc1", (directory.path() / "tfc1").string(), "link",
+                                          "hard"};
+  for (const std::string& name : names) {
+    for (const char* format : {"csv", "vcard"}) {
+      SCOPED_TRACE(name + " " + format);
+      const PlainRun run = RunCommand(directory.path(), {"export", "--format", format, "--output", name});
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err,
+                "telefiler: export --output " + name + ": it is the card file itself: nothing written\n");
+      EXPECT_EQ(ReadFile(directory.path() / "tfc1"), cards);
+      EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"hard", "link", "tfc1"}));
+    }
+  }
+}
+
+// A FIFO or a device is written into as ">" would: the FIFO's reader gets the whole export and
+// stays a FIFO, /dev/null stays the device, /dev/stdout reaches standard output.
+TEST(Interchange, AnOutputThatIsAFifoOrADeviceIsWrittenInPlace) {
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "ONE"}, {.contact = "Jo"}}));
+  const PlainRun plain = RunCommand(directory.path(), {"export"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+  const fs::path fifo = directory.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  const PlainRun toFifo = RunCommand(directory.path(), {"export", "--output", "fifo"});
+  reader.join();
+  EXPECT_EQ(toFifo.exitStatus, 0) << toFifo.err;
+  EXPECT_EQ(received, plain.out);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"fifo", "tfc1"}));
+
+  const PlainRun toNull = RunCommand(directory.path(), {"export", "--output", "/dev/null"});
+  EXPECT_EQ(toNull.exitStatus, 0) << toNull.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const PlainRun toStdout = RunCommand(directory.path(), {"export", "--output", "/dev/stdout"});
+  EXPECT_EQ(toStdout.exitStatus, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, plain.out);
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"fifo", "tfc1"}));
 }
 
 }  // namespace
