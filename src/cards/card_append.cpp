@@ -47,7 +47,8 @@ CardAppend CardAppend::open(const std::filesystem::path& directory, const System
   struct stat status {};
   const bool created = retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_CLOEXEC);
+    // Without waiting: a FIFO in the card file's place is refused, never waited on.
+    Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
     if (length < 0) continue;
@@ -63,7 +64,7 @@ std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& 
                                                    const SystemCalls& calls) {
   const std::filesystem::path path = directory / kCardFileName;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC);
+    Descriptor fd = openRetrying(calls, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
