@@ -1,6 +1,7 @@
 // Telefiler: a keyboard card index of business contacts for the terminal. With no command it is
 // the card screen; otherwise it runs one of the commands of the table.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,9 @@ int runScreen() {
     std::fputs(refusal->c_str(), stderr);
     return 2;
   }
+  // A file size limit then fails the save, which puts the card back and shows the fatal-error
+  // report, instead of the signal killing the program with a torn card and a raw terminal.
+  ::signal(SIGXFSZ, SIG_IGN);
   int status = 70;
   try {
     tf::PosixTerminal terminal(0, 1);

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "cards/card_file.h"
-#include "cards/file_replacement.h"
 #include "cards/file_status.h"
 
 namespace tf {
@@ -18,6 +18,9 @@ namespace tf {
 namespace {
 
 constexpr int kOpenAttempts = 100;
+// The cards on file are read, and the new ones written, this many bytes at a time.
+constexpr std::size_t kBlockRecords = 8 * RecordFile::kBlockRecords;
+constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
 
 // Takes the lock without waiting and makes sure the file is still the one the name gives: a
 // compaction may have put a new "tfc1" in its place between our open and our lock. Gives the
@@ -34,24 +37,80 @@ off_t lockAndMeasure(const Descriptor& fd, const std::filesystem::path& path) {
   return stillNamed(calls, opened, path, "locking") ? opened.st_size : -1;
 }
 
+// A 32-bit hash of a card's 290 bytes of text, eight at a time.
+std::uint32_t textHash(const std::uint8_t* text) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= kTextSize; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
+  }
+  for (; i < kTextSize; ++i) hash = (hash ^ text[i]) * 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 32;
+  return static_cast<std::uint32_t>(hash);
+}
+
+// A new file that a killed import or deletion left beside tfc1 is of no use: tfc1 was whole
+// throughout. Removing it is best effort; the next one made replaces it anyway.
+void removeStaleNewFile(const SystemCalls& calls, const std::filesystem::path& path) {
+  try {
+    const std::filesystem::path stale = FileReplacement::temporaryFor(calls, path, kTemporaryFileName);
+    retryInterrupted([&] { return calls.unlink(stale.c_str()); });
+  } catch (const FileError&) {
+  }
+}
+
 }  // namespace
 
-CardAppend::CardAppend(Descriptor fd, std::filesystem::path path, off_t length)
+CardAppend::CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created)
     : fd_(std::move(fd)),
-      path_(std::move(path)),
-      length_(length),
-      cardCount_(checkedCardCount(recordCountOfLength(static_cast<std::uint64_t>(length)), path_)) {}
+      directory_(std::move(directory)),
+      path_(directory_ / kCardFileName),
+      cardCount_(checkedCardCount(static_cast<std::uint64_t>(length) / kRecordSize, path_)),
+      created_(created) {}
+
+CardAppend::CardAppend(CardAppend&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      directory_(std::move(other.directory_)),
+      path_(std::move(other.path_)),
+      cardCount_(other.cardCount_),
+      created_(std::exchange(other.created_, false)),
+      committed_(other.committed_),
+      index_(std::move(other.index_)),
+      replacement_(std::move(other.replacement_)),
+      pending_(std::move(other.pending_)),
+      written_(other.written_),
+      added_(other.added_) {
+  other.replacement_.reset();
+}
+
+CardAppend::~CardAppend() {
+  replacement_.reset();
+  if (!created_ || committed_ || !fd_.isOpen()) return;
+  // The empty tfc1 this import made goes again, unless another program has written to it.
+  try {
+    const struct stat opened = statusOf(fd_, path_, "checking");
+    if (opened.st_size == 0 && stillNamed(fd_.calls(), opened, path_, "checking"))
+      retryInterrupted([&] { return fd_.calls().unlink(path_.c_str()); });
+  } catch (const FileError&) {
+  }
+}
 
 CardAppend CardAppend::open(const std::filesystem::path& directory, const SystemCalls& calls) {
   const std::filesystem::path path = directory / kCardFileName;
   struct stat status {};
   const bool created = retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_CLOEXEC);
+    // Without waiting: a FIFO in the card file's place is refused, never waited on.
+    Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
     if (length < 0) continue;
-    CardAppend file(std::move(fd), path, length);
+    CardAppend file(std::move(fd), directory, length, created);
+    removeStaleNewFile(calls, path);
+    file.replacement_.emplace(FileReplacement::begin(calls, path, kTemporaryFileName));
     // A card file just created is only safe once its directory entry is on disk.
     if (created) syncDirectory(calls, directory, path);
     return file;
@@ -63,29 +122,49 @@ std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& 
                                                    const SystemCalls& calls) {
   const std::filesystem::path path = directory / kCardFileName;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC);
+    Descriptor fd = openRetrying(calls, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
-    if (length >= 0) return CardAppend(std::move(fd), path, length);
+    if (length >= 0) return CardAppend(std::move(fd), directory, length, false);
   }
   throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
 }
 
-void CardAppend::forEachCard(const std::function<void(std::int32_t, const CardRecord&)>& visit) const {
-  std::vector<std::uint8_t> block(RecordFile::kBlockBytes);
-  CardRecord card;
-  for (std::int32_t first = 1; first <= cardCount_;
-       first += static_cast<std::int32_t>(RecordFile::kBlockRecords)) {
-    const std::int32_t cards =
-        std::min<std::int32_t>(cardCount_ - first + 1, static_cast<std::int32_t>(RecordFile::kBlockRecords));
-    readAll(block.data(), static_cast<std::size_t>(cards) * kRecordSize,
-            static_cast<off_t>(first - 1) * static_cast<off_t>(kRecordSize));
-    for (std::int32_t k = 0; k < cards; ++k) {
-      decodeCardInto(block.data() + static_cast<std::size_t>(k) * kRecordSize, card);
-      visit(first + k, card);
+void CardAppend::readCardsOnFile() {
+  index_.reserve(static_cast<std::size_t>(cardCount_));
+  std::vector<std::uint8_t> block(kBlockBytes);
+  for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
+    const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
+    const off_t offset = static_cast<off_t>(first) * static_cast<off_t>(kRecordSize);
+    readAll(block.data(), cards * kRecordSize, offset);
+    for (std::size_t k = 0; k < cards; ++k) {
+      const auto number = static_cast<std::uint64_t>(first + static_cast<std::int64_t>(k) + 1);
+      index_.push_back(static_cast<std::uint64_t>(textHash(block.data() + k * kRecordSize + kSequenceSize))
+                           << 32 |
+                       number);
     }
+    if (!replacement_) continue;
+    const Descriptor& out = replacement_->file();
+    const Transfer put = writeAt(out.calls(), out.get(), block.data(), cards * kRecordSize, offset);
+    if (put.error != 0) throwFileError(put.error, path_, "adding cards");
   }
+  written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
+  std::sort(index_.begin(), index_.end());
+}
+
+std::int32_t CardAppend::cardOnFile(const CardRecord& card) const {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(card.text.data());
+  const std::uint64_t hash = static_cast<std::uint64_t>(textHash(text)) << 32;
+  std::uint8_t record[kRecordSize];
+  for (auto it = std::lower_bound(index_.begin(), index_.end(), hash);
+       it != index_.end() && (*it >> 32) == hash >> 32; ++it) {
+    // The hash only says where to look: the card on file must be equal in every byte.
+    const auto number = static_cast<std::int32_t>(*it & 0xFFFFFFFFu);
+    readAll(record, kRecordSize, static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordSize));
+    if (std::memcmp(record + kSequenceSize, text, kTextSize) == 0) return number;
+  }
+  return 0;
 }
 
 // Reads `count` bytes from `offset`; bytes past the end of the file read as 0.
@@ -95,43 +174,57 @@ void CardAppend::readAll(std::uint8_t* buffer, std::size_t count, off_t offset) 
   std::fill(buffer + got.bytes, buffer + count, std::uint8_t{0});
 }
 
-void CardAppend::writeAll(const std::vector<std::uint8_t>& bytes, off_t offset) const {
-  const SystemCalls& calls = fd_.calls();
-  const Transfer put = writeAt(calls, fd_.get(), bytes.data(), bytes.size(), offset);
+void CardAppend::add(CardRecord card) {
+  card.sequence = checkedCardCount(
+      static_cast<std::uint64_t>(cardCount_) + static_cast<std::uint64_t>(added_) + 1, path_);
+  const std::size_t at = pending_.size();
+  pending_.resize(at + kRecordSize);
+  encodeCardInto(card, pending_.data() + at);
+  ++added_;
+  if (pending_.size() >= kBlockBytes) flush();
+}
+
+// Writes the cards held back into the new file.
+void CardAppend::flush() {
+  if (pending_.empty()) return;
+  const Descriptor& out = replacement_->file();
+  const Transfer put = writeAt(out.calls(), out.get(), pending_.data(), pending_.size(), written_);
   if (put.error != 0) throwFileError(put.error, path_, "adding cards");
-  if (retryInterrupted([&] { return calls.fsync(fd_.get()); }) < 0)
-    throwFileError(errno, path_, "saving to disk");
+  written_ += static_cast<off_t>(pending_.size());
+  pending_.clear();
 }
 
-// Cuts the file back to its old length and writes back the part of a record that the new cards
-// covered, then syncs; a failure here leaves nothing more to try.
-void CardAppend::putBack(const std::vector<std::uint8_t>& tail) const noexcept {
-  const SystemCalls& calls = fd_.calls();
-  retryInterrupted([&] { return calls.ftruncate(fd_.get(), length_); });
-  writeAt(calls, fd_.get(), tail.data(), tail.size(), length_ - static_cast<off_t>(tail.size()));
-  retryInterrupted([&] { return calls.fsync(fd_.get()); });
+void CardAppend::commit() {
+  if (added_ == 0) {  // nothing new: tfc1 stays as it is, made empty when there was none
+    committed_ = true;
+    return;
+  }
+  flush();
+  // Locked before it is named tfc1, so that no copy of the screen can take it in between.
+  const Descriptor& out = replacement_->file();
+  if (retryInterrupted([&] { return out.calls().flock(out.get(), LOCK_EX | LOCK_NB); }) < 0)
+    throwFileError(errno, replacement_->temporary(), "locking");
+  replacement_->commit();
+  committed_ = true;
 }
 
-void CardAppend::append(std::vector<CardRecord> cards) {
-  if (cards.empty()) return;
-  checkedCardCount(static_cast<std::uint64_t>(cardCount_) + cards.size(), path_);
-  std::vector<std::uint8_t> bytes(cards.size() * kRecordSize);
-  for (std::size_t k = 0; k < cards.size(); ++k) {
-    cards[k].sequence = cardCount_ + 1 + static_cast<std::int32_t>(k);
-    encodeCardInto(cards[k], bytes.data() + k * kRecordSize);
+void CardAppend::append(const std::vector<CardRecord>& cards) {
+  readCardsOnFile();
+  for (const CardRecord& card : cards) add(card);
+  commit();
+}
+
+void CardAppend::forEachCard(const std::function<void(std::int32_t, const CardRecord&)>& visit) const {
+  std::vector<std::uint8_t> block(kBlockBytes);
+  CardRecord card;
+  for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
+    const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
+    readAll(block.data(), cards * kRecordSize, static_cast<off_t>(first) * static_cast<off_t>(kRecordSize));
+    for (std::size_t k = 0; k < cards; ++k) {
+      decodeCardInto(block.data() + k * kRecordSize, card);
+      visit(static_cast<std::int32_t>(first + static_cast<std::int64_t>(k) + 1), card);
+    }
   }
-  const off_t offset = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
-  // A short tail that the count passed over is written over by the first new card: keep it.
-  std::vector<std::uint8_t> tail(offset < length_ ? static_cast<std::size_t>(length_ - offset) : 0);
-  if (!tail.empty()) readAll(tail.data(), tail.size(), offset);
-  try {
-    writeAll(bytes, offset);
-  } catch (...) {
-    putBack(tail);
-    throw;
-  }
-  length_ = offset + static_cast<off_t>(bytes.size());
-  cardCount_ += static_cast<std::int32_t>(cards.size());
 }
 
 }  // namespace tf

@@ -1,5 +1,7 @@
 // The card file as an import meets it: opened or created as the screen does, locked without
-// waiting, counted by the start-up rule, and appended to in one step that is undone on failure.
+// waiting, its cards copied into a new file beside it that takes the new cards as they are read
+// and then takes tfc1's place in one rename, so that tfc1 holds the cards as they were or every
+// new card, whenever the import stops. Cards already on file are found through a compact index.
 #pragma once
 
 #include <sys/types.h>
@@ -8,18 +10,19 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/file_replacement.h"
 #include "cards/record_file.h"
 
 namespace tf {
 
 class CardAppend {
  public:
-  // Opens "tfc1" in the directory, creating it empty when missing, and takes its lock without
-  // waiting. Throws FileError ("Permission denied") when a copy of the screen holds it.
+  // Opens "tfc1" in the directory, creating it empty when missing, takes its lock without
+  // waiting, and removes a new file left by an import or a deletion that was killed. Throws
+  // FileError ("Permission denied") when a copy of the screen holds it.
   static CardAppend open(const std::filesystem::path& directory,
                          const SystemCalls& calls = realSystemCalls());
   // The same for a check, which writes nothing: a missing "tfc1" is not created and gives nothing
@@ -27,25 +30,46 @@ class CardAppend {
   static std::optional<CardAppend> openForCheck(const std::filesystem::path& directory,
                                                 const SystemCalls& calls = realSystemCalls());
 
-  // The cards before the import: the length divided by 294, rounded to the nearest, a half to even.
+  CardAppend(CardAppend&&) noexcept;
+  CardAppend& operator=(CardAppend&&) = delete;
+  // An import not committed leaves tfc1 as it was: its new file goes, and a tfc1 it created.
+  ~CardAppend();
+
+  // The cards before the import: its whole records (a torn tail is no card).
   std::int32_t cardCount() const { return cardCount_; }
+  // Reads the cards on file, once, into the index (a hash of each) that cardOnFile looks in; an
+  // import also copies them into its new file as it goes.
+  void readCardsOnFile();
+  // The number of the card on file before the import equal in every field to `card`; 0 when none.
+  std::int32_t cardOnFile(const CardRecord& card) const;
+  // Adds the card after the last one in the new file, numbered on from it.
+  void add(CardRecord card);
+  // The cards added so far.
+  std::int32_t added() const { return added_; }
+  // Makes the new file durable and puts it in tfc1's place, locked first, its directory synced.
+  void commit();
+  // All in one: the cards on file read, these cards added after them, and the new file committed.
+  void append(const std::vector<CardRecord>& cards);
   // Calls `visit` with each card before the import, in order, with its number.
   void forEachCard(const std::function<void(std::int32_t number, const CardRecord& card)>& visit) const;
-  // Appends the cards after the last one, numbering them on from it, in one write, and makes them
-  // durable. On any failure "tfc1" is put back as it was (length and bytes) before the FileError
-  // goes on.
-  void append(std::vector<CardRecord> cards);
 
  private:
-  CardAppend(Descriptor fd, std::filesystem::path path, off_t length);
+  CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created);
   void readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const;
-  void writeAll(const std::vector<std::uint8_t>& bytes, off_t offset) const;
-  void putBack(const std::vector<std::uint8_t>& tail) const noexcept;
+  void flush();
 
   Descriptor fd_;
+  std::filesystem::path directory_;
   std::filesystem::path path_;
-  off_t length_ = 0;  // the file's length when it was opened
   std::int32_t cardCount_ = 0;
+  bool created_ = false;  // tfc1 was made empty by this import
+  bool committed_ = false;
+  // Each card on file as (hash << 32 | number), sorted.
+  std::vector<std::uint64_t> index_;
+  std::optional<FileReplacement> replacement_;
+  std::vector<std::uint8_t> pending_;  // encoded cards not yet written to the new file
+  off_t written_ = 0;                  // the bytes the new file holds
+  std::int32_t added_ = 0;
 };
 
 }  // namespace tf

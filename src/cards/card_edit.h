@@ -17,7 +17,7 @@ std::int32_t AppendCard(CardStore& store, CardRecord card);
 
 // Removes the numbered cards (each from 1 to cardCount, none twice) in one compaction: the cards
 // after each move up and every card kept is numbered by its new place, and tfc1 is a whole card
-// file at every instant. A compaction that fails takes every mark back.
+// file at every instant, never written before the new file takes its place.
 void RemoveCards(CardStore& store, std::vector<std::int32_t> numbers);
 
 }  // namespace tf

@@ -89,13 +89,16 @@ void setSequence(std::uint8_t* record, std::int32_t sequence) {
 
 // Copies every card whose sequence is above 0 in file order, each numbered by its new place, a
 // block of records at a time: only the 4 bytes of a number that changes are touched, and the
-// cards after a dropped one move down inside the block. cardBuffer ends with the last card
-// read, numbered as copied.
-void copyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) {
+// cards after a dropped one move down inside the block. The cards to remove (`removed`, in
+// order) are marked with 0 as they are read, in the copy only: tfc1 itself is never written.
+// cardBuffer ends with the last card read, numbered as copied.
+void copyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count,
+                   const std::vector<std::int32_t>& removed) {
   constexpr std::size_t kBlock = RecordFile::kBlockRecords;
   std::vector<std::uint8_t> block(RecordFile::kBlockBytes);
   std::int64_t kept = 0;
   const std::uint8_t* last = nullptr;
+  auto nextRemoved = removed.begin();
   for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(kBlock)) {
     const auto records = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, count - first + 1));
     store.cardFile.readRecords(first, records, block.data());
@@ -103,6 +106,10 @@ void copyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) 
     for (std::size_t i = 0; i < records; ++i) {
       std::uint8_t* record = block.data() + i * kRecordSize;
       last = record;
+      if (nextRemoved != removed.end() && *nextRemoved == first + static_cast<std::int64_t>(i)) {
+        setSequence(record, 0);
+        ++nextRemoved;
+      }
       if (sequenceOf(record) <= 0) continue;
       ++kept;
       if (sequenceOf(record) != kept) setSequence(record, static_cast<std::int32_t>(kept));
@@ -118,9 +125,10 @@ void copyKeptCards(CardStore& store, RecordFile& temporary, std::int32_t count) 
 
 // Writes the new file with the cards that stay and puts it in the place of the card file under a
 // lock of its own, so no second copy can slip in between; gives it, named tfc1.
-RecordFile compactInto(CardStore& store, FileReplacement& replacement, std::int32_t count) {
+RecordFile compactInto(CardStore& store, FileReplacement& replacement, std::int32_t count,
+                       const std::vector<std::int32_t>& removed) {
   RecordFile compacted(replacement.takeFile(), replacement.temporary());
-  copyKeptCards(store, compacted, count);
+  copyKeptCards(store, compacted, count, removed);
   step(store, "copied");
   compacted.sync();
   step(store, "synced");
@@ -128,15 +136,6 @@ RecordFile compactInto(CardStore& store, FileReplacement& replacement, std::int3
   replacement.putInPlace();
   compacted.renamed(cardFilePath(store));
   return compacted;
-}
-
-// Puts back the sequence of a card marked by a compaction that failed, if the disk lets us.
-void unmarkCard(CardStore& store, std::int32_t k, std::int32_t sequence) noexcept {
-  try {
-    store.cardFile.writeSequence(k, sequence);
-  } catch (...) {
-    // A card left marked is still a whole card file; the next compaction removes it.
-  }
 }
 
 // Puts record n and the file's length back as they were before a save that failed, as far as the
@@ -219,27 +218,29 @@ void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n) {
 void WriteNextRecord(RecordFile& file, const CardRecord& card) { file.writeNext(card); }
 
 void CompactCardFile(CardStore& store, std::int32_t k) {
+  store.cardBuffer.sequence = 0;
+  compactCardFileRemoving(store, {k});
+}
+
+void compactCardFileRemoving(CardStore& store, std::vector<std::int32_t> numbers) {
   const std::int32_t count = store.cardCount;
-  if (k > count) {
-    throw FileError("Bad record number",
-                    "tfc1: removing card " + std::to_string(k) + " of " + std::to_string(count));
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] < 1 || numbers[i] > count || (i > 0 && numbers[i] == numbers[i - 1]))
+      throw FileError("Bad record number",
+                      "tfc1: removing card " + std::to_string(numbers[i]) + " of " + std::to_string(count));
   }
   checkCardFileInPlace(store, count);
-  const std::int32_t sequence = store.cardFile.read(k).sequence;
-  store.cardBuffer.sequence = 0;
-  WriteSequence(store.cardFile, store.cardBuffer, k);
   step(store, "marked");
   std::optional<FileReplacement> replacement;
   RecordFile replaced;
   try {
     replacement.emplace(FileReplacement::begin(*store.systemCalls, cardFilePath(store), kTemporaryFileName));
     step(store, "created");
-    replaced = std::exchange(store.cardFile, compactInto(store, *replacement, count));
+    replaced = std::exchange(store.cardFile, compactInto(store, *replacement, count, numbers));
   } catch (...) {
-    // The new file goes first; "tfc1" was never replaced: with the mark taken back it holds
-    // exactly what it held before.
+    // The new file goes; "tfc1" was never written and holds exactly what it held before.
     replacement.reset();
-    unmarkCard(store, k, sequence);
     throw;
   }
   step(store, "renamed");

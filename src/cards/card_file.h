@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "cards/letter_scan.h"
@@ -19,8 +20,8 @@ inline constexpr const char* kCardFileName = "tfc1";
 inline constexpr const char* kTemporaryFileName = "dtmpfile";
 
 // The steps of a compaction, in order, as CardStore::compactionStep hears them. Until "renamed"
-// "tfc1" holds every card as before (the removed one at most marked); from "renamed" on it holds
-// the compacted file.
+// "tfc1" holds every card exactly as before (the mark is made only in the copy); from "renamed" on
+// it holds the compacted file.
 inline constexpr std::array<std::string_view, 6> kCompactionSteps = {
     "marked", "created", "copied", "synced", "renamed", "directory synced",
 };
@@ -80,7 +81,11 @@ void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);
 // Writes the card as the record after the last one read or written on the file.
 void WriteNextRecord(RecordFile& file, const CardRecord& card);
 // Removes card k: the cards after it move down one place and every card kept is numbered by its
-// new place, through "dtmpfile", so that "tfc1" is a whole card file at every instant.
+// new place, through "dtmpfile", so that "tfc1" is a whole card file at every instant and is
+// never written before the new file takes its place.
 void CompactCardFile(CardStore& store, std::int32_t k);
+// The same for several cards at once (each from 1 to cardCount, none twice), in one new file; a
+// card left marked 0 by an older program goes too. cardBuffer ends with the last record read.
+void compactCardFileRemoving(CardStore& store, std::vector<std::int32_t> numbers);
 
 }  // namespace tf

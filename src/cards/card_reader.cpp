@@ -13,7 +13,8 @@
 namespace tf {
 
 std::optional<CardReader> CardReader::open(const std::filesystem::path& path, const SystemCalls& calls) {
-  Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC, 0);
+  // Without waiting: a FIFO in the card file's place would block the open until a writer came.
+  Descriptor fd = openRetrying(calls, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
   if (!fd.isOpen()) throwFileError(errno, path, "opening");
   const struct stat status = statusOf(fd, path, "opening");
@@ -23,11 +24,16 @@ std::optional<CardReader> CardReader::open(const std::filesystem::path& path, co
   // Only whole records: a save under way may have left part of one at the end.
   const std::int32_t cardCount =
       checkedCardCount(static_cast<std::uint64_t>(status.st_size) / kRecordSize, path);
-  return CardReader(std::move(fd), path, cardCount);
+  return CardReader(std::move(fd), path, cardCount, status);
 }
 
-CardReader::CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount)
-    : fd_(std::move(fd)), path_(std::move(path)), cardCount_(cardCount) {}
+CardReader::CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount,
+                       const struct stat& status)
+    : fd_(std::move(fd)),
+      path_(std::move(path)),
+      cardCount_(cardCount),
+      device_(status.st_dev),
+      inode_(status.st_ino) {}
 
 bool CardReader::next(CardRecord& card) {
   if (cardNumber_ >= cardCount_) return false;

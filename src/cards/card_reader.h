@@ -2,6 +2,8 @@
 // created, never locked, so it works beside a copy of the screen that holds the file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,15 +28,20 @@ class CardReader {
   bool next(CardRecord& card);
   // The record number of the card next() gave last, from 1.
   std::int32_t cardNumber() const { return cardNumber_; }
+  // Whether a file of this status is the card file itself (the same device and inode), under
+  // whatever name it was found.
+  bool isFile(const struct stat& status) const { return status.st_dev == device_ && status.st_ino == inode_; }
 
  private:
-  CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount);
+  CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount, const struct stat& status);
   void loadBlock();
 
   Descriptor fd_;
   std::filesystem::path path_;
   std::int32_t cardCount_ = 0;
   std::int32_t cardNumber_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   // Records are read a block at a time: [blockFirst_, blockFirst_ + blockCards_) are in block_.
   std::vector<std::uint8_t> block_;
   std::int32_t blockFirst_ = 1;

@@ -27,7 +27,8 @@ RecordFile::RecordFile(Descriptor fd, std::filesystem::path path)
     : fd_(std::move(fd)), path_(std::move(path)) {}
 
 RecordFile RecordFile::open(const std::filesystem::path& path, const SystemCalls& calls) {
-  Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_CLOEXEC);
+  // Without waiting: a FIFO in the card file's place is refused, never waited on.
+  Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
   if (!fd.isOpen()) throwFileError(errno, path, "opening");
   checkPlainFile(statusOf(fd, path, "opening"), path);
   return RecordFile(std::move(fd), path);

@@ -40,6 +40,7 @@ const SystemCalls& realSystemCalls() {
       .read = ::read,
       .pread = ::pread,
       .pwrite = ::pwrite,
+      .write = ::write,
       .fsync = ::fsync,
       .fdatasync = ::fdatasync,
       .fstat = [](int fd, struct stat* status) { return ::fstat(fd, status); },
@@ -94,6 +95,11 @@ Transfer writeAt(const SystemCalls& calls, int fd, const void* buffer, std::size
   return whole(count, ENOSPC, [&](std::size_t done) {
     return calls.pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
   });
+}
+
+Transfer writeOn(const SystemCalls& calls, int fd, const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  return whole(count, ENOSPC, [&](std::size_t done) { return calls.write(fd, bytes + done, count - done); });
 }
 
 Descriptor openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags, mode_t mode) {

@@ -20,6 +20,8 @@ struct SystemCalls {
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+  // At the file position: for a pipe or a device, which has no offsets.
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
   int (*fsync)(int fd);
   int (*fdatasync)(int fd);
   int (*fstat)(int fd, struct stat* status);
@@ -100,6 +102,9 @@ class Descriptor {
   int fd_ = -1;
   const SystemCalls* calls_ = &realSystemCalls();
 };
+
+// The same at the file position, for files that may have no offsets (a FIFO, a device).
+Transfer writeOn(const SystemCalls& calls, int fd, const void* buffer, std::size_t count);
 
 // Opens the named file through the seam, again for as long as a signal interrupts the open; a
 // descriptor that is not open (errno set) when the open fails.

@@ -1,6 +1,7 @@
 #include "commands/command_line.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "commands/version.h"
@@ -73,6 +74,10 @@ int runTableCommand(const CommandLine& line, CommandIo& io) {
     return line.command->run.call(line.arguments, io);
   } catch (const FileError& error) {
     return reportFileError(io, error);
+  } catch (const std::bad_alloc&) {
+    // The files it was writing are removed on the way out; tfc1 was never written.
+    io.err << "telefiler: out of memory\n";
+    return kExitFailed;
   }
 }
 

@@ -1,11 +1,16 @@
 #include "commands/export_command.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "cards/file_replacement.h"
+#include "cards/file_status.h"
 #include "cards/record_file.h"
 #include "commands/card_output.h"
 #include "interchange/card_csv.h"
@@ -19,37 +24,71 @@ enum class Format { csv, vcard4, vcard3 };
 
 constexpr std::size_t kWriteChunk = 1 << 16;
 
-// The text of an export, a chunk at a time, into a file replaced whole: a failed export leaves the
-// old file as it was.
+// The text of an export, a chunk at a time, into its output file. A regular file (or a new name)
+// is replaced whole, so a failed export leaves the old file as it was; a FIFO or a device is
+// written into as a shell's ">" would, since replacing it would give its reader nothing or take
+// the device's place.
 class OutputFile {
  public:
-  OutputFile(const SystemCalls& calls, const std::filesystem::path& path)
-      : replacement_(FileReplacement::begin(calls, path)) {}
+  OutputFile(const SystemCalls& calls, const std::filesystem::path& path, Descriptor device)
+      : device_(std::move(device)) {
+    if (!device_.isOpen()) replacement_.emplace(FileReplacement::begin(calls, path));
+    path_ = replacement_ ? replacement_->temporary() : path;
+  }
 
   void put(std::string_view text) {
     buffer_ += text;
     if (buffer_.size() >= kWriteChunk) flush();
   }
 
-  // Writes out what is left, makes the file durable and puts it in place.
+  // Writes out what is left; a replacement is made durable and put in place.
   void commit() {
     flush();
-    replacement_.commit();
+    if (replacement_) replacement_->commit();
   }
 
  private:
   void flush() {
-    const Descriptor& fd = replacement_.file();
-    const Transfer put = writeAt(fd.calls(), fd.get(), buffer_.data(), buffer_.size(), written_);
-    if (put.error != 0) throwFileError(put.error, replacement_.temporary(), "writing");
+    const Descriptor& fd = replacement_ ? replacement_->file() : device_;
+    const Transfer put = replacement_
+                             ? writeAt(fd.calls(), fd.get(), buffer_.data(), buffer_.size(), written_)
+                             : writeOn(fd.calls(), fd.get(), buffer_.data(), buffer_.size());
+    if (put.error != 0) throwFileError(put.error, path_, "writing");
     written_ += static_cast<off_t>(put.bytes);
     buffer_.clear();
   }
 
-  FileReplacement replacement_;
-  off_t written_ = 0;  // the bytes the new file holds
+  Descriptor device_;
+  std::optional<FileReplacement> replacement_;
+  std::filesystem::path path_;  // the file written, for its errors
+  off_t written_ = 0;           // the bytes the new file holds
   std::string buffer_;
 };
+
+// The output name opened for writing in place when it names a FIFO or a device: nothing when it
+// names a regular file or nothing yet, which are replaced whole. An output that is the card file
+// itself, under any name, is refused before anything is written.
+Descriptor openDeviceOutput(const SystemCalls& calls, const std::filesystem::path& path,
+                            const std::string& shown, const CardReader& cards) {
+  const auto refuse = [&] {
+    throw FileError("it is the card file itself: nothing written", "export --output " + shown);
+  };
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.stat(path.c_str(), &status); }) < 0) {
+    if (errno == ENOENT) return {};
+    throwFileError(errno, path, "checking");
+  }
+  if (cards.isFile(status)) refuse();
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return {};
+  // As ">" opens it: a FIFO waits here for its reader.
+  Descriptor fd = openRetrying(calls, path, O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
+  if (!fd.isOpen()) throwFileError(errno, path, "opening");
+  const struct stat opened = statusOf(fd, path, "opening");
+  if (cards.isFile(opened)) refuse();
+  // Replaced by a regular file in between: that one is replaced whole after all.
+  if (S_ISREG(opened.st_mode)) return {};
+  return fd;
+}
 
 bool formatNamed(const std::string& name, Format& format) {
   if (name.empty() || name == "csv") {
@@ -96,7 +135,9 @@ int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
   // A file size limit then fails the write, and the temporary file is removed, instead of the
   // signal ending the program with the temporary file left behind.
   ::signal(SIGXFSZ, SIG_IGN);
-  OutputFile file(*io.systemCalls, io.directory / *options.output);
+  const std::filesystem::path output = io.directory / *options.output;
+  OutputFile file(*io.systemCalls, output,
+                  openDeviceOutput(*io.systemCalls, output, *options.output, *reader));
   writeCards(*reader, format, options.bom, [&file](std::string_view text) { file.put(text); });
   file.commit();
   return kExitDone;

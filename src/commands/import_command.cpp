@@ -3,10 +3,9 @@
 #include <signal.h>
 
 #include <istream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cards/card_append.h"
@@ -17,37 +16,28 @@ namespace tf {
 
 namespace {
 
-// A record on its way in: its place in the file and the card it makes.
-struct Incoming {
-  std::size_t number;  // 1 for the first record after the header, or the first vCard
-  CardRecord card;
-  std::int32_t onFile = 0;  // the card it equals among those already on file; 0 when none
+// The file's bytes a piece at a time, or standard input's for "-".
+ImportReader::Source inputOf(const std::string& name, CommandIo& io, std::optional<FileInput>& file) {
+  if (name == "-") {
+    return [&io](char* buffer, std::size_t count) {
+      io.in.read(buffer, static_cast<std::streamsize>(count));
+      return static_cast<std::size_t>(io.in.gcount());
+    };
+  }
+  file.emplace(FileInput::open(io.directory / name, *io.systemCalls));
+  return [&file](char* buffer, std::size_t count) { return file->read(buffer, count); };
+}
+
+// What a run counted.
+struct ImportCounts {
+  std::size_t added = 0;
+  std::size_t skipped = 0;
+  std::size_t refused = 0;
 };
 
-// The whole of the named file, or of standard input for "-"; a file that is a pipe is read to its
-// end as well.
-std::string readWhole(const std::filesystem::path& path, CommandIo& io) {
-  if (path == "-") return {std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
-  return readWholeFile(path, *io.systemCalls);
-}
-
-std::string textKey(const CardRecord& card) { return std::string(card.text.begin(), card.text.end()); }
-
-// Marks each incoming card equal in every field to a card already on file.
-void findCardsOnFile(const CardAppend& file, std::vector<Incoming>& incoming) {
-  std::unordered_multimap<std::string, std::size_t> byText;
-  for (std::size_t k = 0; k < incoming.size(); ++k) byText.emplace(textKey(incoming[k].card), k);
-  if (byText.empty()) return;
-  file.forEachCard([&](std::int32_t number, const CardRecord& card) {
-    const auto [first, last] = byText.equal_range(textKey(card));
-    for (auto it = first; it != last; ++it)
-      if (incoming[it->second].onFile == 0) incoming[it->second].onFile = number;
-  });
-}
-
 // The counts a run ends with, on standard output.
-void printSummary(CommandIo& io, const std::string& name, const ImportFile& file, bool check,
-                  std::size_t added, std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
+void printSummary(CommandIo& io, const std::string& name, const char* charset, bool check, std::size_t added,
+                  std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
     io.out << added << (added == 1 ? " card" : " cards") << " to add";
@@ -59,26 +49,35 @@ void printSummary(CommandIo& io, const std::string& name, const ImportFile& file
                             : " to " + std::to_string(firstNumber + static_cast<std::int32_t>(added) - 1));
   }
   io.out << ", " << skipped << " already on file, " << refused << " refused";
-  if (*file.charset != '\0') io.out << "; read as " << file.charset;
+  if (*charset != '\0') io.out << "; read as " << charset;
   io.out << '\n';
 }
 
-// The cards of the file, each refused record reported on standard error with its reason.
-std::vector<Incoming> cardsOf(const ImportFile& file, const std::string& name, CommandIo& io,
-                              std::size_t& refused) {
-  std::vector<Incoming> incoming;
-  for (std::size_t k = 0; k < file.records.size(); ++k) {
-    const ImportRecord& record = file.records[k];
+// Reads every record: a refused one is reported on standard error with its reason, one equal to
+// a card on file before the import is skipped with a note, and every other goes into the new file
+// (an import) or is counted (a check) as it is read.
+ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, bool skipBad,
+                           const std::string& name, CommandIo& io) {
+  ImportCounts counts;
+  std::size_t number = 0;
+  for (ImportRecord record; reader.next(record);) {
+    ++number;
     CardOrReason made =
         record.reason.empty() ? cardFromValues(record.values) : CardOrReason{{}, record.reason};
+    const std::int32_t onFile = made.reason.empty() && cards ? cards->cardOnFile(made.card) : 0;
     if (!made.reason.empty()) {
-      io.err << "telefiler: " << name << ": record " << k + 1 << " refused: " << made.reason << '\n';
-      ++refused;
+      io.err << "telefiler: " << name << ": record " << number << " refused: " << made.reason << '\n';
+      ++counts.refused;
+    } else if (onFile > 0) {
+      io.err << "telefiler: " << name << ": record " << number << " skipped: the same as card " << onFile
+             << ", already on file\n";
+      ++counts.skipped;
     } else {
-      incoming.push_back({k + 1, made.card});
+      if (!check && (skipBad || counts.refused == 0)) cards->add(made.card);
+      ++counts.added;
     }
   }
-  return incoming;
+  return counts;
 }
 
 }  // namespace
@@ -86,41 +85,30 @@ std::vector<Incoming> cardsOf(const ImportFile& file, const std::string& name, C
 int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
   const std::string name = operands.front();
   const bool check = options.check;
-  const ImportFile file =
-      readImportFile(readWhole(name == "-" ? std::filesystem::path(name) : io.directory / name, io));
-  if (!file.error.empty()) {
-    io.err << "telefiler: " << name << ": " << file.error << '\n';
-    return kExitFailed;
-  }
-  std::size_t refused = 0;
-  std::vector<Incoming> incoming = cardsOf(file, name, io, refused);
-  const bool failed = refused > 0 && !options.skipBad;
-  if (failed && !check) {
-    io.err << "telefiler: " << name << ": nothing imported: " << refused
-           << (refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
-    return kExitFailed;
-  }
+  std::optional<FileInput> file;
+  ImportReader reader(inputOf(name, io, file));
+  // A file size limit then fails the write and the new file goes, instead of the signal ending
+  // the program half-way.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::optional<CardAppend> cards =
       check ? CardAppend::openForCheck(io.directory, *io.systemCalls)
             : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls));
   const std::int32_t before = cards ? cards->cardCount() : 0;
-  if (cards) findCardsOnFile(*cards, incoming);
-  std::vector<CardRecord> added;
-  std::size_t skipped = 0;
-  for (const Incoming& record : incoming) {
-    if (record.onFile > 0) {
-      io.err << "telefiler: " << name << ": record " << record.number << " skipped: the same as card "
-             << record.onFile << ", already on file\n";
-      ++skipped;
-    } else {
-      added.push_back(record.card);
-    }
+  if (cards) cards->readCardsOnFile();
+  const ImportCounts counts =
+      importRecords(reader, cards ? &*cards : nullptr, check, options.skipBad, name, io);
+  if (!reader.error().empty()) {
+    io.err << "telefiler: " << name << ": " << reader.error() << '\n';
+    return kExitFailed;
   }
-  // A file size limit then fails the write and the cards are taken back, instead of the signal
-  // ending the program half-way.
-  ::signal(SIGXFSZ, SIG_IGN);
-  if (!check) cards->append(added);
-  printSummary(io, name, file, check, added.size(), before + 1, skipped, refused);
+  const bool failed = counts.refused > 0 && !options.skipBad;
+  if (failed && !check) {
+    io.err << "telefiler: " << name << ": nothing imported: " << counts.refused
+           << (counts.refused == 1 ? " record" : " records") << " refused (--skip-bad imports the others)\n";
+    return kExitFailed;
+  }
+  if (!check) cards->commit();
+  printSummary(io, name, reader.charset(), check, counts.added, before + 1, counts.skipped, counts.refused);
   return failed ? kExitFailed : kExitDone;
 }
 

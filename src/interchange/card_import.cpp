@@ -1,10 +1,9 @@
 #include "interchange/card_import.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "interchange/card_csv.h"
 #include "interchange/card_vcard.h"
-#include "interchange/csv.h"
 #include "interchange/utf8_text.h"
 #include "interchange/vcard.h"
 #include "text/text_ops.h"
@@ -15,78 +14,231 @@ namespace tf {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t\r\n";
+constexpr std::string_view kBegin = "BEGIN:VCARD";
+constexpr std::size_t kPiece = 1 << 16;
 
-bool startsVcard(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  return start != std::string_view::npos && upperCase(text.substr(start, 11)) == "BEGIN:VCARD";
+// A row of the CSV whose every column is empty: a blank line, as a spreadsheet writes one.
+bool blankRow(const CsvRecord& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& field) { return field.empty(); });
 }
 
-ImportFile readVcards(std::string_view text) {
-  ImportFile file;
-  file.format = "vCard";
-  for (const Vcard& vcard : parseVcards(text)) {
-    if (!vcard.error.empty()) {
-      file.records.push_back({{}, vcard.error});
-    } else {
-      file.records.push_back({valuesFromVcard(vcard), {}});
-    }
-  }
-  return file;
-}
-
-// Whether a CSV is in Windows-1252, as Outlook writes it in much of the world: decided at its
-// first byte above 127, which then does not begin a UTF-8 character.
-bool isWindows1252(std::string_view text) {
-  std::size_t i = static_cast<std::size_t>(
-      std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }) -
-      text.begin());
-  return i < text.size() && !nextCodePoint(text, i);
-}
+constexpr std::string_view kNeither =
+    "neither vCards nor CSV with a header row that names a card's columns (such as Company)";
 
 // The separator of a CSV, told from its header row: of a comma, a semicolon and a tab, the one that
 // splits it into the most columns a card's text is read from; a comma when none does.
-char csvSeparator(std::string_view text) {
+char csvSeparator(std::string_view header) {
   char best = ',';
   std::size_t most = 0;
   for (const char separator : {',', ';', '\t'}) {
-    const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(text, separator).fields);
+    const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(header, separator).fields);
     if (known > most) best = separator, most = known;
   }
   return best;
 }
 
-ImportFile readCsv(std::string_view text) {
-  ImportFile file;
-  file.format = "CSV";
-  std::string converted;
-  if (isWindows1252(text)) {
-    converted = *charsetToUtf8(text, "Windows-1252");
-    text = converted;
-    file.charset = "Windows-1252";
-  }
-  const std::vector<CsvRecord> rows = parseCsv(text, csvSeparator(text));
-  const auto columns = rows.empty() ? std::nullopt : CsvColumns::fromHeader(rows.front().fields);
-  if (!columns) {
-    file.error = "neither vCards nor CSV with a header row that names a card's columns (such as Company)";
-    return file;
-  }
-  for (std::size_t k = 1; k < rows.size(); ++k) {
-    if (rows[k].unterminated) {
-      file.records.push_back({{}, "the file ends inside a quoted field"});
-    } else {
-      file.records.push_back({columns->values(rows[k].fields), {}});
-    }
-  }
-  return file;
+// Where the first byte above 127 lies; npos when there is none.
+std::size_t firstHighByte(std::string_view text) {
+  const auto at =
+      std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
 }  // namespace
 
+ImportReader::ImportReader(Source source) : source_(std::move(source)) {}
+
+// Reads the next piece into buffer_, refusing a NUL byte where it lies; false at the end.
+bool ImportReader::fill() {
+  bytesRead_ += buffer_.size();
+  lines_ += static_cast<std::uint64_t>(std::count(buffer_.begin(), buffer_.end(), '\n'));
+  buffer_.resize(kPiece);
+  buffer_.resize(source_(buffer_.data(), kPiece));
+  const std::size_t nul = buffer_.find('\0');
+  if (nul != std::string::npos) {
+    const auto line =
+        lines_ + static_cast<std::uint64_t>(std::count(buffer_.begin(), buffer_.begin() + nul, '\n'));
+    fail("not text: a NUL byte at byte " + std::to_string(bytesRead_ + nul + 1) + " (line " +
+         std::to_string(line) + ")");
+    return false;
+  }
+  return !buffer_.empty();
+}
+
+// Reads until the format shows: past a byte-order mark and blank lines, the first word tells
+// vCards from CSV.
+void ImportReader::start() {
+  started_ = true;
+  std::string head;
+  while (true) {
+    const std::size_t first = head.find_first_not_of(kBlanks);
+    if (first != std::string::npos && head.size() - first >= kBegin.size()) break;
+    if (!fill()) break;
+    head += buffer_;
+  }
+  if (!error_.empty()) return;
+  std::string_view text = head;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  // A file of nothing but blanks, as the vCard export of an empty card file is, holds no card.
+  const bool vcard =
+      first == std::string_view::npos || upperCase(text.substr(first, kBegin.size())) == kBegin;
+  format_ = vcard ? "vCard" : "CSV";
+  take(text);
+}
+
+void ImportReader::take(std::string_view piece) {
+  if (format_ == std::string_view("CSV")) {
+    takeCsvText(piece);
+  } else {
+    takeVcardText(piece);
+  }
+}
+
+// A CSV's bytes as they come. Outlook writes the user's code page, not UTF-8: at the first byte
+// above 127, a byte that does not begin a UTF-8 character makes the whole file Windows-1252. The
+// bytes from that one on are held until the character is whole or the file ends.
+void ImportReader::takeCsvText(std::string_view piece) {
+  if (charsetDecided_) {
+    feedCsv(windows1252_ ? *charsetToUtf8(piece, "Windows-1252") : std::string(piece));
+    return;
+  }
+  undecided_ += piece;
+  std::size_t at = firstHighByte(undecided_);
+  if (at == std::string::npos || (undecided_.size() - at < 4 && !ended_)) {
+    const std::size_t ready = std::min(at, undecided_.size());
+    feedCsv(std::string_view(undecided_).substr(0, ready));
+    undecided_.erase(0, ready);
+    return;
+  }
+  charsetDecided_ = true;
+  windows1252_ = !nextCodePoint(undecided_, at);
+  const std::string held = std::move(undecided_);
+  undecided_.clear();
+  takeCsvText(held);
+}
+
+// Text in UTF-8: the header row is held until it is whole, so that its separator can be told.
+void ImportReader::feedCsv(std::string_view text) {
+  if (separatorTold_) {
+    takeCsv(text);
+    return;
+  }
+  header_ += text;
+  readHeader();
+}
+
+// Once the header row is whole (or the file has ended), the rows are read from the start with the
+// separator it shows.
+void ImportReader::readHeader() {
+  CsvStream probe;
+  probe.feed(header_);
+  CsvRecord row;
+  if (!probe.next(row) && !ended_) {
+    failOnLongRecord(header_.size());
+    return;
+  }
+  separatorTold_ = true;
+  csv_ = CsvStream(csvSeparator(header_));
+  const std::string header = std::move(header_);
+  header_.clear();
+  takeCsv(header);
+}
+
+// Feeds the rows a piece at a time: the first row is the header, a blank row is no record.
+void ImportReader::takeCsv(std::string_view piece) {
+  csv_.feed(piece);
+  for (CsvRecord row; error_.empty() && csv_.next(row);) {
+    if (!headerRead_) {
+      headerRead_ = true;
+      columns_ = CsvColumns::fromHeader(row.fields);
+      if (!columns_) fail(std::string(kNeither));
+    } else if (row.unterminated) {
+      ready_.push_back({{}, "the file ends inside a quoted field"});
+    } else if (!blankRow(row)) {
+      ready_.push_back({columns_->values(row.fields), {}});
+    }
+  }
+  failOnLongRecord(csv_.recordBytes());
+}
+
+// A record that grows past the largest a card's can be stops the reading.
+void ImportReader::failOnLongRecord(std::size_t held) {
+  if (held > kMostRecordBytes)
+    fail("a record longer than " + std::to_string(kMostRecordBytes) + " bytes near line " +
+         std::to_string(lines_));
+}
+
+// The vCards as their lines come; text outside a card is passed over.
+void ImportReader::takeVcardText(std::string_view piece) {
+  vcards_.feed(piece);
+  takeVcards();
+  failOnLongRecord(vcards_.heldBytes());
+}
+
+void ImportReader::takeVcards() {
+  for (Vcard vcard; vcards_.next(vcard);) {
+    if (!vcard.error.empty()) {
+      ready_.push_back({{}, vcard.error});
+    } else {
+      ready_.push_back({valuesFromVcard(vcard), {}});
+    }
+  }
+}
+
+// The end of the file: the record under way is the last.
+void ImportReader::finish() {
+  ended_ = true;
+  if (!error_.empty()) return;
+  if (format_ == std::string_view("CSV")) {
+    if (!charsetDecided_) takeCsvText({});
+    if (!separatorTold_ && error_.empty()) readHeader();
+    csv_.finish();
+    takeCsv({});
+    if (!headerRead_) fail(std::string(kNeither));
+  } else {
+    vcards_.finish();
+    takeVcards();
+  }
+}
+
+void ImportReader::fail(std::string reason) {
+  if (error_.empty()) error_ = std::move(reason);
+  ready_.clear();
+}
+
+bool ImportReader::next(ImportRecord& record) {
+  if (!started_) start();
+  while (ready_.empty() && error_.empty() && !ended_) {
+    if (fill()) {
+      take(buffer_);
+    } else {
+      finish();
+    }
+  }
+  if (!error_.empty() || ready_.empty()) return false;
+  record = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
 ImportFile readImportFile(std::string_view content) {
-  if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    content.remove_prefix(kByteOrderMark.size());
-  if (content.find_first_not_of(" \t\r\n") == std::string_view::npos) return {"vCard", "", {}, {}};
-  return startsVcard(content) ? readVcards(content) : readCsv(content);
+  std::size_t at = 0;
+  ImportReader reader([&](char* buffer, std::size_t count) {
+    const std::size_t taken = std::min(count, content.size() - at);
+    std::memcpy(buffer, content.data() + at, taken);
+    at += taken;
+    return taken;
+  });
+  ImportFile file;
+  for (ImportRecord record; reader.next(record);) file.records.push_back(std::move(record));
+  file.format = reader.format();
+  file.charset = reader.charset();
+  file.error = reader.error();
+  if (!file.error.empty()) file.records.clear();
+  return file;
 }
 
 }  // namespace tf

@@ -1,18 +1,84 @@
 // The records of a file to import, its format read from its content: vCards, or CSV with a header
-// row.
+// row. The file is read as a stream, a piece at a time, so that its size never sets the memory
+// taken; a NUL byte, which no text holds, stops the reading where it is.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "interchange/card_csv.h"
 #include "interchange/card_values.h"
+#include "interchange/csv.h"
+#include "interchange/vcard.h"
 
 namespace tf {
 
 struct ImportRecord {
   CardValues values;
   std::string reason;  // why the record cannot be read; empty when it can
+};
+
+// One record may hold at most this many bytes of text: anything longer is no card's record, and
+// reading it whole would let one line of a huge file take all memory.
+inline constexpr std::size_t kMostRecordBytes = 1 << 20;
+
+class ImportReader {
+ public:
+  // Fills `buffer` with up to `count` bytes of the file; 0 only at its end.
+  using Source = std::function<std::size_t(char* buffer, std::size_t count)>;
+
+  explicit ImportReader(Source source);
+
+  // Takes the next record; false at the end of the file, or when it cannot be read on (error()).
+  bool next(ImportRecord& record);
+  // Why the file cannot be read (neither format, not text, a record too long); empty when it can.
+  const std::string& error() const { return error_; }
+  // "vCard" or "CSV", once the first record has been asked for.
+  const char* format() const { return format_; }
+  // "Windows-1252" once a CSV has shown itself to be in it; empty for UTF-8.
+  const char* charset() const { return windows1252_ ? "Windows-1252" : ""; }
+
+ private:
+  bool fill();
+  void start();
+  void take(std::string_view piece);
+  void takeCsvText(std::string_view piece);
+  void feedCsv(std::string_view text);
+  void readHeader();
+  void takeCsv(std::string_view piece);
+  void takeVcardText(std::string_view piece);
+  void takeVcards();
+  void failOnLongRecord(std::size_t held);
+  void finish();
+  void fail(std::string reason);
+
+  Source source_;
+  std::string buffer_;
+  std::uint64_t bytesRead_ = 0;  // before the piece in hand
+  std::uint64_t lines_ = 1;      // the line the piece in hand begins on
+  bool started_ = false;
+  bool ended_ = false;
+  const char* format_ = "";
+  std::string error_;
+  std::deque<ImportRecord> ready_;
+  // CSV: its bytes held while its character set is not yet told, its header row until its
+  // separator is told, its rows, and the columns its header names.
+  std::string undecided_;
+  bool charsetDecided_ = false;
+  bool windows1252_ = false;
+  std::string header_;
+  bool separatorTold_ = false;
+  CsvStream csv_;
+  std::optional<CsvColumns> columns_;
+  bool headerRead_ = false;
+  // vCards: the cards as their lines come.
+  VcardStream vcards_;
 };
 
 struct ImportFile {

@@ -1,87 +1,88 @@
 #include "interchange/csv.h"
 
-#include "text/text_lines.h"
-
 namespace tf {
 
-namespace {
+CsvStream::CsvStream(char separator) : separator_(separator) {}
 
-// Reads records line by line, and each line one character at a time; `quoted` is true between an
-// opening and a closing quote, where a line end is part of the field.
-class CsvParser {
- public:
-  CsvParser(std::string_view text, char separator) : rest_(text), separator_(separator) {}
+void CsvStream::feed(std::string_view text) {
+  for (const char c : text) take(c);
+}
 
-  // The records, up to `limit` of them.
-  std::vector<CsvRecord> run(std::size_t limit = static_cast<std::size_t>(-1)) {
-    while (!rest_.empty() && records_.size() < limit) {
-      const TextLine line = firstLine(rest_);
-      rest_.remove_prefix(line.text.size() + line.end.size());
-      for (std::size_t i = 0; i < line.text.size(); ++i) step(line.text, i);
-      if (quoted_) {
-        field_ += line.end;
-      } else {
-        endRecord();
-      }
-    }
-    if (records_.size() < limit) {
-      if (quoted_) record_.unterminated = true;
-      endRecord();
-    }
-    return std::move(records_);
+void CsvStream::finish() {
+  if (quoteSeen_) {
+    quoteSeen_ = false;
+    quoted_ = false;
   }
+  if (quoted_) record_.unterminated = true;
+  endRecord();
+}
 
- private:
-  // One character of a line at `i`; a doubled quote inside quotes moves past both.
-  void step(std::string_view line, std::size_t& i) {
-    const char c = line[i];
-    if (quoted_) {
-      if (c != '"') {
-        field_ += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        field_ += '"';
-        ++i;
-      } else {
-        quoted_ = false;
-      }
-    } else if (c == '"' && field_.empty() && !fieldStarted_) {
-      quoted_ = fieldStarted_ = true;
-    } else if (c == separator_) {
-      endField();
+bool CsvStream::next(CsvRecord& record) {
+  if (ready_.empty()) return false;
+  record = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+// One character. Inside quotes a quote is held back until the next character tells a doubled
+// quote from a closing one; a line end (CRLF, LF or CR) outside quotes ends the record.
+void CsvStream::take(char c) {
+  if (afterCarriageReturn_ && c == '\n') {
+    afterCarriageReturn_ = false;
+    return;
+  }
+  afterCarriageReturn_ = false;
+  if (quoteSeen_) {
+    quoteSeen_ = false;
+    if (c == '"') {
+      append('"');
+      return;
+    }
+    quoted_ = false;
+  }
+  if (quoted_) {
+    if (c == '"') {
+      quoteSeen_ = true;
     } else {
-      field_ += c;
-      fieldStarted_ = true;
+      append(c);
     }
+  } else if (c == '\r' || c == '\n') {
+    afterCarriageReturn_ = c == '\r';
+    endRecord();
+  } else if (c == '"' && field_.empty() && !fieldStarted_) {
+    quoted_ = fieldStarted_ = true;
+  } else if (c == separator_) {
+    endField();
+  } else {
+    append(c);
+    fieldStarted_ = true;
   }
+}
 
-  void endField() {
-    // A line that holds only commas still has fields, so a record is under way from here on.
-    record_.fields.push_back(std::move(field_));
-    field_.clear();
-    fieldStarted_ = false;
+void CsvStream::append(char c) {
+  field_ += c;
+  ++recordBytes_;
+}
+
+void CsvStream::endField() {
+  // A line that holds only commas still has fields, so a record is under way from here on.
+  record_.fields.push_back(std::move(field_));
+  field_.clear();
+  fieldStarted_ = false;
+  ++recordBytes_;
+}
+
+// A line with nothing at all on it is no record.
+void CsvStream::endRecord() {
+  if (fieldStarted_ || !field_.empty() || !record_.fields.empty()) {
+    endField();
+    ready_.push_back(std::move(record_));
   }
-
-  // A line with nothing at all on it is no record.
-  void endRecord() {
-    if (fieldStarted_ || !field_.empty() || !record_.fields.empty()) {
-      endField();
-      records_.push_back(std::move(record_));
-    }
-    record_ = {};
-    field_.clear();
-    fieldStarted_ = false;
-  }
-
-  std::string_view rest_;  // the lines not read yet
-  char separator_;
-  bool quoted_ = false;
-  bool fieldStarted_ = false;
-  std::string field_;
-  CsvRecord record_;
-  std::vector<CsvRecord> records_;
-};
-
-}  // namespace
+  record_ = {};
+  field_.clear();
+  fieldStarted_ = false;
+  recordBytes_ = 0;
+}
 
 std::string csvField(std::string_view value) {
   if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
@@ -105,12 +106,21 @@ std::string csvLine(const std::vector<std::string>& fields) {
 }
 
 std::vector<CsvRecord> parseCsv(std::string_view text, char separator) {
-  return CsvParser(text, separator).run();
+  CsvStream stream(separator);
+  stream.feed(text);
+  stream.finish();
+  std::vector<CsvRecord> records;
+  for (CsvRecord record; stream.next(record);) records.push_back(std::move(record));
+  return records;
 }
 
 CsvRecord firstCsvRecord(std::string_view text, char separator) {
-  std::vector<CsvRecord> records = CsvParser(text, separator).run(1);
-  return records.empty() ? CsvRecord{} : std::move(records.front());
+  CsvStream stream(separator);
+  stream.feed(text);
+  CsvRecord record;
+  if (stream.next(record)) return record;
+  stream.finish();
+  return stream.next(record) ? record : CsvRecord{};
 }
 
 }  // namespace tf

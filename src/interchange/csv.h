@@ -2,6 +2,7 @@
 // they hold a comma, a quote or a line break, inner quotes doubled, CRLF at the end of each line.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,41 @@ struct CsvRecord {
   bool unterminated = false;  // the text ended inside a quoted field
 };
 
-// Splits a text into records, its fields between separators (a comma, or the semicolon or tab of
-// some spreadsheets). A record ends at CRLF, LF or CR outside quotes; a quoted field may hold any of
-// them. Lines with nothing on them are passed over. A quote inside an unquoted field, or after a
-// closing quote, is taken as text.
+// Records read from a text given a piece at a time, so that a file of any size is read in bounded
+// memory: the records each piece completes are ready to be taken before the next piece comes.
+class CsvStream {
+ public:
+  // Fields end at `separator`: a comma, or the semicolon or tab of some spreadsheets.
+  explicit CsvStream(char separator = ',');
+  // Reads a piece of the text.
+  void feed(std::string_view text);
+  // Ends the text: the last record, ended or not, is ready.
+  void finish();
+  // Takes the next record that is ready; false when none is.
+  bool next(CsvRecord& record);
+  // The bytes of the record under way, for a reader that bounds a record's size.
+  std::size_t recordBytes() const { return recordBytes_; }
+
+ private:
+  void take(char c);
+  void append(char c);
+  void endField();
+  void endRecord();
+
+  char separator_;
+  bool quoted_ = false;
+  bool quoteSeen_ = false;  // a quote inside quotes, not yet told doubled or closing
+  bool afterCarriageReturn_ = false;
+  bool fieldStarted_ = false;
+  std::size_t recordBytes_ = 0;
+  std::string field_;
+  CsvRecord record_;
+  std::deque<CsvRecord> ready_;
+};
+
+// Splits a text into records, its fields between separators. A record ends at CRLF, LF or CR
+// outside quotes; a quoted field may hold any of them. Lines with nothing on them are passed over. A
+// quote inside an unquoted field, or after a closing quote, is taken as text.
 std::vector<CsvRecord> parseCsv(std::string_view text, char separator = ',');
 
 // The first record of a text, as parseCsv reads it; no fields when there is none.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 
 #include "interchange/utf8_text.h"
-#include "text/text_lines.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -30,26 +30,6 @@ bool continuesQuotedPrintable(std::string_view line) {
   const std::size_t colon = valueColon(line);
   if (colon == std::string_view::npos || line.empty() || line.back() != '=') return false;
   return upperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
-// Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
-// character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
-// character split by a fold comes back whole.
-std::vector<std::string> logicalLines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (std::string_view rest = text; !rest.empty();) {
-    const auto [line, end] = firstLine(rest);
-    rest.remove_prefix(line.size() + end.size());
-    if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      lines.back() += line.substr(1);
-    } else if (!lines.empty() && continuesQuotedPrintable(lines.back())) {
-      lines.back().pop_back();
-      lines.back() += line;
-    } else if (!line.empty()) {
-      lines.emplace_back(line);
-    }
-  }
-  return lines;
 }
 
 int hexDigit(char c) {
@@ -178,21 +158,35 @@ class VcardReader {
     }
     if (isMarker(text, "BEGIN:VCARD")) {
       if (depth_ == 1 && !agent_) unended("the card has no END:VCARD before the next BEGIN:VCARD");
-      if (depth_++ == 0) cards_.emplace_back();
+      if (depth_++ == 0) {
+        cards_.emplace_back();
+        held_ = 0;
+      }
     } else if (isMarker(text, "END:VCARD")) {
       if (depth_ > 0) --depth_;
     } else if (depth_ == 1 && cards_.back().error.empty()) {
       VcardProperty property;
+      held_ += text.size();
       if (parseProperty(text, property, cards_.back().error))
         cards_.back().properties.push_back(std::move(property));
     }
     agent_ = depth_ == 1 && opensAgent(text);
   }
 
-  std::vector<Vcard> end() {
+  void end() {
     if (depth_ > 0) unended("the card has no END:VCARD");
-    return std::move(cards_);
   }
+
+  // Takes the first card that has ended; false when none has.
+  bool next(Vcard& card) {
+    if (cards_.empty() || (cards_.size() == 1 && depth_ > 0)) return false;
+    card = std::move(cards_.front());
+    cards_.pop_front();
+    return true;
+  }
+
+  // The bytes of the properties of the card under way.
+  std::size_t held() const { return depth_ > 0 ? held_ : 0; }
 
  private:
   // The current card ends without its END:VCARD: it is refused for that.
@@ -201,9 +195,10 @@ class VcardReader {
     depth_ = 0;
   }
 
-  std::vector<Vcard> cards_;
-  int depth_ = 0;       // 1 inside a card, 2 and more inside an agent's card in it
-  bool agent_ = false;  // the line before opened an agent's card
+  std::deque<Vcard> cards_;
+  int depth_ = 0;         // 1 inside a card, 2 and more inside an agent's card in it
+  bool agent_ = false;    // the line before opened an agent's card
+  std::size_t held_ = 0;  // the bytes of the card under way
 };
 
 }  // namespace
@@ -270,10 +265,70 @@ const VcardProperty* Vcard::find(std::string_view name) const {
 }
 
 std::vector<Vcard> parseVcards(std::string_view text) {
-  VcardReader reader;
-  for (const std::string& line : logicalLines(text)) reader.line(line);
-  return reader.end();
+  VcardStream stream;
+  stream.feed(text);
+  stream.finish();
+  std::vector<Vcard> cards;
+  for (Vcard card; stream.next(card);) cards.push_back(std::move(card));
+  return cards;
 }
+
+struct VcardStream::Reader : VcardReader {};
+
+VcardStream::VcardStream() : reader_(std::make_unique<Reader>()) {}
+VcardStream::~VcardStream() = default;
+VcardStream::VcardStream(VcardStream&&) noexcept = default;
+VcardStream& VcardStream::operator=(VcardStream&&) noexcept = default;
+
+// Physical lines end at CRLF, LF or CR.
+void VcardStream::feed(std::string_view text) {
+  for (const char c : text) {
+    if (afterCarriageReturn_ && c == '\n') {
+      afterCarriageReturn_ = false;
+      continue;
+    }
+    afterCarriageReturn_ = c == '\r';
+    if (c == '\r' || c == '\n') {
+      endPhysicalLine();
+    } else {
+      physical_ += c;
+    }
+  }
+}
+
+// Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
+// character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
+// character split by a fold comes back whole.
+void VcardStream::endPhysicalLine() {
+  const std::string_view line = physical_;
+  if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    logical_ += line.substr(1);
+  } else if (haveLogical_ && continuesQuotedPrintable(logical_)) {
+    logical_.pop_back();
+    logical_ += line;
+  } else if (!line.empty()) {
+    flushLogicalLine();
+    logical_ = line;
+    haveLogical_ = true;
+  }
+  physical_.clear();
+}
+
+void VcardStream::flushLogicalLine() {
+  if (haveLogical_) reader_->line(logical_);
+  logical_.clear();
+  haveLogical_ = false;
+}
+
+void VcardStream::finish() {
+  if (!physical_.empty()) endPhysicalLine();
+  flushLogicalLine();
+  reader_->end();
+}
+
+bool VcardStream::next(Vcard& card) { return reader_->next(card); }
+
+std::size_t VcardStream::heldBytes() const { return reader_->held() + logical_.size() + physical_.size(); }
 
 std::string vcardUnescape(std::string_view value) {
   std::string out;

@@ -2,6 +2,7 @@
 // and 4.0 as real programs write them (folded lines, quoted-printable values, bare 2.1 types).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,36 @@ struct Vcard {
 // its END:VCARD has an error; one card's END:VCARD run into the next one's BEGIN:VCARD on one line
 // (files joined by cat) ends the one and begins the other.
 std::vector<Vcard> parseVcards(std::string_view text);
+
+// The same cards read from a text given a piece at a time, so that a file of any size is read in
+// bounded memory: each card is ready to be taken once the line after its END:VCARD has begun (or
+// the text has ended).
+class VcardStream {
+ public:
+  VcardStream();
+  ~VcardStream();
+  VcardStream(VcardStream&&) noexcept;
+  VcardStream& operator=(VcardStream&&) noexcept;
+  // Reads a piece of the text.
+  void feed(std::string_view text);
+  // Ends the text: the last card, ended or not, is ready.
+  void finish();
+  // Takes the next card that is ready; false when none is.
+  bool next(Vcard& card);
+  // The bytes held for the card and the line under way, for a reader that bounds a record's size.
+  std::size_t heldBytes() const;
+
+ private:
+  struct Reader;
+  void endPhysicalLine();
+  void flushLogicalLine();
+
+  std::string physical_;  // the physical line under way
+  bool afterCarriageReturn_ = false;
+  std::string logical_;  // the logical line under way: folds and soft line breaks joined
+  bool haveLogical_ = false;
+  std::unique_ptr<Reader> reader_;
+};
 
 // A text value with its escapes undone: \\ \, \; \n \N (and \: as some writers put it).
 std::string vcardUnescape(std::string_view value);

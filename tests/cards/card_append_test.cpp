@@ -34,13 +34,14 @@ struct CardAppendTest : ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(CardAppendTest, NumbersTheNewCardsOnFromTheLastByTheStartUpCount) {
+// A torn tail, however long, is no card: the new cards follow the whole records, and the tail,
+// which could only show as a broken card, is not copied into the new file.
+TEST_F(CardAppendTest, NumbersTheNewCardsOnFromTheLastWholeRecord) {
   struct Case {
     std::size_t tail;  // bytes after two whole records
     std::int32_t count;
   };
-  // A tail above half a record counts as a card, and so does exactly half when that makes the count even.
-  const Case cases[] = {{0, 2}, {100, 2}, {147, 2}, {200, 3}};
+  const Case cases[] = {{0, 2}, {100, 2}, {147, 2}, {200, 2}, {293, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     std::vector<std::uint8_t> bytes(2 * kRecordSize + c.tail, 'x');
@@ -154,12 +155,14 @@ TEST(CardAppendSystemCalls, InterruptionsAndShortTransfersGiveTheSameFile) {
       {"an import over a short tail",
        true,
        false,
-       {"lstat", "open", "flock", "fstat", "stat", "pread", "pwrite", "fsync", "close"}},
+       {"lstat", "open", "flock", "fstat", "stat", "pread", "pwrite", "fsync", "close", "fchown", "fchmod",
+        "rename", "unlink"}},
       // The new tfc1's directory entry is synced as well.
       {"an import that creates tfc1",
        false,
        false,
-       {"lstat", "open", "flock", "fstat", "stat", "pwrite", "fsync", "close"}},
+       {"lstat", "open", "flock", "fstat", "stat", "pwrite", "fsync", "close", "fchown", "fchmod", "rename",
+        "unlink"}},
       {"a check", true, true, {"open", "flock", "fstat", "stat", "pread", "close"}},
   };
   for (const Case& c : cases) {
@@ -202,7 +205,8 @@ TEST(CardAppendSystemCalls, AnyFailureLeavesTheFileAsItWas) {
       {"reading the short tail", "pread", 0, EIO, "Device I/O error", "tfc1: reading"},
       {"the disk full after 100 bytes", "pwrite", 1, ENOSPC, "Disk full", "tfc1: adding cards"},
       {"the disk full after the first new card", "pwrite", 3, EDQUOT, "Disk full", "tfc1: adding cards"},
-      {"the sync", "fsync", 0, EIO, "Device I/O error", "tfc1: saving to disk"},
+      {"the sync", "fsync", 0, EIO, "Device I/O error", "dtmpfile: saving to disk"},
+      {"the rename", "rename", 0, EXDEV, "Rename across disks", "dtmpfile: renaming to tfc1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +223,7 @@ TEST(CardAppendSystemCalls, AnyFailureLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(fake::seen.count("close"), std::string(c.failing) == "open" ? 0u : 1u);
     EXPECT_EQ(ReadBytes(dir / "tfc1"), bytes);
+    EXPECT_FALSE(fs::exists(dir / "dtmpfile"));
   }
 }
 

@@ -350,12 +350,10 @@ TEST_F(CardFileTest, CompactionStepsComeInOrderWithEachFileSyncedInTime) {
   EXPECT_NE(log[logAt[4]], "fsync " + newFile);
 }
 
-// A copy killed at each step leaves "tfc1" whole: every card as before with the removed one at
-// most marked, or the compacted file; the next start clears what it left and deletes again.
+// A copy killed at each step leaves "tfc1" whole: byte for byte as before (no card marked in it),
+// or the compacted file; the next start clears what it left and deletes again.
 TEST(CompactionCrash, KilledAtEveryStepLeavesTheOldCardsOrTheNew) {
   const std::vector<CardRecord> before = Numbered(4);
-  std::vector<CardRecord> marked = before;
-  marked[1].sequence = 0;
   const std::vector<CardRecord> compacted = Cards({{1, "C1"}, {2, "C3"}, {3, "C4"}});
   bool replacedYet = false;
   for (std::string_view step : kCompactionSteps) {
@@ -384,7 +382,7 @@ TEST(CompactionCrash, KilledAtEveryStepLeavesTheOldCardsOrTheNew) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    EXPECT_EQ(ReadCards(dir / "tfc1"), replacedYet ? compacted : marked);
+    EXPECT_EQ(ReadCards(dir / "tfc1"), replacedYet ? compacted : before);
     EXPECT_EQ(fs::file_size(dir / "tfc1") % kRecordSize, 0u);
 
     CardStore next;
@@ -392,9 +390,10 @@ TEST(CompactionCrash, KilledAtEveryStepLeavesTheOldCardsOrTheNew) {
     OpenCardFile(next);
     EXPECT_FALSE(Exists(dir / "dtmpfile"));
     EXPECT_EQ(next.cardCount, replacedYet ? 3 : 4);
-    // Removing the first card also removes a card the killed copy left marked.
+    // The next deletion takes only the card it is asked for.
     CompactCardFile(next, 1);
-    EXPECT_EQ(ReadCards(dir / "tfc1"), Cards({{1, "C3"}, {2, "C4"}}));
+    EXPECT_EQ(ReadCards(dir / "tfc1"),
+              replacedYet ? Cards({{1, "C3"}, {2, "C4"}}) : Cards({{1, "C2"}, {2, "C3"}, {3, "C4"}}));
   }
 }
 

@@ -135,6 +135,12 @@ inline ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   return ::pwrite(fd, buffer, limited(count), offset);
 }
 
+inline ssize_t write(int fd, const void* buffer, size_t count) {
+  if (fails("write")) return -1;
+  note("write " + std::to_string(fd));
+  return ::write(fd, buffer, limited(count));
+}
+
 inline int fsync(int fd) {
   if (fails("fsync")) return -1;
   note("fsync " + std::to_string(fd));
@@ -193,6 +199,7 @@ inline const SystemCalls calls{
     .read = read,
     .pread = pread,
     .pwrite = pwrite,
+    .write = write,
     .fsync = fsync,
     .fdatasync = fdatasync,
     .fstat = fstat,

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,6 +151,28 @@ TEST(CardFileSafetyOnTerminal, ASaveOnAFullDiskLeavesTfc1AsItWas) {
   addCard(session, "TORN");
   EXPECT_EQ(waitForReportMessage(session).rfind("Disk full", 0), 0u) << session.screenDump();
   expectFatalEnd(session);
+  EXPECT_EQ(session.readCardFile(), before);
+}
+
+// Started under a file size limit that the next card passes: the save fails instead of the signal
+// killing the program, the card is put back, the report shows and the terminal is restored.
+TEST(CardFileSafetyOnTerminal, ASaveAcrossAFileSizeLimitEndsInTheReport) {
+  TempDir directory;
+  const std::string before = EncodeCardFile(std::vector<CardFields>(3, CardFields{.company = "Kept"}));
+  std::ofstream(directory.path() / "tfc1", std::ios::binary) << before;
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limited = old;
+  limited.rlim_cur = before.size() + 100;
+  // The program inherits the limit; this process takes it back at once.
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  PtySession session({.directory = directory.path()});
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  ASSERT_FALSE(WaitForMainMenu(session).empty()) << session.screenDump();
+  addCard(session, "TOO FAR");
+  EXPECT_EQ(waitForReportMessage(session).rfind("Disk full", 0), 0u) << session.screenDump();
+  expectFatalEnd(session);
+  EXPECT_EQ(session.termiosChanges(), "");
   EXPECT_EQ(session.readCardFile(), before);
 }
 

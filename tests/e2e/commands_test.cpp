@@ -2,8 +2,11 @@
 // copy of the screen that holds the card file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "e2e/command_run.h"
 #include "e2e/menu_screen.h"
@@ -206,6 +209,28 @@ TEST(ReadingCommands, AFileErrorIsOneLineNamingTheFile) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "telefiler: tfc1: opening: not a plain file: Path/File access error\n");
+}
+
+// A FIFO in the card file's place is refused at once by every command that opens it: no open
+// waits for a writer that never comes, and the FIFO is left as it was.
+TEST(ReadingCommands, AFifoInTheCardFilesPlaceIsRefusedWithoutWaiting) {
+  TempDir directory;
+  const std::filesystem::path fifo = directory.path() / "tfc1";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(directory.path() / "in.csv") << "Company\nNEW\n";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"due"},
+                                                    {"find", "ACME"},
+                                                    {"export"},
+                                                    {"export", "--format", "vcard"},
+                                                    {"import", "--check", "in.csv"},
+                                                    {"import", "in.csv"}}) {
+    SCOPED_TRACE(arguments.back());
+    const PlainRun run = RunCommand(directory.path(), arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "telefiler: tfc1: opening: not a plain file: Path/File access error\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
 }
 
 TEST(CommandLine, UsageErrorsAreOneLineNamingHelpAndStatusTwo) {

@@ -1,13 +1,18 @@
 // export and import through the real binary, as a user runs them: round trips, other programs'
 // files, refusals, the lock, the output file and a full disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/command_run.h"
@@ -382,6 +387,154 @@ TEST(Interchange, AFullDiskLeavesTheCardFileAndTheOutputAsTheyWere) {
   EXPECT_EQ(exported.exitStatus, 1);
   EXPECT_EQ(ReadFile(directory.path() / "out.csv"), "kept");
   EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"in.csv", "out.csv", "tfc1"}));
+}
+
+// The card file under any of its names is never an export's output: refused before anything is
+// written, tfc1 byte for byte as it was and nothing left beside it.
+TEST(Interchange, AnOutputThatIsTheCardFileIsRefused) {
+  TempDir directory;
+  const std::string cards = EncodeCardFile({{.company = "ONE"}, {.company = "TWO"}});
+  WriteCardFile(directory.path(), cards);
+  fs::create_symlink("tfc1", directory.path() / "link");
+  fs::create_hard_link(directory.path() / "tfc1", directory.path() / "hard");
+  const std::vector<std::string> names = {"tfc1", "./tfc1", (directory.path() / "tfc1").string(), "link",
+                                          "hard"};
+  for (const std::string& name : names) {
+    for (const char* format : {"csv", "vcard"}) {
+      SCOPED_TRACE(name + " " + format);
+      const PlainRun run = RunCommand(directory.path(), {"export", "--format", format, "--output", name});
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err,
+                "telefiler: export --output " + name + ": it is the card file itself: nothing written\n");
+      EXPECT_EQ(ReadFile(directory.path() / "tfc1"), cards);
+      EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"hard", "link", "tfc1"}));
+    }
+  }
+}
+
+// A FIFO or a device is written into as ">" would: the FIFO's reader gets the whole export and
+// stays a FIFO, /dev/null stays the device, /dev/stdout reaches standard output.
+TEST(Interchange, AnOutputThatIsAFifoOrADeviceIsWrittenInPlace) {
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile({{.company = "ONE"}, {.contact = "Jo"}}));
+  const PlainRun plain = RunCommand(directory.path(), {"export"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+  const fs::path fifo = directory.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  const PlainRun toFifo = RunCommand(directory.path(), {"export", "--output", "fifo"});
+  reader.join();
+  EXPECT_EQ(toFifo.exitStatus, 0) << toFifo.err;
+  EXPECT_EQ(received, plain.out);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"fifo", "tfc1"}));
+
+  const PlainRun toNull = RunCommand(directory.path(), {"export", "--output", "/dev/null"});
+  EXPECT_EQ(toNull.exitStatus, 0) << toNull.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const PlainRun toStdout = RunCommand(directory.path(), {"export", "--output", "/dev/stdout"});
+  EXPECT_EQ(toStdout.exitStatus, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, plain.out);
+  EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"fifo", "tfc1"}));
+}
+
+// An import killed at random moments, over and over, leaves tfc1 as it was or with every new card,
+// never a part of them or a torn record; the next import removes the new file a killed one left.
+TEST(Interchange, AnImportKilledAtAnyMomentLeavesTheOldCardsOrEveryNewOne) {
+  TempDir directory;
+  const std::string before = EncodeCardFile({{.company = "OLD ONE"}, {.company = "OLD TWO"}});
+  std::string csv = "Company,Contact\r\n";
+  for (int i = 0; i < 20000; ++i) csv += "NEW " + std::to_string(i) + ",Jo\r\n";
+  WriteText(directory.path() / "in.csv", csv);
+  WriteText(directory.path() / "none.csv", "Company\r\n");
+  WriteCardFile(directory.path(), before);
+  ASSERT_EQ(RunCommand(directory.path(), {"import", "in.csv"}).exitStatus, 0);
+  const std::string after = ReadFile(directory.path() / "tfc1");
+  ASSERT_EQ(after.size(), 20002 * kRecordSize);
+  const std::string binary = TELEFILER_BINARY;
+  int completed = 0;
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE(run);
+    WriteCardFile(directory.path(), before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(directory.path().c_str()) != 0) _exit(99);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(binary.c_str(), binary.c_str(), "import", "in.csv", static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    // Spread over the import's whole run, from its start to past its end.
+    ::usleep(static_cast<useconds_t>((run * 7919) % 30 * 25000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string left = ReadFile(directory.path() / "tfc1");
+    const bool whole = left == before || left == after;
+    EXPECT_TRUE(whole) << "tfc1 holds " << left.size() << " bytes";
+    if (left == after) ++completed;
+    const PlainRun next = RunCommand(directory.path(), {"import", "none.csv"});
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_FALSE(fs::exists(directory.path() / "dtmpfile"));
+    EXPECT_EQ(ReadFile(directory.path() / "tfc1"), left);
+  }
+  RecordProperty("completed", completed);
+}
+
+// A NUL byte is no text: the reading stops there, where it is said, and nothing comes in.
+TEST(Interchange, ANulByteStopsTheImportAndSaysWhere) {
+  TempDir directory;
+  const std::string before = EncodeCardFile({{.company = "OLD"}});
+  WriteCardFile(directory.path(), before);
+  struct Case {
+    std::string text;
+    const char* where;
+  } cases[] = {
+      {std::string("Company\r\nA\r\nB\0C\r\n", 16), "not text: a NUL byte at byte 14 (line 3)\n"},
+      {std::string("BEGIN:VCARD\r\nFN:A\0\r\nEND:VCARD\r\n", 31),
+       "not text: a NUL byte at byte 18 (line 2)\n"},
+      {std::string(70000, ' ') + std::string(1, '\0'), "not text: a NUL byte at byte 70001 (line 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    WriteText(directory.path() / "in.txt", c.text);
+    for (const char* mode : {"--check", "--skip-bad"}) {
+      const PlainRun run = RunCommand(directory.path(), {"import", mode, "in.txt"});
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, std::string("telefiler: in.txt: ") + c.where);
+      EXPECT_EQ(ReadFile(directory.path() / "tfc1"), before);
+      EXPECT_EQ(Entries(directory.path()), (std::vector<fs::path>{"in.txt", "tfc1"}));
+    }
+  }
+  const PlainRun zero = RunCommand(directory.path(), {"import", "/dev/zero"});
+  EXPECT_EQ(zero.exitStatus, 1);
+  EXPECT_EQ(zero.err, "telefiler: /dev/zero: not text: a NUL byte at byte 1 (line 1)\n");
+}
+
+// Rows of empty columns are blank lines, not cards, however many there are; a record longer than
+// any card's is refused as a whole, with nothing imported and tfc1 as it was.
+TEST(Interchange, BlankRowsAreNoCardsAndAnEndlessRecordIsRefused) {
+  TempDir directory;
+  std::string blank = "Company,Contact,Notes\r\n";
+  for (int i = 0; i < 100000; ++i) blank += i % 2 ? ",,\r\n" : "\"\",,\"\"\n";
+  blank += "ONE,,\r\n";
+  WriteText(directory.path() / "blank.csv", blank);
+  const PlainRun run = RunCommand(directory.path(), {"import", "blank.csv"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "blank.csv: 1 card added as card 1, 0 already on file, 0 refused\n");
+  const std::string one = EncodeCardFile({{.company = "ONE"}});
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), one);
+
+  WriteText(directory.path() / "long.csv", "Company\r\n\"" + std::string(3 << 20, 'x'));
+  const PlainRun endless = RunCommand(directory.path(), {"import", "--skip-bad", "long.csv"});
+  EXPECT_EQ(endless.exitStatus, 1);
+  EXPECT_EQ(endless.err, "telefiler: long.csv: a record longer than 1048576 bytes near line 2\n");
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), one);
 }
 
 }  // namespace
