@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -26,6 +27,15 @@ class CardReader {
   bool next(CardRecord& card);
   // The record number of the card next() gave last, from 1.
   std::int32_t cardNumber() const { return cardNumber_; }
+
+  // The records that follow the last card given, as the file stores them, in one piece: whole
+  // records only, at most a read-ahead block of them; empty after the last. The first of them is
+  // card `first`, and cardNumber() becomes the last. The bytes stay until the next read.
+  struct Records {
+    std::int32_t first = 0;
+    std::span<const std::uint8_t> bytes;
+  };
+  Records nextRecords();
 
  private:
   CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount);

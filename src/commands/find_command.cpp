@@ -2,28 +2,12 @@
 
 #include <ostream>
 
+#include "commands/card_matcher.h"
 #include "commands/card_output.h"
-#include "text/text_ops.h"
 
 namespace tf {
 
 namespace {
-
-// The ten digits, the only characters that count in a telephone number.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits of a text that is a telephone number; empty for any other text.
-std::string TelephoneDigits(std::string_view text) {
-  std::string digits;
-  for (const char c : text) {
-    if (IsDigit(c)) {
-      digits += c;
-    } else if (c != ' ' && c != '.') {
-      return "";
-    }
-  }
-  return digits;
-}
 
 // The words joined by one blank: `find J SMITH` looks for "J SMITH".
 std::string Joined(const std::vector<std::string>& words) {
@@ -34,24 +18,6 @@ std::string Joined(const std::vector<std::string>& words) {
 
 }  // namespace
 
-CardMatcher::CardMatcher(std::string_view text)
-    : upperText_(upperCase(text)), digits_(TelephoneDigits(text)) {}
-
-bool CardMatcher::matches(const CardRecord& card) const {
-  for (const FieldLayout& layout : kFields) {
-    if (upperCase(FieldText(card, layout.field)).find(upperText_) != std::string::npos) return true;
-  }
-  if (digits_.empty()) return false;
-  for (const Field field : {Field::telNo, Field::faxNo}) {
-    std::string digits;
-    for (const char c : card.field(field)) {
-      if (IsDigit(c)) digits += c;
-    }
-    if (digits.find(digits_) != std::string::npos) return true;
-  }
-  return false;
-}
-
 int RunFind(const Arguments& arguments, CommandIo& io) {
   const std::string text = Joined(arguments.operands);
   if (text.empty()) return ReportUsageError(io, "find", "the text to find is empty");
@@ -61,15 +27,19 @@ int RunFind(const Arguments& arguments, CommandIo& io) {
   const bool full = arguments.has("full");
   bool found = false;
   CardRecord card;
-  while (reader->next(card)) {
-    if (!matcher.matches(card)) continue;
-    if (full) {
-      if (found) io.out << '\n';
-      PrintFullCard(io.out, reader->cardNumber(), card);
-    } else {
-      PrintCardLine(io.out, std::to_string(reader->cardNumber()), card);
+  for (CardReader::Records records = reader->nextRecords(); !records.bytes.empty();
+       records = reader->nextRecords()) {
+    for (const std::size_t place : matcher.matchingCards(records.bytes)) {
+      decodeCardInto(records.bytes.data() + place * kRecordSize, card);
+      const std::int32_t number = records.first + static_cast<std::int32_t>(place);
+      if (full) {
+        if (found) io.out << '\n';
+        PrintFullCard(io.out, number, card);
+      } else {
+        PrintCardLine(io.out, std::to_string(number), card);
+      }
+      found = true;
     }
-    found = true;
   }
   return found ? kExitDone : kExitFailed;
 }

@@ -1,0 +1,21 @@
+// The Unicode a command line brings: a character read from UTF-8, and the lower case of the letters
+// the PC character set draws.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace tf {
+
+// Reads the UTF-8 character at `at` and moves past it; nothing (and `at` unchanged) for a
+// malformed, cut short, overlong or surrogate sequence.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at);
+
+// The character Unicode lower-cases a letter to, for every letter whose lower case is, or is the
+// lower case of, a character of code page 437 (É to é, Γ to γ, the Kelvin sign to k, ẞ to ß);
+// any other character as itself. Two such characters are one letter when their lower cases are
+// the same character.
+char32_t lowerCaseLetter(char32_t c);
+
+}  // namespace tf
