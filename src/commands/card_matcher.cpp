@@ -65,20 +65,21 @@ bool anyLane(Mask mask) {
   return (halves[0] | halves[1]) != 0;
 }
 
-}  // namespace
-
-CardMatcher::CardMatcher(std::string_view text) : digits_(telephoneDigits(text)) {
+// The character Unicode lower-cases each byte's glyph to.
+std::array<char32_t, 256> lowerCaseOfBytes() {
   std::array<char32_t, 256> lower{};
   for (int byte = 0; byte < 256; ++byte)
     lower[byte] = lowerCaseLetter(cp437CodePoint(static_cast<std::uint8_t>(byte)));
-  for (int byte = 255; byte >= 0; --byte) {
-    for (int other = 0; other <= byte; ++other) {
-      if (lower[other] == lower[byte]) {
-        letterOf_[byte] = static_cast<std::uint8_t>(other);
-        break;
-      }
-    }
-  }
+  return lower;
+}
+
+}  // namespace
+
+CardMatcher::CardMatcher(std::string_view text) : digits_(telephoneDigits(text)) {
+  const std::array<char32_t, 256> lower = lowerCaseOfBytes();
+  for (int byte = 0; byte < 256; ++byte)
+    letterOf_[byte] =
+        static_cast<std::uint8_t>(std::find(lower.begin(), lower.end(), lower[byte]) - lower.begin());
   for (std::size_t at = 0; at < text.size();) {
     const std::optional<char32_t> c = decodeUtf8(text, at);
     std::vector<std::uint8_t> bytes;
@@ -132,7 +133,8 @@ void CardMatcher::findText(std::span<const std::uint8_t> records, std::vector<st
       }
     }
     const std::size_t stop = std::min(at + kLanes, end);
-    while (at < stop && !textAt(records, at)) ++at;
+    std::size_t next = at;
+    while (at < stop && !textAt(records, at, next)) at = next;
     if (at < stop) {
       cards.push_back(at / kRecordSize);
       at = (at / kRecordSize + 1) * kRecordSize;
@@ -141,20 +143,29 @@ void CardMatcher::findText(std::span<const std::uint8_t> records, std::vector<st
 }
 
 // Whether the text starts at this place of the records, inside one field and before its fill.
-bool CardMatcher::textAt(std::span<const std::uint8_t> records, std::size_t at) const {
+// When it does not, `next` is the first later place where it might: past the field when the text
+// cannot fit in it or runs into its fill, for then no later place in the field can do better.
+bool CardMatcher::textAt(std::span<const std::uint8_t> records, std::size_t at, std::size_t& next) const {
   const std::size_t length = letters_.size();
+  next = at + 1;
+  for (std::size_t k = 0; k < length; ++k) {
+    if (letterOf_[records[at + k]] != letters_[k]) return false;
+  }
   const std::size_t offset = at % kRecordSize;
   const int field = kFieldAt[offset];
   if (field < 0) return false;
   const FieldLayout& layout = kFields[static_cast<std::size_t>(field)];
   std::size_t end = layout.offset + layout.width;
-  if (offset + length > end) return false;
-  for (std::size_t k = 0; k < length; ++k) {
-    if (letterOf_[records[at + k]] != letters_[k]) return false;
+  const std::size_t fieldEnd = at - offset + end;
+  if (offset + length > end) {
+    next = fieldEnd;
+    return false;
   }
   const std::uint8_t* record = records.data() + (at - offset);
   while (end > offset + length && isFill(record[end - 1])) --end;
-  return end > offset + length || !isFill(record[offset + length - 1]);
+  if (end > offset + length || !isFill(record[offset + length - 1])) return true;
+  next = fieldEnd;
+  return false;
 }
 
 // Whether the digits of the telephone or the fax, without their blanks and points, hold the

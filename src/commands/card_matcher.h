@@ -32,7 +32,7 @@ class CardMatcher {
   };
 
   void findText(std::span<const std::uint8_t> records, std::vector<std::size_t>& cards) const;
-  bool textAt(std::span<const std::uint8_t> records, std::size_t at) const;
+  bool textAt(std::span<const std::uint8_t> records, std::size_t at, std::size_t& next) const;
   bool holdsDigits(const std::uint8_t* record) const;
 
   // Each byte's letter: the lowest of the bytes Unicode lower-cases to the same character.

@@ -186,8 +186,9 @@ TEST(FindCommand, IgnoresTheCaseOfEveryLetterAsUnicodeLowerCasesIt) {
   }
 }
 
-// Matches where a field ends without fill, at the last byte of the file, and on both sides of
-// the reader's blocks of 448 cards: a text never runs on from one field into the next.
+// Matches where a field ends without fill, at the last byte of the file, on both sides of the
+// reader's blocks of 448 cards, and with "_" or blanks before the fill: a text never runs on from
+// one field into the next, nor into the fill.
 TEST(FindCommand, FindsAtTheEdgesOfFieldsAndBlocksAndNeverAcrossFields) {
   const std::string full = "LONG NAME THAT FILLS THE FIELD";  // all 30 characters of the company
   const std::string notes(63, 'N');
@@ -195,6 +196,7 @@ TEST(FindCommand, FindsAtTheEdgesOfFieldsAndBlocksAndNeverAcrossFields) {
   for (const std::size_t n : {1, 448, 449, 896, 897, 1000})
     cards[n - 1] = {.company = full, .address = {"NEXT LINE"}};
   cards[999].notes = notes.substr(0, 60) + "XYZ";
+  cards[1] = {.company = "A_B", .address = {"X  Y"}};  // fill characters inside a text are text
   TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(cards));
   const auto numbers = [](const std::string& out) {
@@ -213,6 +215,11 @@ TEST(FindCommand, FindsAtTheEdgesOfFieldsAndBlocksAndNeverAcrossFields) {
       {"NNXYZ", {"1000"}},
       {"XYZ_", {}},
       {"z", {"1000"}},
+      {"A_", {"2"}},
+      {"_B", {"2"}},
+      {"B_", {}},
+      {"X  ", {"2"}},
+      {"Y ", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
