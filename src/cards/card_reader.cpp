@@ -45,6 +45,18 @@ bool CardReader::next(CardRecord& card) {
   return true;
 }
 
+CardReader::Records CardReader::nextRecords() {
+  if (cardNumber_ >= cardCount_) return {};
+  const std::int32_t first = cardNumber_ + 1;
+  if (first >= blockFirst_ + blockCards_) loadBlock();
+  const std::int32_t count = blockFirst_ + blockCards_ - first;
+  if (count <= 0) return {};  // the file became shorter while it was read
+  cardNumber_ = first + count - 1;
+  const std::size_t start = static_cast<std::size_t>(first - blockFirst_) * kRecordSize;
+  return {first, std::span<const std::uint8_t>(block_).subspan(
+                     start, static_cast<std::size_t>(count) * kRecordSize)};
+}
+
 // Reads the block of records that follows the last card given, up to the count taken at opening.
 void CardReader::loadBlock() {
   const std::int32_t first = cardNumber_ + 1;

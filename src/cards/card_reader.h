@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -31,6 +32,15 @@ class CardReader {
   // Whether a file of this status is the card file itself (the same device and inode), under
   // whatever name it was found.
   bool isFile(const struct stat& status) const { return status.st_dev == device_ && status.st_ino == inode_; }
+
+  // The records that follow the last card given, as the file stores them, in one piece: whole
+  // records only, at most a read-ahead block of them; empty after the last. The first of them is
+  // card `first`, and cardNumber() becomes the last. The bytes stay until the next read.
+  struct Records {
+    std::int32_t first = 0;
+    std::span<const std::uint8_t> bytes;
+  };
+  Records nextRecords();
 
  private:
   CardReader(Descriptor fd, std::filesystem::path path, std::int32_t cardCount, const struct stat& status);

@@ -7,6 +7,7 @@
 
 #include "cards/card_date.h"
 #include "cards/card_file.h"
+#include "commands/card_matcher.h"
 #include "commands/card_output.h"
 #include "commands/due_command.h"
 #include "commands/find_command.h"

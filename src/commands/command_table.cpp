@@ -73,10 +73,11 @@ constexpr CommandSpec kCommands[] = {
         .name = "find",
         .summary = "the cards that hold a text in any field, letter case ignored",
         .usage = "[--full] TEXT...",
-        .help = "Prints every card that holds TEXT (the words joined by one blank) in any field, letter\n"
-                "case ignored. A TEXT of digits, blanks and points also finds the telephone and fax\n"
-                "numbers with the same digits, however they are spaced. One line each, in card\n"
-                "order: the card's number, company, contact and telephone, separated by tabs.\n"
+        .help = "Prints every card that holds TEXT (the words joined by one blank) in any field, the\n"
+                "case of every letter ignored, accented and Greek letters too. A TEXT of digits, blanks\n"
+                "and points also finds the telephone and fax numbers with the same digits, however\n"
+                "they are spaced. One line each, in card order: the card's number, company, contact\n"
+                "and telephone, separated by tabs.\n"
                 "Exit status 1 when no card holds the text.\n",
         .options = kFindOptions,
         .minOperands = 1,

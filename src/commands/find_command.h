@@ -1,26 +1,9 @@
 // `telefiler find [--full] TEXT...`: the cards that hold a text.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "cards/card_record.h"
 #include "commands/arguments.h"
 
 namespace tf {
-
-// Whether a card holds a text: in any field, letter case ignored, the fill never matched; and,
-// when the text is a telephone number (digits, blanks and points, at least one digit), in the
-// digits of the telephone or fax whatever their blanks and points.
-class CardMatcher {
- public:
-  explicit CardMatcher(std::string_view text);
-  bool matches(const CardRecord& card) const;
-
- private:
-  std::string upperText_;
-  std::string digits_;  // empty when the text is not a telephone number
-};
 
 // The options of `find`.
 struct FindOptions {

@@ -3,6 +3,7 @@
 namespace tf {
 
 std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
+  if (i >= text.size()) return std::nullopt;
   const auto lead = static_cast<unsigned char>(text[i]);
   const std::size_t length = lead < 0x80           ? 1
                              : (lead >> 5) == 0x6  ? 2

@@ -41,8 +41,8 @@ constexpr Utf8Char encodeUtf8(char32_t c) {
 // Appends one code point as UTF-8.
 inline void appendUtf8(std::string& out, char32_t codePoint) { out += encodeUtf8(codePoint).view(); }
 
-// Reads the UTF-8 character at `i`, moving past it; nothing for a malformed, overlong or surrogate
-// sequence, or one beyond U+10FFFF.
+// Reads the UTF-8 character at `i`, moving past it; nothing (and `i` unchanged) at the end of the
+// text, or for a malformed, cut short, overlong or surrogate sequence, or one beyond U+10FFFF.
 std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i);
 
 }  // namespace tf

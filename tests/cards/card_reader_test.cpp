@@ -91,6 +91,40 @@ TEST(CardReader, ReadsEveryCardInOrderBesideTheLockHolder) {
   EXPECT_FALSE(reader->next(card));
 }
 
+// Records in whole blocks, after single cards and between them: every card once, in order, under
+// its number, and a block never longer than the read-ahead block.
+TEST(CardReader, GivesTheRecordsInBlocksNumberedOnFromTheLastCardGiven) {
+  TempDir dir;
+  const int count = static_cast<int>(RecordFile::kBlockRecords) * 2 + 3;
+  const std::vector<CardRecord> cards = NumberedCards(count);
+  testing::WriteCards(dir / "tfc1", cards);
+  std::optional<CardReader> reader = CardReader::open(dir / "tfc1");
+  ASSERT_TRUE(reader.has_value());
+  CardRecord card;
+  std::vector<CardRecord> read;
+  std::vector<std::int32_t> firsts;
+  ASSERT_TRUE(reader->next(card));  // card 1 alone: the first block gives the rest of its block
+  read.push_back(card);
+  for (int step = 0;; ++step) {
+    if (step == 1) {  // one card alone between two blocks
+      ASSERT_TRUE(reader->next(card));
+      read.push_back(card);
+      firsts.push_back(reader->cardNumber());
+    }
+    const CardReader::Records records = reader->nextRecords();
+    if (records.bytes.empty()) break;
+    ASSERT_EQ(records.bytes.size() % kRecordSize, 0u);
+    ASSERT_LE(records.bytes.size(), RecordFile::kBlockBytes);
+    firsts.push_back(records.first);
+    for (std::size_t at = 0; at < records.bytes.size(); at += kRecordSize)
+      read.push_back(decodeCard(records.bytes.data() + at));
+    EXPECT_EQ(reader->cardNumber(), static_cast<std::int32_t>(read.size()));
+  }
+  EXPECT_EQ(read, cards);
+  EXPECT_EQ(firsts, (std::vector<std::int32_t>{2, 449, 450, 897}));
+  EXPECT_FALSE(reader->next(card));
+}
+
 // Every call interrupted once and every read short: the same cards, each call through the seam.
 TEST(CardReaderSystemCalls, InterruptionsAndShortReadsGiveTheSameCards) {
   testing::fake::Reset guard;

@@ -139,6 +139,99 @@ TEST(FindCommand, NoMatchIsStatusOneAndTheFillIsNeverMatched) {
   }
 }
 
+// Cards in code page 437: é 0x82, Ü 0x9A, à 0x85, Ä 0x8E, Ö 0x99, Å 0x8F, Æ 0x92, Ç 0x80,
+// Ñ 0xA5 and their small letters, ß 0xE1, Σ 0xE4, σ 0xE5, Φ 0xE8, φ 0xED.
+std::vector<CardFields> AccentedCards() {
+  return {
+      {.company = "Caf\x82 Ltd", .contact = "J\x9ARG"},
+      {.company = "CAFE BAR", .notes = "\x85 la carte"},
+      {.company = "\x8E\x99\x8F\x92\x80\xA5 AB",
+       .address = {"Stra\xE1"
+                   "e 1"}},
+      {.company = "\x84\x94\x86\x91\x87\xA4 AB", .address = {"PARK"}, .notes = "\xE4\xE8 \xE5\xED"},
+  };
+}
+
+TEST(FindCommand, IgnoresTheCaseOfEveryLetterAsUnicodeLowerCasesIt) {
+  const std::string cafe = "1\tCaf\u00e9 Ltd\tJ\u00dcRG\t\n";
+  const std::string bar = "2\tCAFE BAR\t\t\n";
+  const std::string upper = "3\t\u00c4\u00d6\u00c5\u00c6\u00c7\u00d1 AB\t\t\n";
+  const std::string lower = "4\t\u00e4\u00f6\u00e5\u00e6\u00e7\u00f1 AB\t\t\n";
+  struct {
+    const char* text;
+    std::string expected;  // nothing: exit status 1
+  } cases[] = {
+      {"caf\u00e9", cafe},  // as stored
+      {"CAF\u00c9", cafe},  // É is é's capital, and the accent still counts: not CAFE
+      {"cafe", bar},
+      {"j\u00fcrg", cafe},
+      {"\u00c0 LA", bar},  // À, which the code page lacks, finds à
+      {"\u00e4\u00f6\u00e5\u00e6\u00e7\u00f1", upper + lower},
+      {"\u00c4\u00d6\u00c5\u00c6\u00c7\u00d1", upper + lower},
+      {"\u03c3\u03c6", lower},  // σφ finds ΣΦ
+      {"\u03a3\u03a6 \u03a3\u03a6", lower},
+      {"STRA\u1e9eE", upper},  // the capital sharp s finds ß
+      {"par\u212a", lower},    // the Kelvin sign is a K
+      {"\u00c7\u00d1 AB", upper + lower},
+      {"\u20ac", ""},     // a character the code page lacks
+      {"caf\xc3", ""},    // not UTF-8
+      {"\xe9", ""},       // é in Latin-1, not UTF-8
+      {"CAF\u00c8", ""},  // È is not É
+  };
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile(AccentedCards()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PlainRun run = RunCommand(directory.path(), {"find", c.text});
+    EXPECT_EQ(run.exitStatus, c.expected.empty() ? 1 : 0) << run.err;
+    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Matches where a field ends without fill, at the last byte of the file, on both sides of the
+// reader's blocks of 448 cards, and with "_" or blanks before the fill: a text never runs on from
+// one field into the next, nor into the fill.
+TEST(FindCommand, FindsAtTheEdgesOfFieldsAndBlocksAndNeverAcrossFields) {
+  const std::string full = "LONG NAME THAT FILLS THE FIELD";  // all 30 characters of the company
+  const std::string notes(63, 'N');
+  std::vector<CardFields> cards(1000, CardFields{.company = "PLAIN", .address = {"NEXT LINE"}});
+  for (const std::size_t n : {1, 448, 449, 896, 897, 1000})
+    cards[n - 1] = {.company = full, .address = {"NEXT LINE"}};
+  cards[999].notes = notes.substr(0, 60) + "XYZ";
+  cards[1] = {.company = "A_B", .address = {"X  Y"}};  // fill characters inside a text are text
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile(cards));
+  const auto numbers = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
+      found.push_back(out.substr(at, out.find('\t', at) - at));
+    return found;
+  };
+  struct {
+    const char* text;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"the field", {"1", "448", "449", "896", "897", "1000"}},
+      {"FIELDNEXT", {}},
+      {"FIELD NEXT", {}},
+      {"NNXYZ", {"1000"}},
+      {"XYZ_", {}},
+      {"z", {"1000"}},
+      {"A_", {"2"}},
+      {"_B", {"2"}},
+      {"B_", {}},
+      {"X  ", {"2"}},
+      {"Y ", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PlainRun run = RunCommand(directory.path(), {"find", c.text});
+    EXPECT_EQ(run.exitStatus, c.numbers.empty() ? 1 : 0) << run.err;
+    EXPECT_EQ(numbers(run.out), c.numbers);
+  }
+}
+
 TEST(FindCommand, FullPrintsEveryFieldUnderItsLabel) {
   TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(FindCards()));
