@@ -15,7 +15,8 @@ constexpr std::size_t kLineOctets = 75;
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Where the name and parameters end: the first colon outside double quotes.
+}  // namespace
+
 std::size_t valueColon(std::string_view line) {
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -25,12 +26,13 @@ std::size_t valueColon(std::string_view line) {
   return std::string_view::npos;
 }
 
-// A quoted-printable line (2.1) that ends in "=" goes on in the next physical line.
 bool continuesQuotedPrintable(std::string_view line) {
   const std::size_t colon = valueColon(line);
   if (colon == std::string_view::npos || line.empty() || line.back() != '=') return false;
   return upperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
+
+namespace {
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
