@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cards/card_file.h"
+#include "cards/file_input.h"
 #include "cards/file_replacement.h"
 #include "cards/record_file.h"
 #include "cards/system_calls.h"
@@ -46,29 +47,9 @@ std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
-// Reads an open file to its end, up to one byte more than the largest file taken.
-std::string readOpen(const Descriptor& fd, const std::filesystem::path& path, bool& tooLarge) {
-  std::string content;
-  Transfer got;
-  constexpr std::size_t kChunk = 1 << 16;
-  do {
-    const std::size_t had = content.size();
-    content.resize(had + kChunk);
-    got = readOn(fd.calls(), fd.get(), content.data() + had, kChunk);
-    content.resize(had + got.bytes);
-  } while (got.error == 0 && got.bytes == kChunk && content.size() <= kLargestVdirFile);
-  if (got.error != 0) throwFileError(got.error, path, "reading");
-  tooLarge = content.size() > kLargestVdirFile;
-  if (tooLarge) content.clear();
-  return content;
-}
-
-// Opens a file for reading; a descriptor below 0 with errno when it cannot be.
-Descriptor openForReading(const std::filesystem::path& path) {
-  const SystemCalls& calls = realSystemCalls();
-  return Descriptor(
-      retryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); }),
-      calls);
+// A file of the folder, never through a symbolic link; nothing when it has gone.
+std::optional<FileInput> openEntry(const std::filesystem::path& path) {
+  return FileInput::openIfPresent(path, FileInput::Links::refuse);
 }
 
 }  // namespace
@@ -81,26 +62,20 @@ std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory) {
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (!endsWith(name, ".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-    const Descriptor fd = openForReading(entry.path());
-    if (fd.get() < 0) {
-      if (errno == ENOENT) continue;  // removed while we looked
-      throwFileError(errno, entry.path(), "opening");
-    }
-    VdirFile file{name, {}, false};
-    file.content = readOpen(fd, entry.path(), file.tooLarge);
-    files.push_back(std::move(file));
+    std::optional<FileInput> input = openEntry(entry.path());
+    if (!input) continue;  // removed while we looked
+    std::optional<std::string> content = input->readRest(kLargestVdirFile);
+    files.push_back({name, content ? std::move(*content) : std::string(), !content});
   }
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
   return files;
 }
 
 std::optional<std::string> ReadVdirText(const std::filesystem::path& path) {
-  const Descriptor fd = openForReading(path);
-  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (fd.get() < 0) throwFileError(errno, path, "opening");
-  bool tooLarge = false;
-  std::string text = readOpen(fd, path, tooLarge);
-  if (tooLarge) throwFileError(EFBIG, path, "reading");
+  std::optional<FileInput> input = openEntry(path);
+  if (!input) return std::nullopt;
+  std::optional<std::string> text = input->readRest(kLargestVdirFile);
+  if (!text) throwFileError(EFBIG, path, "reading");
   return text;
 }
 
