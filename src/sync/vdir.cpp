@@ -1,7 +1,6 @@
 #include "sync/vdir.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -24,17 +23,6 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 
 bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// Random bytes from the kernel, through interruptions and short reads.
-void randomBytes(std::uint8_t* bytes, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwFileError(errno, "/dev/urandom", "reading random bytes");
-    got += static_cast<std::size_t>(n);
-  }
 }
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
@@ -91,7 +79,7 @@ void WriteVdirFile(const std::filesystem::path& directory, const std::string& na
                    std::string_view content) {
   const SystemCalls& calls = realSystemCalls();
   std::array<std::uint8_t, 8> random{};
-  randomBytes(random.data(), random.size());
+  randomBytes(calls, random.data(), random.size());
   const std::string temporary =
       std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
   // The folder's entries are made durable once, by SyncVdir, after every file of the sync.
@@ -124,7 +112,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& directory) {
 
 std::string NewUuid() {
   std::array<std::uint8_t, 16> bytes{};
-  randomBytes(bytes.data(), bytes.size());
+  randomBytes(realSystemCalls(), bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
   const std::string hex = hexOf(bytes.data(), bytes.size());

@@ -104,6 +104,7 @@ TEST(FileReplacement, AnyFailingCallLeavesTheOldFileAndNothingBesideIt) {
     const char* doing;
   } cases[] = {
       {"lstat", EIO, "Device I/O error", "following its link"},
+      {"getrandom", EIO, "Device I/O error", "reading random bytes"},
       {"open", EACCES, "Permission denied", "creating"},
       {"stat", EIO, "Device I/O error", "checking"},
       {"fchown", EIO, "Device I/O error", "giving it out's owner"},
