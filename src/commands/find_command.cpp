@@ -57,7 +57,7 @@ int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io)
   const std::string text = joined(operands);
   if (text.empty()) return reportUsageError(io, "find", "the text to find is empty");
   const CardMatcher matcher(text);
-  std::optional<CardReader> reader = OpenCardFileForReading(io);
+  std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   bool found = false;
   CardRecord card;
@@ -65,9 +65,9 @@ int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io)
     if (!matcher.matches(card)) continue;
     if (options.full) {
       if (found) io.out << '\n';
-      PrintFullCard(io.out, reader->cardNumber(), card);
+      printFullCard(io.out, reader->cardNumber(), card);
     } else {
-      PrintCardLine(io.out, std::to_string(reader->cardNumber()), card);
+      printCardLine(io.out, std::to_string(reader->cardNumber()), card);
     }
     found = true;
   }

@@ -42,7 +42,7 @@ std::optional<FileInput> openEntry(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory) {
+std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
   std::vector<VdirFile> files;
   std::error_code error;
   std::filesystem::directory_iterator entries(directory, error);
@@ -59,7 +59,7 @@ std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory) {
   return files;
 }
 
-std::optional<std::string> ReadVdirText(const std::filesystem::path& path) {
+std::optional<std::string> readVdirText(const std::filesystem::path& path) {
   std::optional<FileInput> input = openEntry(path);
   if (!input) return std::nullopt;
   std::optional<std::string> text = input->readRest(kLargestVdirFile);
@@ -67,7 +67,7 @@ std::optional<std::string> ReadVdirText(const std::filesystem::path& path) {
   return text;
 }
 
-void MakeVdir(const std::filesystem::path& directory) {
+void makeVdir(const std::filesystem::path& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) throwFileError(error.value(), directory, "creating the folder");
@@ -75,14 +75,14 @@ void MakeVdir(const std::filesystem::path& directory) {
     throwFileError(ENOTDIR, directory, "opening the folder");
 }
 
-void WriteVdirFile(const std::filesystem::path& directory, const std::string& name,
+void writeVdirFile(const std::filesystem::path& directory, const std::string& name,
                    std::string_view content) {
   const SystemCalls& calls = realSystemCalls();
   std::array<std::uint8_t, 8> random{};
   randomBytes(calls, random.data(), random.size());
   const std::string temporary =
       std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
-  // The folder's entries are made durable once, by SyncVdir, after every file of the sync.
+  // The folder's entries are made durable once, by syncVdir, after every file of the sync.
   FileReplacement replacement = FileReplacement::begin(calls, directory / name, temporary);
   const Transfer put = writeAt(calls, replacement.file().get(), content.data(), content.size(), 0);
   if (put.error != 0) throwFileError(put.error, directory / name, "writing");
@@ -91,17 +91,17 @@ void WriteVdirFile(const std::filesystem::path& directory, const std::string& na
   replacement.putInPlace();
 }
 
-void RemoveVdirFile(const std::filesystem::path& directory, const std::string& name) {
+void removeVdirFile(const std::filesystem::path& directory, const std::string& name) {
   const std::filesystem::path path = directory / name;
   if (retryInterrupted([&] { return realSystemCalls().unlink(path.c_str()); }) < 0 && errno != ENOENT)
     throwFileError(errno, path, "removing");
 }
 
-void SyncVdir(const std::filesystem::path& directory) {
+void syncVdir(const std::filesystem::path& directory) {
   syncDirectory(realSystemCalls(), directory, directory);
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& directory) {
+void removeStaleTemporaries(const std::filesystem::path& directory) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
@@ -110,7 +110,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& directory) {
   }
 }
 
-std::string NewUuid() {
+std::string newUuid() {
   std::array<std::uint8_t, 16> bytes{};
   randomBytes(realSystemCalls(), bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
