@@ -21,10 +21,6 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".telefiler-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   std::string out;
   for (std::size_t k = 0; k < count; ++k) {
@@ -49,7 +45,7 @@ std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
   if (error) throwFileError(error.value(), directory, "listing");
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (!endsWith(name, ".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    if (!name.ends_with(".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
     std::optional<FileInput> input = openEntry(entry.path());
     if (!input) continue;  // removed while we looked
     std::optional<std::string> content = input->readRest(kLargestVdirFile);
@@ -105,7 +101,7 @@ void removeStaleTemporaries(const std::filesystem::path& directory) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with(kTemporaryPrefix) && endsWith(name, kTemporarySuffix))
+    if (name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix))
       retryInterrupted([&] { return realSystemCalls().unlink(entry.path().c_str()); });
   }
 }
