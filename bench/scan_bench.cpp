@@ -23,7 +23,7 @@ std::filesystem::path digitDirectory;
 std::int64_t ScanForZ(Session& s) {
   std::int64_t found = 0;
   s.letter = 'Z';
-  LetterScan(s, [&found](std::int32_t) {
+  letterScan(s, [&found](std::int32_t) {
     ++found;
     return ScanOutcome::next;
   });
@@ -139,15 +139,15 @@ int main(int argc, char** argv) {
   add("ReadFile", ReadFile);
   add("CatToDevNull", CatToDevNull);
   add("ReadEveryCard", ReadEveryCard);
-  add("LetterScan", LetterScanThatFindsNothing);
+  add("letterScan", LetterScanThatFindsNothing);
   add("ColdCat", ColdCat);
   add("ColdLetterScan", ColdLetterScan);
   add("CatDigitFile", CatDigitFile);
   add("ViewAll", ViewAllThatFindsNothing);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("LetterScan", "CatToDevNull", 1.3);
-  reporter.PrintRatio("LetterScan", "ReadFile", 1.3);
+  reporter.PrintRatio("letterScan", "CatToDevNull", 1.3);
+  reporter.PrintRatio("letterScan", "ReadFile", 1.3);
   reporter.PrintRatio("ColdLetterScan", "ColdCat", 1.6);
   reporter.PrintRatio("ViewAll", "CatDigitFile", 4.0);
   std::printf("peak resident memory of this benchmark: %ld KiB\n", PeakMemoryKiB());

@@ -45,10 +45,10 @@ void NothingChanged(benchmark::State& state) {
   request.folder = directory.path() / "contacts";
   std::ostringstream out;
   std::ostringstream err;
-  if (RunSyncOnce(request, out, err) != 0) throw std::runtime_error("the first sync failed: " + err.str());
+  if (runSyncOnce(request, out, err) != 0) throw std::runtime_error("the first sync failed: " + err.str());
   for (auto _ : state) {
     out.str("");
-    if (RunSyncOnce(request, out, err) != 0) throw std::runtime_error("the sync failed: " + err.str());
+    if (runSyncOnce(request, out, err) != 0) throw std::runtime_error("the sync failed: " + err.str());
   }
   if (out.str().find("0 cards written") == std::string::npos)
     throw std::runtime_error("the sync changed something");

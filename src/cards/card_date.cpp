@@ -2,9 +2,9 @@
 
 namespace tf {
 
-bool HasPhoneBackDay(const CardRecord& card) { return numericValue(card.field(Field::phoneBackDay)) != 0; }
+bool hasPhoneBackDay(const CardRecord& card) { return numericValue(card.field(Field::phoneBackDay)) != 0; }
 
-bool DueTestHolds(int test, const CardRecord& card, const CalendarDate& today) {
+bool dueTestHolds(int test, const CardRecord& card, const CalendarDate& today) {
   // A part may hold a fraction ("5." or ".5" as typed into a digit field): compared as it counts.
   const double day = numericValue(card.field(Field::phoneBackDay));
   const double month = numericValue(card.field(Field::phoneBackMonth));
@@ -20,15 +20,15 @@ bool DueTestHolds(int test, const CardRecord& card, const CalendarDate& today) {
   }
 }
 
-bool IsDue(const CardRecord& card, const CalendarDate& today) {
-  if (!HasPhoneBackDay(card)) return false;
+bool isDue(const CardRecord& card, const CalendarDate& today) {
+  if (!hasPhoneBackDay(card)) return false;
   for (int test = 1; test <= kDueTests; ++test) {
-    if (DueTestHolds(test, card, today)) return true;
+    if (dueTestHolds(test, card, today)) return true;
   }
   return false;
 }
 
-std::string StoredDatePart(std::string part, DatePart which) {
+std::string storedDatePart(std::string part, DatePart which) {
   const bool dayOrMonth = which == DatePart::day || which == DatePart::month;
   if (dayOrMonth && numericValue(part) <= 9 && part[0] != '0') part = std::string{'0', part[0]};
   if (numericValue(part.substr(0, 1)) == 0 && numericValue(part.substr(1, 1)) == 0) part = "__";
@@ -53,7 +53,7 @@ void setCardDate(CardRecord& card, Field dayField, const CalendarDate& date) {
   const int values[] = {date.day, date.month, date.shortYear()};
   for (int offset = 0; offset < 3; ++offset) {
     const Field field = datePartField(dayField, offset);
-    card.setField(field, StoredDatePart(twoDigitText(values[offset]), layoutOf(field).datePart));
+    card.setField(field, storedDatePart(twoDigitText(values[offset]), layoutOf(field).datePart));
   }
 }
 
@@ -61,20 +61,20 @@ void clearCardDate(CardRecord& card, Field dayField) {
   for (int offset = 0; offset < 3; ++offset) card.setField(datePartField(dayField, offset), "__");
 }
 
-bool DatePartOutOfRange(std::string_view part, DatePart which) {
+bool datePartOutOfRange(std::string_view part, DatePart which) {
   if (which == DatePart::day) return numericValue(part) > 31;
   if (which == DatePart::month) return numericValue(part) > 12;
   return false;
 }
 
-bool NoSuchDay(double day, double month) {
+bool noSuchDay(double day, double month) {
   const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
   return (day > 30 && shortMonth) || (month == 2 && day == 30);
 }
 
-bool IsPossibleDay(int day, int month) {
+bool isPossibleDay(int day, int month) {
   if (day < 1 || day > 31 || month < 1 || month > 12) return false;
-  return !NoSuchDay(day, month);
+  return !noSuchDay(day, month);
 }
 
 }  // namespace tf

@@ -12,21 +12,21 @@
 namespace tf {
 
 // A card whose phone-back day counts 0 is never due, whatever its month and year.
-bool HasPhoneBackDay(const CardRecord& card);
+bool hasPhoneBackDay(const CardRecord& card);
 
 // The due tests, 1 to 3, each on its own: an earlier year; the same year and an earlier month; the
 // same year and month and a day not after today. The card's parts count as numericValue counts
 // them, and only today's last two digits of the year count: "05" is before "92", and an empty
 // month or year counts 0.
 inline constexpr int kDueTests = 3;
-bool DueTestHolds(int test, const CardRecord& card, const CalendarDate& today);
+bool dueTestHolds(int test, const CardRecord& card, const CalendarDate& today);
 
 // Whether the phone-back list shows the card on `today` (an unchanged card passes at most one test).
-bool IsDue(const CardRecord& card, const CalendarDate& today);
+bool isDue(const CardRecord& card, const CalendarDate& today);
 
 // The two characters of a date part in their stored form, as card entry leaves them: a leading
 // zero for a day or month below 10, and "__" for a part whose two characters both count 0.
-std::string StoredDatePart(std::string part, DatePart which);
+std::string storedDatePart(std::string part, DatePart which);
 // Puts a day into the three parts of a card's date (named by the field of its day) as card entry
 // stores them: two digits each, the year's last two, a year 00 as "__".
 void setCardDate(CardRecord& card, Field dayField, const CalendarDate& date);
@@ -34,14 +34,14 @@ void setCardDate(CardRecord& card, Field dayField, const CalendarDate& date);
 void clearCardDate(CardRecord& card, Field dayField);
 
 // A day above 31 or a month above 12 is refused.
-bool DatePartOutOfRange(std::string_view part, DatePart which);
+bool datePartOutOfRange(std::string_view part, DatePart which);
 // The 31st of a month of 30 days or fewer, or the 30th of February: a day that month never has.
 // There is no leap-year rule. An empty day or month (0) is no such day.
-bool NoSuchDay(double day, double month);
+bool noSuchDay(double day, double month);
 
 // Whether day/month names a day of the calendar: a day from 1 to 31 and a month from 1 to 12, with
 // no 31st in a month of 30 days or fewer and no 30th of February. There is no leap-year rule, as
 // on the card form.
-bool IsPossibleDay(int day, int month);
+bool isPossibleDay(int day, int month);
 
 }  // namespace tf

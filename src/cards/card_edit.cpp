@@ -6,13 +6,13 @@
 
 namespace tf {
 
-void AlterCard(CardStore& store, std::int32_t n, CardRecord card) {
+void alterCard(CardStore& store, std::int32_t n, CardRecord card) {
   card.sequence = n;
   store.cardBuffer = card;
   WriteCard(store, n);
 }
 
-std::int32_t AppendCard(CardStore& store, CardRecord card) {
+std::int32_t appendCard(CardStore& store, CardRecord card) {
   const std::int32_t n = newCardNumber(store);
   card.sequence = n;
   store.cardBuffer = card;
@@ -26,7 +26,7 @@ std::int32_t AppendCard(CardStore& store, CardRecord card) {
   return n;
 }
 
-void RemoveCards(CardStore& store, std::vector<std::int32_t> numbers) {
+void removeCards(CardStore& store, std::vector<std::int32_t> numbers) {
   if (numbers.empty()) return;
   store.cardBuffer.sequence = 0;
   compactCardFileRemoving(store, std::move(numbers));

@@ -10,14 +10,14 @@
 namespace tf {
 
 // Writes `card` as card n (its sequence set to n), durable before returning.
-void AlterCard(CardStore& store, std::int32_t n, CardRecord card);
+void alterCard(CardStore& store, std::int32_t n, CardRecord card);
 
 // Adds `card` after the last card, numbered on from it; gives its number.
-std::int32_t AppendCard(CardStore& store, CardRecord card);
+std::int32_t appendCard(CardStore& store, CardRecord card);
 
 // Removes the numbered cards (each from 1 to cardCount, none twice) in one compaction: the cards
 // after each move up and every card kept is numbered by its new place, and tfc1 is a whole card
 // file at every instant, never written before the new file takes its place.
-void RemoveCards(CardStore& store, std::vector<std::int32_t> numbers);
+void removeCards(CardStore& store, std::vector<std::int32_t> numbers);
 
 }  // namespace tf

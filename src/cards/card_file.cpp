@@ -1,7 +1,6 @@
 #include "cards/card_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "cards/file_replacement.h"
 #include "cards/file_status.h"
+#include "cards/read_ahead.h"
 
 namespace tf {
 
@@ -175,13 +175,8 @@ std::int32_t findCardByLetter(CardStore& store, std::int32_t n, std::string_view
 
 void FileCloser::closeLater(RecordFile file) {
   wait();
-  // The thread takes no signal: the program's handlers restore the terminal on the main thread.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const SignalsBlocked blocked;  // the thread takes no signal
   thread_ = std::thread([closing = std::move(file)]() mutable { RecordFile gone = std::move(closing); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void FileCloser::wait() {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "cards/file_error.h"
 
@@ -15,7 +16,16 @@ constexpr std::size_t kReadPiece = 1 << 16;
 }  // namespace
 
 FileInput FileInput::open(const std::filesystem::path& path, const SystemCalls& calls) {
-  Descriptor fd = openRetrying(calls, path, O_RDONLY | O_CLOEXEC, 0);
+  std::optional<FileInput> input = openIfPresent(path, Links::follow, calls);
+  if (!input) throwFileError(ENOENT, path, "opening");
+  return std::move(*input);
+}
+
+std::optional<FileInput> FileInput::openIfPresent(const std::filesystem::path& path, Links links,
+                                                  const SystemCalls& calls) {
+  const int flags = O_RDONLY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+  Descriptor fd = openRetrying(calls, path, flags, 0);
+  if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
   if (!fd.isOpen()) throwFileError(errno, path, "opening");
   return FileInput(std::move(fd), path);
 }
@@ -26,7 +36,9 @@ std::size_t FileInput::read(char* buffer, std::size_t count) {
   return got.bytes;
 }
 
-std::string FileInput::readRest() {
+std::string FileInput::readRest() { return *readRest(std::numeric_limits<std::size_t>::max()); }
+
+std::optional<std::string> FileInput::readRest(std::size_t most) {
   std::string content;
   std::size_t got = 0;
   do {
@@ -34,7 +46,8 @@ std::string FileInput::readRest() {
     content.resize(had + kReadPiece);
     got = read(content.data() + had, kReadPiece);
     content.resize(had + got);
-  } while (got == kReadPiece);
+  } while (got == kReadPiece && content.size() <= most);
+  if (content.size() > most) return std::nullopt;
   return content;
 }
 

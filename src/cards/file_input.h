@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cards/system_calls.h"
@@ -12,14 +13,24 @@ namespace tf {
 
 class FileInput {
  public:
+  // Whether the name may lead through a symbolic link.
+  enum class Links { follow, refuse };
+
   // Opens the named file for reading; a failure is the FileError of opening it.
   static FileInput open(const std::filesystem::path& path, const SystemCalls& calls = realSystemCalls());
+  // The same, but nothing when there is no file of the name; a symbolic link, when refused, is
+  // the FileError of opening it.
+  static std::optional<FileInput> openIfPresent(const std::filesystem::path& path, Links links,
+                                                const SystemCalls& calls = realSystemCalls());
 
   // Reads the next piece into `buffer`: `count` bytes, fewer only at the end of the file, none
   // after it. A failure is the FileError of reading.
   std::size_t read(char* buffer, std::size_t count);
   // Reads what is left of the file, whole.
   std::string readRest();
+  // The same when it is `most` bytes or fewer; nothing when it is longer, of which at most a
+  // piece more than `most` is read.
+  std::optional<std::string> readRest(std::size_t most);
 
  private:
   FileInput(Descriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}

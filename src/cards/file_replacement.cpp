@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -29,23 +27,21 @@ int linkStatusOf(const SystemCalls& calls, const std::filesystem::path& path, st
 }
 
 // Six letters and digits no other program can guess, for a temporary file's name of its own.
-std::string randomSuffix() {
+std::string randomSuffix(const SystemCalls& calls) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::mt19937_64 random(
-      std::random_device{}() ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kAlphabet[pick(random)];
+  unsigned char bytes[6];
+  randomBytes(calls, bytes, sizeof bytes);
+  std::string suffix;
+  for (const unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
   return suffix;
 }
 
 // The new file beside `target`: the fixed name beside `name` itself when it is no link, else
 // "." + the target's name + "." + the fixed name (or a random suffix) beside the target.
-std::filesystem::path temporaryPath(const std::filesystem::path& name, const std::filesystem::path& target,
-                                    std::string_view temporaryName) {
+std::filesystem::path temporaryPath(const SystemCalls& calls, const std::filesystem::path& name,
+                                    const std::filesystem::path& target, std::string_view temporaryName) {
   if (!temporaryName.empty() && target == name) return name.parent_path() / temporaryName;
-  const std::string tail = temporaryName.empty() ? randomSuffix() : std::string(temporaryName);
+  const std::string tail = temporaryName.empty() ? randomSuffix(calls) : std::string(temporaryName);
   return target.parent_path() / ("." + target.filename().string() + "." + tail);
 }
 
@@ -55,6 +51,11 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+void randomBytes(const SystemCalls& calls, void* buffer, std::size_t count) {
+  const Transfer got = readRandom(calls, buffer, count);
+  if (got.error != 0) throwFileError(got.error, "/dev/urandom", "reading random bytes");
+}
 
 Descriptor createFreshFile(const SystemCalls& calls, const std::filesystem::path& path) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -106,7 +107,7 @@ FileReplacement FileReplacement::begin(const SystemCalls& calls, const std::file
                                        std::string_view temporaryName) {
   std::filesystem::path target = linkTarget(calls, name);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::filesystem::path temporary = temporaryPath(name, target, temporaryName);
+    std::filesystem::path temporary = temporaryPath(calls, name, target, temporaryName);
     // A fixed name is the file's own: one left behind is replaced. A name of its own is never one
     // that exists.
     Descriptor fd = temporaryName.empty() ? openRetrying(calls, temporary, kFreshFlags)
@@ -124,7 +125,7 @@ FileReplacement FileReplacement::begin(const SystemCalls& calls, const std::file
 std::filesystem::path FileReplacement::temporaryFor(const SystemCalls& calls,
                                                     const std::filesystem::path& name,
                                                     std::string_view temporaryName) {
-  return temporaryPath(name, linkTarget(calls, name), temporaryName);
+  return temporaryPath(calls, name, linkTarget(calls, name), temporaryName);
 }
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept

@@ -5,6 +5,7 @@
 // takes the old one's place.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -24,6 +25,10 @@ std::filesystem::path linkTarget(const SystemCalls& calls, const std::filesystem
 // `file`, the file they are for.
 void syncDirectory(const SystemCalls& calls, const std::filesystem::path& directory,
                    const std::filesystem::path& file);
+
+// Fills `buffer` with `count` bytes from the kernel's random source; a failure is the FileError
+// of reading it.
+void randomBytes(const SystemCalls& calls, void* buffer, std::size_t count);
 
 class FileReplacement {
  public:

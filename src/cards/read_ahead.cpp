@@ -70,11 +70,7 @@ void ReadAheadThread::start(off_t blockStart) {
   askedFrom_ = before >= 0 && before <= blockStart ? before : blockStart;
   claimedFrom_ = askedFrom_;
   piece_ = kFirstThreadPiece;
-  // The threads take no signal: the program's handlers restore the terminal on the main thread.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const SignalsBlocked blocked;  // the threads take no signal
   for (std::thread& thread : threads_) {
     try {
       thread = std::thread([this] { run(); });
@@ -83,7 +79,6 @@ void ReadAheadThread::start(off_t blockStart) {
       break;
     }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Reads ahead the next piece below whenever there is room for one, the nearest first. Without a

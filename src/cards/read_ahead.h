@@ -3,6 +3,7 @@
 // stretch below it into the page cache.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <array>
@@ -15,6 +16,23 @@
 #include "cards/system_calls.h"
 
 namespace tf {
+
+// Every signal blocked on the calling thread while it lives, so that a thread started meanwhile
+// takes none: the program's handlers restore the terminal on the main thread.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 class ReadAheadThread;
 

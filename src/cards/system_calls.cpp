@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,6 +56,7 @@ const SystemCalls& realSystemCalls() {
       .readlink = ::readlink,
       .fadvise = ::posix_fadvise,
       .resident = pagesResident,
+      .getrandom = ::getrandom,
   };
   return calls;
 }
@@ -100,6 +102,11 @@ Transfer writeAt(const SystemCalls& calls, int fd, const void* buffer, std::size
 Transfer writeOn(const SystemCalls& calls, int fd, const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   return whole(count, ENOSPC, [&](std::size_t done) { return calls.write(fd, bytes + done, count - done); });
+}
+
+Transfer readRandom(const SystemCalls& calls, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  return whole(count, EIO, [&](std::size_t done) { return calls.getrandom(bytes + done, count - done, 0); });
 }
 
 Descriptor openRetrying(const SystemCalls& calls, const std::filesystem::path& path, int flags, mode_t mode) {

@@ -42,6 +42,8 @@ struct SystemCalls {
   // it): 1 when it is, 0 when not, -1 when that cannot be told. `fd` must be open for writing:
   // for others the kernel says every page is there.
   int (*resident)(int fd, off_t offset, off_t length);
+  // Bytes from the kernel's random source, as getrandom(2) gives them.
+  ssize_t (*getrandom)(void* buffer, size_t count, unsigned flags);
 };
 const SystemCalls& realSystemCalls();
 
@@ -68,6 +70,9 @@ Transfer readOn(const SystemCalls& calls, int fd, void* buffer, std::size_t coun
 // Writes all `count` bytes at `offset` through interruptions and short writes. A write that moves
 // nothing is a full disk (ENOSPC), so that it cannot loop for ever.
 Transfer writeAt(const SystemCalls& calls, int fd, const void* buffer, std::size_t count, off_t offset);
+
+// Fills `count` bytes from the kernel's random source through interruptions and short reads.
+Transfer readRandom(const SystemCalls& calls, void* buffer, std::size_t count);
 
 // An open descriptor, closed through its seam when it goes; move-only.
 class Descriptor {

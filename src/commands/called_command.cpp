@@ -103,7 +103,7 @@ std::int32_t matchedCard(CardStore& store, const std::string& text, CommandIo& i
   }
   io.err << "telefiler: " << found.size() << " cards hold '" << text
          << "'; name the one rung by its number: telefiler called NUMBER\n";
-  for (const auto& [number, held] : found) PrintCardLine(io.err, std::to_string(number), held);
+  for (const auto& [number, held] : found) printCardLine(io.err, std::to_string(number), held);
   return 0;
 }
 
@@ -127,7 +127,7 @@ int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo&
   if (const std::string problem = readCallRecord(options, io.today, call); !problem.empty())
     return reportUsageError(io, kCommandName, problem);
   // The screen creates a missing tfc1; a card cannot be rung in a file that is not there.
-  if (!OpenCardFileForReading(io)) return kExitFailed;
+  if (!openCardFileForReading(io)) return kExitFailed;
   CardStore store;
   store.directory = io.directory;
   store.systemCalls = io.systemCalls;
@@ -137,7 +137,7 @@ int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo&
   ReadCard(store, n);
   recordCall(store.cardBuffer, call);
   WriteCard(store, n);
-  PrintCardLine(io.out, dateText(store.cardBuffer, Field::phoneBackDay), store.cardBuffer);
+  printCardLine(io.out, dateText(store.cardBuffer, Field::phoneBackDay), store.cardBuffer);
   return kExitDone;
 }
 

@@ -19,18 +19,18 @@ void printLabelled(std::ostream& out, std::string_view label, const std::string&
 
 }  // namespace
 
-std::optional<CardReader> OpenCardFileForReading(CommandIo& io) {
+std::optional<CardReader> openCardFileForReading(CommandIo& io) {
   std::optional<CardReader> reader = CardReader::open(io.directory / kCardFileName);
   if (!reader) io.err << "telefiler: " << kCardFileName << ": no card file in this directory\n";
   return reader;
 }
 
-void PrintCardLine(std::ostream& out, const std::string& first, const CardRecord& card) {
+void printCardLine(std::ostream& out, const std::string& first, const CardRecord& card) {
   out << first << '\t' << fieldText(card, Field::company) << '\t' << fieldText(card, Field::contact) << '\t'
       << fieldText(card, Field::telNo) << '\n';
 }
 
-void PrintFullCard(std::ostream& out, std::int32_t number, const CardRecord& card) {
+void printFullCard(std::ostream& out, std::int32_t number, const CardRecord& card) {
   printLabelled(out, "Card", std::to_string(number));
   for (const FieldLayout& layout : kFields) {
     const CardField* field = cardFieldOf(layout.field);

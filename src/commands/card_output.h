@@ -14,13 +14,13 @@
 namespace tf {
 
 // Opens tfc1 in io.directory for reading; without one, says so on one line and gives nothing.
-std::optional<CardReader> OpenCardFileForReading(CommandIo& io);
+std::optional<CardReader> openCardFileForReading(CommandIo& io);
 
 // One line of tab-separated columns: first, company, contact, telephone.
-void PrintCardLine(std::ostream& out, const std::string& first, const CardRecord& card);
+void printCardLine(std::ostream& out, const std::string& first, const CardRecord& card);
 
 // Every field of a card under its label, in the order of the card form, after a line with the
 // card's number.
-void PrintFullCard(std::ostream& out, std::int32_t number, const CardRecord& card);
+void printFullCard(std::ostream& out, std::int32_t number, const CardRecord& card);
 
 }  // namespace tf

@@ -22,7 +22,7 @@ std::optional<CalendarDate> parseDayMonthYear(std::string_view text) {
   for (const std::size_t at : {0, 1, 3, 4, 6, 7}) {
     if (!isDigit(text[at])) return std::nullopt;
   }
-  if (!IsPossibleDay(twoDigits(text, 0), twoDigits(text, 3))) return std::nullopt;
+  if (!isPossibleDay(twoDigits(text, 0), twoDigits(text, 3))) return std::nullopt;
   return CalendarDate{twoDigits(text, 0), twoDigits(text, 3), yearOfTwoDigits(twoDigits(text, 6))};
 }
 
@@ -33,11 +33,11 @@ int RunDue(const DueOptions& options, const Operands&, CommandIo& io) {
     if (!day)
       return reportUsageError(io, "due", "--date '" + *options.date + "' is not a possible day (DD/MM/YY)");
   }
-  std::optional<CardReader> reader = OpenCardFileForReading(io);
+  std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   CardRecord card;
   while (reader->next(card)) {
-    if (IsDue(card, *day)) PrintCardLine(io.out, dateText(card, Field::phoneBackDay), card);
+    if (isDue(card, *day)) printCardLine(io.out, dateText(card, Field::phoneBackDay), card);
   }
   return kExitDone;
 }

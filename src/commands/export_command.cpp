@@ -126,7 +126,7 @@ int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
     return reportUsageError(io, "export", "unknown format '" + options.format + "' (csv, vcard, vcard3)");
   if (options.output && options.output->empty())
     return reportUsageError(io, "export", "--output needs a file name");
-  std::optional<CardReader> reader = OpenCardFileForReading(io);
+  std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   if (!options.output) {
     writeCards(*reader, format, options.bom, [&io](std::string_view text) { io.out << text; });

@@ -22,7 +22,7 @@ int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io)
   const std::string text = joined(operands);
   if (text.empty()) return reportUsageError(io, "find", "the text to find is empty");
   const CardMatcher matcher(text);
-  std::optional<CardReader> reader = OpenCardFileForReading(io);
+  std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   bool found = false;
   CardRecord card;
@@ -33,9 +33,9 @@ int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io)
       const std::int32_t number = records.first + static_cast<std::int32_t>(place);
       if (options.full) {
         if (found) io.out << '\n';
-        PrintFullCard(io.out, number, card);
+        printFullCard(io.out, number, card);
       } else {
-        PrintCardLine(io.out, std::to_string(number), card);
+        printCardLine(io.out, std::to_string(number), card);
       }
       found = true;
     }

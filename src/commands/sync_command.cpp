@@ -26,7 +26,7 @@ int RunSync(const SyncCommandOptions& options, const Operands& operands, Command
   request.verbose = options.verbose;
   request.cards = io.directory;
   request.folder = io.directory / operands.front();
-  return RunSyncOnce(request, io.out, io.err);
+  return runSyncOnce(request, io.out, io.err);
 }
 
 }  // namespace tf

@@ -31,14 +31,14 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
 // A date part put in the form card entry stores it in: leading blanks moved to the end, then as
 // card entry leaves a part.
 std::string normalisedPart(std::string_view part, DatePart which) {
-  return StoredDatePart(storeFixed(trimLeading(part), 2), which);
+  return storedDatePart(storeFixed(trimLeading(part), 2), which);
 }
 
 // Why card entry would refuse the three parts of a date; empty when it would take them.
 std::string dateRefusal(const std::array<std::string, 3>& parts) {
-  if (DatePartOutOfRange(parts[0], DatePart::day)) return "has day " + parts[0] + ", above 31";
-  if (DatePartOutOfRange(parts[1], DatePart::month)) return "has month " + parts[1] + ", above 12";
-  if (NoSuchDay(numericValue(parts[0]), numericValue(parts[1]))) return "is a day that month does not have";
+  if (datePartOutOfRange(parts[0], DatePart::day)) return "has day " + parts[0] + ", above 31";
+  if (datePartOutOfRange(parts[1], DatePart::month)) return "has month " + parts[1] + ", above 12";
+  if (noSuchDay(numericValue(parts[0]), numericValue(parts[1]))) return "is a day that month does not have";
   return {};
 }
 

@@ -87,9 +87,6 @@ std::string componentOf(const std::vector<std::string>& components, std::size_t 
   return k < components.size() ? components[k] : std::string();
 }
 
-// Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
-bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
-
 // The contact from FN, except for an organisation's own card: KIND:org in 4.0, or in 3.0 and 2.1
 // an empty N with FN the same as ORG. A card with no FN takes the names of N.
 std::string contactOf(const Vcard& vcard, const std::string& company) {
@@ -105,15 +102,9 @@ std::string contactOf(const Vcard& vcard, const std::string& company) {
   return joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)});
 }
 
-// The work address, else the first; its parts fill the lines in order, an empty one taking none.
-void addressOf(const Vcard& vcard, CardValues& values) {
-  const VcardProperty* chosen = nullptr;
-  for (const VcardProperty& p : vcard.properties) {
-    if (p.name != "ADR") continue;
-    if (!chosen || (p.hasType("work") && !chosen->hasType("work"))) chosen = &p;
-  }
-  if (!chosen) return;
-  const std::vector<std::string> parts = vcardComponents(chosen->value);
+// The address's parts fill the lines in order, an empty one taking none.
+void addressOf(const VcardProperty& address, CardValues& values) {
+  const std::vector<std::string> parts = vcardComponents(address.value);
   const auto add = [&values](const std::string& part) {
     if (!part.empty()) values.addressLines.push_back(part);
   };
@@ -156,26 +147,6 @@ bool isVoice(const VcardProperty& p) {
   return true;  // a number with no kind given is a voice number
 }
 
-// The telephone is the first voice number typed work, else the first that is not a fax; the fax
-// is the first fax.
-void phonesOf(const Vcard& vcard, CardValues& values) {
-  const bool v4 = isVersion4(vcard);
-  std::string workVoice;
-  std::string other;
-  for (const VcardProperty& p : vcard.properties) {
-    if (p.name != "TEL") continue;
-    const std::string number = numberOf(p, v4);
-    if (p.hasType("fax")) {
-      if (values.fax.empty()) values.fax = number;
-    } else if (p.hasType("work") && isVoice(p)) {
-      if (workVoice.empty()) workVoice = number;
-    } else if (other.empty()) {
-      other = number;
-    }
-  }
-  values.telephone = workVoice.empty() ? other : workVoice;
-}
-
 }  // namespace
 
 std::string vcardOf(const CardRecord& card, VcardVersion version) {
@@ -194,11 +165,45 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   const VcardProperty* org = vcard.find("ORG");
   values.company = org ? vcardComponents(org->value).front() : std::string();
   values.contact = contactOf(vcard, values.company);
-  addressOf(vcard, values);
-  phonesOf(vcard, values);
+  VcardSources sources(isVersion4(vcard));
+  for (std::size_t k = 0; k < vcard.properties.size(); ++k) sources.consider(vcard.properties[k], k);
+  if (sources.address() != VcardSources::kNone) addressOf(vcard.properties[sources.address()], values);
+  values.telephone = sources.telephoneNumber();
+  values.fax = sources.faxNumber();
   for (const CardField& field : kCardFields)
     if (field.vcard.kind == VcardKind::text) valueSlot(values, field) = textOf(vcard, field.vcard.property);
   return values;
+}
+
+std::string vcardStreet(const CardRecord& card) { return streetOf(card); }
+
+bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
+
+void VcardSources::consider(const VcardProperty& property, std::size_t index) {
+  if (property.name == "TEL") return considerNumber(property, index);
+  if (property.name != "ADR") return;
+  const bool work = property.hasType("work");
+  if (address_ == kNone || (work && !workAddress_)) {
+    address_ = index;
+    workAddress_ = work;
+  }
+}
+
+void VcardSources::considerNumber(const VcardProperty& property, std::size_t index) {
+  std::string number = numberOf(property, version4_);
+  if (number.empty()) return;
+  const auto take = [&](std::size_t& chosen, std::string& held) {
+    if (chosen != kNone) return;
+    chosen = index;
+    held = std::move(number);
+  };
+  if (property.hasType("fax")) {
+    take(fax_, faxNumber_);
+  } else if (property.hasType("work") && isVoice(property)) {
+    take(workVoice_, workNumber_);
+  } else {
+    take(otherVoice_, otherNumber_);
+  }
 }
 
 }  // namespace tf

@@ -2,6 +2,7 @@
 // versions 2.1 to 4.0.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "cards/card_record.h"
@@ -15,7 +16,48 @@ enum class VcardVersion { v3, v4 };
 // One card as a vCard, BEGIN to END, CRLF line ends, folded lines.
 std::string vcardOf(const CardRecord& card, VcardVersion version);
 
+// The address lines as a vCard's street holds them: joined by line breaks, less the empty lines at
+// the end.
+std::string vcardStreet(const CardRecord& card);
+
 // The texts a vCard gives a card.
 CardValues valuesFromVcard(const Vcard& vcard);
+
+// Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
+bool isVersion4(const Vcard& vcard);
+
+// The properties a card's address, telephone and fax are read from, chosen as a card's
+// properties are given in order: the work address, else the first; the first voice number typed
+// work, else the first other number that is not a fax; the first fax. A number that reads as empty
+// is passed over. The reader and the rewriting of a kept file both choose by this one rule.
+class VcardSources {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  explicit VcardSources(bool version4) : version4_(version4) {}
+  // Takes the property at `index` of the card into account.
+  void consider(const VcardProperty& property, std::size_t index);
+
+  // The index of each property chosen; kNone when there is none.
+  std::size_t address() const { return address_; }
+  std::size_t telephone() const { return workVoice_ != kNone ? workVoice_ : otherVoice_; }
+  std::size_t fax() const { return fax_; }
+  // The numbers as the card holds them; empty when none is chosen.
+  const std::string& telephoneNumber() const { return workVoice_ != kNone ? workNumber_ : otherNumber_; }
+  const std::string& faxNumber() const { return faxNumber_; }
+
+ private:
+  void considerNumber(const VcardProperty& property, std::size_t index);
+
+  bool version4_;
+  std::size_t address_ = kNone;
+  bool workAddress_ = false;
+  std::size_t workVoice_ = kNone;
+  std::size_t otherVoice_ = kNone;
+  std::size_t fax_ = kNone;
+  std::string workNumber_;
+  std::string otherNumber_;
+  std::string faxNumber_;
+};
 
 }  // namespace tf

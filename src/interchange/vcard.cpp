@@ -15,7 +15,8 @@ constexpr std::size_t kLineOctets = 75;
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Where the name and parameters end: the first colon outside double quotes.
+}  // namespace
+
 std::size_t valueColon(std::string_view line) {
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -25,27 +26,21 @@ std::size_t valueColon(std::string_view line) {
   return std::string_view::npos;
 }
 
-// A quoted-printable line (2.1) that ends in "=" goes on in the next physical line.
 bool continuesQuotedPrintable(std::string_view line) {
   const std::size_t colon = valueColon(line);
   if (colon == std::string_view::npos || line.empty() || line.back() != '=') return false;
   return upperCase(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace {
 
 // "=C3=A9" to its bytes; a "=" not followed by two hex digits is kept as it is.
 std::string decodeQuotedPrintable(std::string_view value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '=' && i + 2 < value.size()) {
-      const int high = hexDigit(value[i + 1]);
-      const int low = hexDigit(value[i + 2]);
+      const int high = hexDigitValue(value[i + 1]);
+      const int low = hexDigitValue(value[i + 2]);
       if (high >= 0 && low >= 0) {
         out += static_cast<char>(high * 16 + low);
         i += 2;

@@ -76,6 +76,13 @@ class VcardStream {
   std::unique_ptr<Reader> reader_;
 };
 
+// Where a content line's name and parameters end: the first colon outside double quotes; npos
+// when there is none.
+std::size_t valueColon(std::string_view line);
+
+// Whether a quoted-printable line (2.1) ends in "=", and so goes on in the next physical line.
+bool continuesQuotedPrintable(std::string_view line);
+
 // A text value with its escapes undone: \\ \, \; \n \N (and \: as some writers put it).
 std::string vcardUnescape(std::string_view value);
 

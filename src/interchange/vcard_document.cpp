@@ -21,16 +21,6 @@ struct DocumentLine {
   std::optional<VcardProperty> property;
 };
 
-// Where the name and parameters end: the first colon outside double quotes.
-std::size_t valueColon(std::string_view line) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) return i;
-  }
-  return std::string_view::npos;
-}
-
 // The items of a head or a structured value, split at the separator outside quotes (a head) or
 // not after a backslash (a value); the items keep their escapes.
 std::vector<std::string> splitItems(std::string_view text, char separator, bool quotes) {
@@ -65,12 +55,6 @@ std::optional<VcardProperty> propertyOf(const std::string& unfolded) {
   return cards[0].properties[0];
 }
 
-bool continuesQuotedPrintable(const std::string& unfolded) {
-  const std::size_t colon = valueColon(unfolded);
-  return colon != std::string::npos && !unfolded.empty() && unfolded.back() == '=' &&
-         upperCase(unfolded.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
 class VcardDocument {
  public:
   explicit VcardDocument(std::string_view text) {
@@ -92,7 +76,7 @@ class VcardDocument {
   void rewrite(const CardRecord& from, const CardRecord& to);
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNone = VcardSources::kNone;
 
   // The physical lines, each with its line end, joined into content lines.
   void split(std::string_view text) {
@@ -152,8 +136,7 @@ class VcardDocument {
     return kNone;
   }
 
-  std::size_t chosenAddress() const;
-  void chosenNumbers(std::size_t& voice, std::size_t& fax) const;
+  VcardSources sources() const;
 
   // The head of a line (group, name, parameters) less the parameters named in `dropped`, which
   // no longer hold once the value is rewritten as plain UTF-8 text.
@@ -232,44 +215,12 @@ class VcardDocument {
   }
 };
 
-// The work address, else the first: the one the card's address comes from.
-std::size_t VcardDocument::chosenAddress() const {
-  std::size_t chosen = kNone;
-  for (std::size_t k = 0; k < end_; ++k) {
-    const DocumentLine& line = lines_[k];
-    if (line.depth != 1 || !line.property || line.property->name != "ADR") continue;
-    if (chosen == kNone || (line.property->hasType("work") && !lines_[chosen].property->hasType("work")))
-      chosen = k;
-  }
-  return chosen;
-}
-
-bool isVoice(const VcardProperty& p) {
-  if (p.hasType("voice")) return true;
-  for (const char* other :
-       {"fax", "cell", "pager", "video", "text", "textphone", "modem", "bbs", "isdn", "car"})
-    if (p.hasType(other)) return false;
-  return true;
-}
-
-// The telephone comes from the first voice number typed work, else the first that is not a fax;
-// the fax from the first fax.
-void VcardDocument::chosenNumbers(std::size_t& voice, std::size_t& fax) const {
-  std::size_t workVoice = kNone;
-  std::size_t other = kNone;
-  fax = kNone;
-  for (std::size_t k = 0; k < end_; ++k) {
-    const DocumentLine& line = lines_[k];
-    if (line.depth != 1 || !line.property || line.property->name != "TEL") continue;
-    if (line.property->hasType("fax")) {
-      if (fax == kNone) fax = k;
-    } else if (line.property->hasType("work") && isVoice(*line.property)) {
-      if (workVoice == kNone) workVoice = k;
-    } else if (other == kNone) {
-      other = k;
-    }
-  }
-  voice = workVoice != kNone ? workVoice : other;
+// The properties of the card, by the rule that reads a card's address and numbers.
+VcardSources VcardDocument::sources() const {
+  VcardSources sources(isVersion4());
+  for (std::size_t k = 0; k < end_; ++k)
+    if (lines_[k].depth == 1 && lines_[k].property) sources.consider(*lines_[k].property, k);
+  return sources;
 }
 
 // FN from the contact, or the company when there is none; N from the contact; ORG's first
@@ -307,21 +258,10 @@ void VcardDocument::putNames(const CardRecord& to, bool contactChanged, bool com
   }
 }
 
-// The address lines joined by line breaks, less the empty lines at the end, as export writes them.
-std::string streetOf(const CardRecord& card) {
-  std::vector<std::string> lines;
-  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
-    lines.push_back(exportedText(card, line));
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string street;
-  for (std::size_t k = 0; k < lines.size(); ++k) street += (k > 0 ? "\n" : "") + lines[k];
-  return street;
-}
-
 // New address lines take the whole street (the parts the card's lines came from are emptied); a
 // new post code alone replaces only the post code.
 void VcardDocument::putAddress(const CardRecord& to, bool linesChanged) {
-  const std::size_t adr = chosenAddress();
+  const std::size_t adr = sources().address();
   std::vector<std::string> parts =
       adr == kNone
           ? std::vector<std::string>(7)
@@ -329,7 +269,7 @@ void VcardDocument::putAddress(const CardRecord& to, bool linesChanged) {
   parts.resize(std::max<std::size_t>(parts.size(), 7));
   if (linesChanged) {
     for (const std::size_t k : {0, 1, 3, 4, 6}) parts[k].clear();
-    parts[2] = vcardEscape(streetOf(to));
+    parts[2] = vcardEscape(vcardStreet(to));
   }
   parts[5] = vcardEscape(exportedText(to, Field::postCode));
   const bool empty = joinItems(parts, ';').find_first_not_of(';') == std::string::npos;
@@ -357,11 +297,9 @@ void VcardDocument::rewrite(const CardRecord& from, const CardRecord& to) {
   if (changed(Field::contact) || changed(Field::company))
     putNames(to, changed(Field::contact), changed(Field::company));
   if (linesChanged || changed(Field::postCode)) putAddress(to, linesChanged);
-  std::size_t voice = kNone;
-  std::size_t fax = kNone;
-  chosenNumbers(voice, fax);
-  if (changed(Field::telNo)) putNumber(voice, exportedText(to, Field::telNo), "work,voice");
-  if (changed(Field::faxNo)) putNumber(fax, exportedText(to, Field::faxNo), "work,fax");
+  const VcardSources numbers = sources();
+  if (changed(Field::telNo)) putNumber(numbers.telephone(), exportedText(to, Field::telNo), "work,voice");
+  if (changed(Field::faxNo)) putNumber(numbers.fax(), exportedText(to, Field::faxNo), "work,fax");
   if (changed(Field::notes)) putText("NOTE", exportedText(to, Field::notes));
   const auto dateChanged = [&](Field day) {
     const int d = static_cast<int>(day);

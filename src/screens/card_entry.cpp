@@ -29,8 +29,8 @@ EditEnd editDatePart(Session& s, const FieldLayout& layout) {
     end = runEditor(s, layout);
     s.store.cardBuffer.setField(layout.field, trimLeading(s.editBuffer));
     s.store.cardBuffer.setField(
-        layout.field, StoredDatePart(std::string(s.store.cardBuffer.field(layout.field)), layout.datePart));
-    if (!DatePartOutOfRange(s.store.cardBuffer.field(layout.field), layout.datePart)) break;
+        layout.field, storedDatePart(std::string(s.store.cardBuffer.field(layout.field)), layout.datePart));
+    if (!datePartOutOfRange(s.store.cardBuffer.field(layout.field), layout.datePart)) break;
     s.console.beep();
   }
   s.console.moveCursor(layout.row, layout.column);
@@ -40,7 +40,7 @@ EditEnd editDatePart(Session& s, const FieldLayout& layout) {
 
 // 31 in a month of 30 days or fewer, or 30 in February, is refused.
 bool impossibleDate(const CardRecord& card, Field dayField, Field monthField) {
-  return NoSuchDay(numericValue(card.field(dayField)), numericValue(card.field(monthField)));
+  return noSuchDay(numericValue(card.field(dayField)), numericValue(card.field(monthField)));
 }
 
 // What happens as a field is left: Up, the date check of a month, Esc and the abandon question.

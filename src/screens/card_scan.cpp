@@ -47,7 +47,7 @@ EditEnd LetterPrompt(Session& s) {
   return end;
 }
 
-ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
+ScanOutcome letterScan(Session& s, const CardVisit& visit, LetterMasks* masks) {
   for (std::int32_t card = s.store.cardCount; card >= 1; --card) {
     // A deletion during the scan can leave fewer cards than the scan stands on.
     card = findCardByLetter(s.store, std::min(card, s.store.cardCount), letterText(s), masks);

@@ -37,7 +37,7 @@ using CardVisit = std::function<ScanOutcome(std::int32_t card)>;
 // For each card from cardCount down to 1 whose company, stripped of its leading blanks, begins with
 // `letter`: reads it (so stripped) into cardBuffer and visits it. Returns leave if a visit left.
 // View All passes the same letter masks to each of its letters.
-ScanOutcome LetterScan(Session& s, const CardVisit& visit, LetterMasks* masks = nullptr);
+ScanOutcome letterScan(Session& s, const CardVisit& visit, LetterMasks* masks = nullptr);
 
 // What a card step does once its card is altered: find ends its scan; the phone-back list draws
 // its own title again and goes on with the next card.

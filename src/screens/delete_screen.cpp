@@ -36,7 +36,7 @@ bool askLetter(Session& s) {
 void DeleteScreen(Session& s) {
   if (askLetter(s)) {
     const CardVisit step = [&s](std::int32_t card) { return deleteStep(s, card); };
-    if (LetterScan(s, step) == ScanOutcome::next) pressAnyKey(s);
+    if (letterScan(s, step) == ScanOutcome::next) pressAnyKey(s);
   }
   s.console.blankRow(8);
   s.letter = '\0';

@@ -28,13 +28,13 @@ ScanOutcome findStep(Session& s, std::int32_t card) {
 // Walks the whole scan of the screen's mode; returns leave when a card step left.
 ScanOutcome runScan(Session& s) {
   const CardVisit step = [&s](std::int32_t card) { return findStep(s, card); };
-  if (s.menuOption != "V") return LetterScan(s, step);
+  if (s.menuOption != "V") return letterScan(s, step);
   // The first letter's pass records which letters each stretch of the file holds; the others
   // skip the stretches without theirs. View All ends after an alteration, so they stay true.
   LetterMasks masks;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     s.letter = letter;
-    if (LetterScan(s, step, &masks) == ScanOutcome::leave) return ScanOutcome::leave;
+    if (letterScan(s, step, &masks) == ScanOutcome::leave) return ScanOutcome::leave;
   }
   return ScanOutcome::next;
 }

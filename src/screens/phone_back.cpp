@@ -9,9 +9,9 @@ namespace {
 
 // Runs the due tests on the card in cardBuffer; each reads the card afresh, after any alteration.
 ScanOutcome checkCard(Session& s, const CalendarDate& today) {
-  if (!HasPhoneBackDay(s.store.cardBuffer)) return ScanOutcome::next;
+  if (!hasPhoneBackDay(s.store.cardBuffer)) return ScanOutcome::next;
   for (int test = 1; test <= kDueTests; ++test) {
-    if (DueTestHolds(test, s.store.cardBuffer, today) &&
+    if (dueTestHolds(test, s.store.cardBuffer, today) &&
         cardStep(s, {true, kToPhoneTitle}) == ScanOutcome::leave) {
       return ScanOutcome::leave;
     }

@@ -99,13 +99,16 @@ class CommonCards {
     const auto at = [&](std::vector<std::ptrdiff_t>& v, std::ptrdiff_t k) -> std::ptrdiff_t& {
       return v[static_cast<std::size_t>(k + offset)];
     };
+    // Where a path of d differences in one direction starts on diagonal k: down from k + 1, or
+    // right from k - 1, whichever went further.
+    const auto reach = [&](std::vector<std::ptrdiff_t>& v, std::ptrdiff_t d, std::ptrdiff_t k) {
+      return (k == -d || (k != d && at(v, k - 1) < at(v, k + 1))) ? at(v, k + 1) : at(v, k - 1) + 1;
+    };
     at(forward_, 1) = 0;
     at(backward_, 1) = 0;
     for (std::ptrdiff_t d = 0; d <= (n + m + 1) / 2; ++d) {
       for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-        std::ptrdiff_t x = (k == -d || (k != d && at(forward_, k - 1) < at(forward_, k + 1)))
-                               ? at(forward_, k + 1)
-                               : at(forward_, k - 1) + 1;
+        std::ptrdiff_t x = reach(forward_, d, k);
         std::ptrdiff_t y = x - k;
         const std::ptrdiff_t x0 = x, y0 = y;
         while (x < n && y < m && A(x) == B(y)) ++x, ++y;
@@ -114,9 +117,7 @@ class CommonCards {
           return {x0, y0, x, y};
       }
       for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-        std::ptrdiff_t x = (k == -d || (k != d && at(backward_, k - 1) < at(backward_, k + 1)))
-                               ? at(backward_, k + 1)
-                               : at(backward_, k - 1) + 1;
+        std::ptrdiff_t x = reach(backward_, d, k);
         std::ptrdiff_t y = x - k;
         const std::ptrdiff_t x0 = x, y0 = y;
         while (x < n && y < m && A(n - 1 - x) == B(m - 1 - y)) ++x, ++y;

@@ -390,7 +390,7 @@ class Planner {
 
 }  // namespace
 
-SyncPlan PlanSync(const SyncState& last, const std::vector<CardRecord>& cards,
+SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid) {
   return Planner(last, cards, files, options, newUuid).plan();

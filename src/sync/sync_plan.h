@@ -65,7 +65,7 @@ struct SyncPlan {
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file.
-SyncPlan PlanSync(const SyncState& last, const std::vector<CardRecord>& cards,
+SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid);
 

@@ -24,9 +24,9 @@ bool pathExists(const std::filesystem::path& path) {
 }
 
 // The last sync's state; an empty one when the folder has none. A damaged state stops the sync.
-std::optional<SyncState> ReadState(const std::filesystem::path& folder, std::optional<std::string>& text,
+std::optional<SyncState> readState(const std::filesystem::path& folder, std::optional<std::string>& text,
                                    std::ostream& err) {
-  text = ReadVdirText(folder / kStateFileName);
+  text = readVdirText(folder / kStateFileName);
   if (!text) return SyncState{};
   std::string error;
   std::optional<SyncState> state = parseState(*text, error);
@@ -36,7 +36,7 @@ std::optional<SyncState> ReadState(const std::filesystem::path& folder, std::opt
   return state;
 }
 
-std::vector<CardRecord> ReadAllCards(CardStore& store) {
+std::vector<CardRecord> readAllCards(CardStore& store) {
   std::vector<CardRecord> cards;
   cards.reserve(static_cast<std::size_t>(store.cardCount));
   for (std::int32_t n = 1; n <= store.cardCount; ++n) {
@@ -46,7 +46,7 @@ std::vector<CardRecord> ReadAllCards(CardStore& store) {
   return cards;
 }
 
-void PrintChanges(const SyncPlan& plan, std::ostream& out) {
+void printChanges(const SyncPlan& plan, std::ostream& out) {
   for (const FileWrite& w : plan.writes) out << w.change << '\n';
   for (const FileRemoval& r : plan.fileRemovals) out << r.change << '\n';
   for (const CardAlteration& a : plan.alterations) out << a.change << '\n';
@@ -55,7 +55,7 @@ void PrintChanges(const SyncPlan& plan, std::ostream& out) {
   for (const std::string& link : plan.links) out << link << '\n';
 }
 
-void PrintSummary(const SyncPlan& plan, bool dryRun, std::ostream& out) {
+void printSummary(const SyncPlan& plan, bool dryRun, std::ostream& out) {
   out << (dryRun ? "sync --dry-run, nothing written: " : "sync: ")
       << plural(plan.writes.size(), "card written to the folder", "cards written to the folder") << ", "
       << plural(plan.alterations.size() + plan.additions.size(), "file read into cards",
@@ -67,24 +67,24 @@ void PrintSummary(const SyncPlan& plan, bool dryRun, std::ostream& out) {
 
 // The folder's side first: a file written before its card changes is found again by a second
 // sync, which links it with the card it holds.
-void CarryOut(const SyncPlan& plan, const std::filesystem::path& folder, CardStore& store) {
-  for (const FileWrite& w : plan.writes) WriteVdirFile(folder, w.name, w.content);
-  for (const FileRemoval& r : plan.fileRemovals) RemoveVdirFile(folder, r.name);
-  if (!plan.writes.empty() || !plan.fileRemovals.empty()) SyncVdir(folder);
-  for (const CardAlteration& a : plan.alterations) AlterCard(store, a.number, a.card);
+void carryOut(const SyncPlan& plan, const std::filesystem::path& folder, CardStore& store) {
+  for (const FileWrite& w : plan.writes) writeVdirFile(folder, w.name, w.content);
+  for (const FileRemoval& r : plan.fileRemovals) removeVdirFile(folder, r.name);
+  if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(folder);
+  for (const CardAlteration& a : plan.alterations) alterCard(store, a.number, a.card);
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);
-  RemoveCards(store, removed);
-  for (const CardAddition& a : plan.additions) AppendCard(store, a.card);
+  removeCards(store, removed);
+  for (const CardAddition& a : plan.additions) appendCard(store, a.card);
 }
 
 }  // namespace
 
-int RunSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
+int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
   const std::filesystem::path& folder = request.folder;
   const bool folderThere = pathExists(folder);
   std::optional<std::string> stateText;
-  const std::optional<SyncState> last = folderThere ? ReadState(folder, stateText, err) : SyncState{};
+  const std::optional<SyncState> last = folderThere ? readState(folder, stateText, err) : SyncState{};
   if (!last) return 1;
   const bool cardFileThere = pathExists(request.cards / kCardFileName);
   if (stateText && !cardFileThere) {
@@ -97,27 +97,27 @@ int RunSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   std::vector<CardRecord> cards;
   if (cardFileThere || !request.dryRun) {
     OpenCardFile(store);
-    cards = ReadAllCards(store);
+    cards = readAllCards(store);
   }
   if (!request.dryRun) {
-    MakeVdir(folder);
-    RemoveStaleTemporaries(folder);
+    makeVdir(folder);
+    removeStaleTemporaries(folder);
   }
-  const std::vector<VdirFile> files = folderThere ? ReadVdir(folder) : std::vector<VdirFile>{};
-  const SyncPlan plan = PlanSync(*last, cards, files, request.options, NewUuid);
+  const std::vector<VdirFile> files = folderThere ? readVdir(folder) : std::vector<VdirFile>{};
+  const SyncPlan plan = planSync(*last, cards, files, request.options, newUuid);
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
-  if (request.dryRun || request.verbose) PrintChanges(plan, out);
+  if (request.dryRun || request.verbose) printChanges(plan, out);
   if (!request.dryRun) {
     // A file size limit then fails the write, instead of the signal ending the sync half-way.
     ::signal(SIGXFSZ, SIG_IGN);
-    CarryOut(plan, folder, store);
+    carryOut(plan, folder, store);
     const std::string newState = tf::stateText(plan.state);
     if (!stateText || *stateText != newState) {
-      WriteVdirFile(folder, kStateFileName, newState);
-      SyncVdir(folder);
+      writeVdirFile(folder, kStateFileName, newState);
+      syncVdir(folder);
     }
   }
-  PrintSummary(plan, request.dryRun, out);
+  printSummary(plan, request.dryRun, out);
   return plan.conflicts > 0 || plan.refusals > 0 || plan.guardHeld ? 1 : 0;
 }
 

@@ -21,6 +21,6 @@ struct SyncRequest {
 // Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the
 // conflicts, refusals and guards on `err`. Gives the exit status: 0 in step, 1 when something is
 // left for the user. File errors are thrown as FileError.
-int RunSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err);
+int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace tf

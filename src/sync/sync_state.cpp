@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/text_ops.h"
+
 namespace tf {
 
 namespace {
@@ -26,13 +28,6 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::optional<std::string> unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -41,8 +36,9 @@ std::optional<std::string> unescaped(std::string_view text) {
       continue;
     }
     if (i + 3 >= text.size()) return std::nullopt;
-    if (text[i + 1] != 'x' || hexValue(text[i + 2]) < 0 || hexValue(text[i + 3]) < 0) return std::nullopt;
-    out += static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
+    if (text[i + 1] != 'x' || hexDigitValue(text[i + 2]) < 0 || hexDigitValue(text[i + 3]) < 0)
+      return std::nullopt;
+    out += static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
     i += 3;
   }
   return out;
@@ -73,8 +69,8 @@ bool parseLine(std::string_view line, SyncState& state) {
   if (parts.size() != 4 || parts[0].size() != 1 || parts[1].size() != 16) return false;
   SyncLink link;
   for (const char c : parts[1]) {
-    if (hexValue(c) < 0) return false;
-    link.fileHash = link.fileHash * 16 + static_cast<std::uint64_t>(hexValue(c));
+    if (hexDigitValue(c) < 0) return false;
+    link.fileHash = link.fileHash * 16 + static_cast<std::uint64_t>(hexDigitValue(c));
   }
   const std::optional<std::string> file = unescaped(parts[2]);
   const std::optional<std::string> card = unescaped(parts[3]);

@@ -1,7 +1,6 @@
 #include "sync/vdir.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "cards/card_file.h"
+#include "cards/file_input.h"
 #include "cards/file_replacement.h"
 #include "cards/record_file.h"
 #include "cards/system_calls.h"
@@ -21,21 +21,6 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".telefiler-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// Random bytes from the kernel, through interruptions and short reads.
-void randomBytes(std::uint8_t* bytes, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwFileError(errno, "/dev/urandom", "reading random bytes");
-    got += static_cast<std::size_t>(n);
-  }
-}
-
 std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   std::string out;
   for (std::size_t k = 0; k < count; ++k) {
@@ -46,65 +31,39 @@ std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
-// Reads an open file to its end, up to one byte more than the largest file taken.
-std::string readOpen(const Descriptor& fd, const std::filesystem::path& path, bool& tooLarge) {
-  std::string content;
-  Transfer got;
-  constexpr std::size_t kChunk = 1 << 16;
-  do {
-    const std::size_t had = content.size();
-    content.resize(had + kChunk);
-    got = readOn(fd.calls(), fd.get(), content.data() + had, kChunk);
-    content.resize(had + got.bytes);
-  } while (got.error == 0 && got.bytes == kChunk && content.size() <= kLargestVdirFile);
-  if (got.error != 0) throwFileError(got.error, path, "reading");
-  tooLarge = content.size() > kLargestVdirFile;
-  if (tooLarge) content.clear();
-  return content;
-}
-
-// Opens a file for reading; a descriptor below 0 with errno when it cannot be.
-Descriptor openForReading(const std::filesystem::path& path) {
-  const SystemCalls& calls = realSystemCalls();
-  return Descriptor(
-      retryInterrupted([&] { return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); }),
-      calls);
+// A file of the folder, never through a symbolic link; nothing when it has gone.
+std::optional<FileInput> openEntry(const std::filesystem::path& path) {
+  return FileInput::openIfPresent(path, FileInput::Links::refuse);
 }
 
 }  // namespace
 
-std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory) {
+std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
   std::vector<VdirFile> files;
   std::error_code error;
   std::filesystem::directory_iterator entries(directory, error);
   if (error) throwFileError(error.value(), directory, "listing");
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (!endsWith(name, ".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-    const Descriptor fd = openForReading(entry.path());
-    if (fd.get() < 0) {
-      if (errno == ENOENT) continue;  // removed while we looked
-      throwFileError(errno, entry.path(), "opening");
-    }
-    VdirFile file{name, {}, false};
-    file.content = readOpen(fd, entry.path(), file.tooLarge);
-    files.push_back(std::move(file));
+    if (!name.ends_with(".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    std::optional<FileInput> input = openEntry(entry.path());
+    if (!input) continue;  // removed while we looked
+    std::optional<std::string> content = input->readRest(kLargestVdirFile);
+    files.push_back({name, content ? std::move(*content) : std::string(), !content});
   }
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
   return files;
 }
 
-std::optional<std::string> ReadVdirText(const std::filesystem::path& path) {
-  const Descriptor fd = openForReading(path);
-  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (fd.get() < 0) throwFileError(errno, path, "opening");
-  bool tooLarge = false;
-  std::string text = readOpen(fd, path, tooLarge);
-  if (tooLarge) throwFileError(EFBIG, path, "reading");
+std::optional<std::string> readVdirText(const std::filesystem::path& path) {
+  std::optional<FileInput> input = openEntry(path);
+  if (!input) return std::nullopt;
+  std::optional<std::string> text = input->readRest(kLargestVdirFile);
+  if (!text) throwFileError(EFBIG, path, "reading");
   return text;
 }
 
-void MakeVdir(const std::filesystem::path& directory) {
+void makeVdir(const std::filesystem::path& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) throwFileError(error.value(), directory, "creating the folder");
@@ -112,14 +71,14 @@ void MakeVdir(const std::filesystem::path& directory) {
     throwFileError(ENOTDIR, directory, "opening the folder");
 }
 
-void WriteVdirFile(const std::filesystem::path& directory, const std::string& name,
+void writeVdirFile(const std::filesystem::path& directory, const std::string& name,
                    std::string_view content) {
   const SystemCalls& calls = realSystemCalls();
   std::array<std::uint8_t, 8> random{};
-  randomBytes(random.data(), random.size());
+  randomBytes(calls, random.data(), random.size());
   const std::string temporary =
       std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
-  // The folder's entries are made durable once, by SyncVdir, after every file of the sync.
+  // The folder's entries are made durable once, by syncVdir, after every file of the sync.
   FileReplacement replacement = FileReplacement::begin(calls, directory / name, temporary);
   const Transfer put = writeAt(calls, replacement.file().get(), content.data(), content.size(), 0);
   if (put.error != 0) throwFileError(put.error, directory / name, "writing");
@@ -128,28 +87,28 @@ void WriteVdirFile(const std::filesystem::path& directory, const std::string& na
   replacement.putInPlace();
 }
 
-void RemoveVdirFile(const std::filesystem::path& directory, const std::string& name) {
+void removeVdirFile(const std::filesystem::path& directory, const std::string& name) {
   const std::filesystem::path path = directory / name;
   if (retryInterrupted([&] { return realSystemCalls().unlink(path.c_str()); }) < 0 && errno != ENOENT)
     throwFileError(errno, path, "removing");
 }
 
-void SyncVdir(const std::filesystem::path& directory) {
+void syncVdir(const std::filesystem::path& directory) {
   syncDirectory(realSystemCalls(), directory, directory);
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& directory) {
+void removeStaleTemporaries(const std::filesystem::path& directory) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with(kTemporaryPrefix) && endsWith(name, kTemporarySuffix))
+    if (name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix))
       retryInterrupted([&] { return realSystemCalls().unlink(entry.path().c_str()); });
   }
 }
 
-std::string NewUuid() {
+std::string newUuid() {
   std::array<std::uint8_t, 16> bytes{};
-  randomBytes(bytes.data(), bytes.size());
+  randomBytes(realSystemCalls(), bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
   const std::string hex = hexOf(bytes.data(), bytes.size());

@@ -22,27 +22,27 @@ struct VdirFile {
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
 // Every plain file whose name ends in ".vcf", by name.
-std::vector<VdirFile> ReadVdir(const std::filesystem::path& directory);
+std::vector<VdirFile> readVdir(const std::filesystem::path& directory);
 
 // The whole of a file; nothing when there is none.
-std::optional<std::string> ReadVdirText(const std::filesystem::path& path);
+std::optional<std::string> readVdirText(const std::filesystem::path& path);
 
 // Creates the folder (and its parents) when missing.
-void MakeVdir(const std::filesystem::path& directory);
+void makeVdir(const std::filesystem::path& directory);
 
 // Puts `content` under `name` in one step: a temporary file beside it, synced, then renamed.
-void WriteVdirFile(const std::filesystem::path& directory, const std::string& name, std::string_view content);
+void writeVdirFile(const std::filesystem::path& directory, const std::string& name, std::string_view content);
 
 // Removes a file; one already gone is no error.
-void RemoveVdirFile(const std::filesystem::path& directory, const std::string& name);
+void removeVdirFile(const std::filesystem::path& directory, const std::string& name);
 
 // Makes the folder's entries durable.
-void SyncVdir(const std::filesystem::path& directory);
+void syncVdir(const std::filesystem::path& directory);
 
 // Removes the temporary files an interrupted sync left behind.
-void RemoveStaleTemporaries(const std::filesystem::path& directory);
+void removeStaleTemporaries(const std::filesystem::path& directory);
 
 // A new random (version 4) UUID, from the kernel's random source.
-std::string NewUuid();
+std::string newUuid();
 
 }  // namespace tf

@@ -22,6 +22,9 @@ std::string storeFixed(std::string_view text, std::size_t width);
 // it does not begin with a number.
 double numericValue(std::string_view text);
 
+// The value of a hexadecimal digit, either letter case; -1 for any other character.
+int hexDigitValue(char c);
+
 // n blanks.
 std::string blanks(std::size_t n);
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,10 @@ inline int fadvise(int fd, off_t offset, off_t length, int kind) {
 
 inline int resident(int, off_t, off_t) { return fails("resident", false) ? -1 : residentAnswer; }
 
+inline ssize_t getrandom(void* buffer, size_t count, unsigned flags) {
+  return fails("getrandom") ? -1 : ::getrandom(buffer, limited(count), flags);
+}
+
 inline const SystemCalls calls{
     .open = open,
     .close = close,
@@ -214,6 +219,7 @@ inline const SystemCalls calls{
     .readlink = readlink,
     .fadvise = fadvise,
     .resident = resident,
+    .getrandom = getrandom,
 };
 
 // Puts the fake back as it was when a test ends.

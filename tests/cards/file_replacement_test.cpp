@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,7 @@ TEST(FileReplacement, AnyFailingCallLeavesTheOldFileAndNothingBesideIt) {
     const char* doing;
   } cases[] = {
       {"lstat", EIO, "Device I/O error", "following its link"},
+      {"getrandom", EIO, "Device I/O error", "reading random bytes"},
       {"open", EACCES, "Permission denied", "creating"},
       {"stat", EIO, "Device I/O error", "checking"},
       {"fchown", EIO, "Device I/O error", "giving it out's owner"},
@@ -154,6 +156,37 @@ TEST(FileInput, ReadsAFileWholeThroughInterruptionsAndShortReads) {
   } catch (const FileError& error) {
     EXPECT_STREQ(error.what(), "Device I/O error");
     EXPECT_EQ(error.detail(), "in: reading");
+  }
+}
+
+// A bounded read gives the file up to its bound and nothing past it, however the reads fall; a
+// name with no file is nothing, and a symbolic link is opened only when links are followed.
+TEST(FileInput, ReadsUpToABoundAndOpensOnlyWhatIsThere) {
+  fake::Reset guard;
+  TempDir dir;
+  const std::string text(70000, 'x');
+  WriteBytes(dir / "in", Bytes(text));
+  fs::create_symlink("in", dir / "link");
+  fake::chunk = 1000;
+  const struct {
+    std::size_t most;
+    bool whole;
+  } bounds[] = {{70000, true}, {69999, false}, {65536, false}, {65535, false}, {1 << 20, true}};
+  for (const auto& bound : bounds) {
+    SCOPED_TRACE(bound.most);
+    std::optional<FileInput> input =
+        FileInput::openIfPresent(dir / "in", FileInput::Links::refuse, fake::calls);
+    ASSERT_TRUE(input);
+    const std::optional<std::string> read = input->readRest(bound.most);
+    EXPECT_EQ(read.value_or("none"), bound.whole ? text : "none");
+  }
+  EXPECT_FALSE(FileInput::openIfPresent(dir / "none", FileInput::Links::refuse, fake::calls));
+  EXPECT_EQ(FileInput::openIfPresent(dir / "link", FileInput::Links::follow, fake::calls)->readRest(), text);
+  try {
+    FileInput::openIfPresent(dir / "link", FileInput::Links::refuse, fake::calls);
+    ADD_FAILURE() << "a link opened";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.detail(), "link: opening");
   }
 }
 

@@ -62,6 +62,22 @@ TEST_F(WholeTransfers, EveryByteMovesThroughInterruptionsAndShortTransfers) {
   EXPECT_EQ(ReadBytes(dir / "f"), expected);
 }
 
+// Random bytes fill the whole buffer through interruptions and short reads: no piece of it is
+// left as it was (seven zero bytes from the kernel would come once in 2^56).
+TEST_F(WholeTransfers, RandomBytesFillTheWholeBuffer) {
+  fake::interrupt = true;
+  fake::chunk = 7;
+  std::vector<std::uint8_t> buffer(70, 0);
+  const Transfer got = readRandom(fake::calls, buffer.data(), buffer.size());
+  EXPECT_EQ(got.bytes, buffer.size());
+  EXPECT_EQ(got.error, 0);
+  EXPECT_GT(fake::interruptions, 5);
+  for (std::size_t at = 0; at < buffer.size(); at += 7)
+    EXPECT_TRUE(std::any_of(buffer.begin() + at, buffer.begin() + at + 7, [](std::uint8_t b) {
+      return b != 0;
+    })) << at;
+}
+
 TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
   using Call = std::function<Transfer(std::uint8_t * buffer)>;
   const SystemCalls& calls = fake::calls;
@@ -75,6 +91,7 @@ TEST_F(WholeTransfers, AFailureSaysHowFarItGot) {
       {"pread", false, [&](std::uint8_t* b) { return readAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
       {"read", false, [&](std::uint8_t* b) { return readOn(calls, fd.get(), b, 100); }, 20, EIO},
       {"pwrite", false, [&](std::uint8_t* b) { return writeAt(calls, fd.get(), b, 100, 0); }, 20, EIO},
+      {"getrandom", false, [&](std::uint8_t* b) { return readRandom(calls, b, 100); }, 20, EIO},
       // A write that moves nothing is a full disk, not a loop for ever.
       {"", true, [&](std::uint8_t* b) { return writeAt(calls, fd.get(), b, 100, 0); }, 0, ENOSPC},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/card_files.h"
 #include "sync/sync_state.h"
@@ -73,6 +74,33 @@ TEST(VcardDocument, AFourPointZeroNumberFromAUriIsRewrittenAsText) {
   EXPECT_EQ(rewrittenVcard(file, from, to),
             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nTEL;VALUE=text;TYPE=work:0113 496\r\nEND:VCARD\r\n");
   EXPECT_NE(newCardVcard(to, VcardVersion::v4, "u-1").find("VERSION:4.0\r\nUID:u-1\r\n"), std::string::npos);
+}
+
+// Empty numbers before the ones the card holds: the rewrite changes the numbers the card was read
+// from, so that a number removed or changed here reads back as it is now.
+TEST(VcardDocument, RewritesTheNumbersTheCardWasReadFrom) {
+  const std::string file =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;TYPE=fax:\r\nTEL;TYPE=work,voice:\r\n"
+      "TEL;TYPE=work,voice:0113 1\r\nTEL;TYPE=fax:0113 2\r\nEND:VCARD\r\n";
+  const CardRecord from =
+      TypedCard(1, {{Field::contact, "Ann"}, {Field::telNo, "0113 1"}, {Field::faxNo, "0113 2"}});
+  struct Case {
+    const char* what;
+    const char* telephone;
+    const char* fax;
+  };
+  const Case cases[] = {
+      {"both removed", "", ""}, {"both changed", "0113 8", "0113 9"}, {"the fax removed", "0113 1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CardRecord to =
+        TypedCard(1, {{Field::contact, "Ann"}, {Field::telNo, c.telephone}, {Field::faxNo, c.fax}});
+    const std::vector<Vcard> back = parseVcards(rewrittenVcard(file, from, to));
+    ASSERT_EQ(back.size(), 1u);
+    const CardValues values = valuesFromVcard(back[0]);
+    EXPECT_EQ(values.telephone, c.telephone);
+    EXPECT_EQ(values.fax, c.fax);
+  }
 }
 
 TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {

@@ -80,6 +80,19 @@ TEST(TextBuilders, MakeRunsOfOneCharacter) {
   EXPECT_EQ(repeated('=', 0), "");
 }
 
+// The characters either side of each run of digits and letters are no digits.
+TEST(HexDigitValue, ReadsBothLetterCasesAndNothingBesideThem) {
+  const struct {
+    char c;
+    int value;
+  } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},   {'/', -1},
+               {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'\xC3', -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.c);
+    EXPECT_EQ(hexDigitValue(c.c), c.value);
+  }
+}
+
 TEST(NumericValue, TakesTheNumberATextBeginsWith) {
   struct Case {
     const char* text;

@@ -1,0 +1,225 @@
+// The two-way plan of a sync, from one synced pair of cards and files changed on either side or
+// both: what it writes, removes, alters, deletes and adds, what it reports, and that the state it
+// leaves makes the next sync a quiet one.
+
+#include "sync/sync_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "interchange/card_texts.h"
+#include "interchange/card_vcard.h"
+#include "interchange/vcard_document.h"
+#include "support/card_files.h"
+
+namespace tf::testing {
+namespace {
+
+CardRecord Acme(const std::string& telephone = "0113 1") {
+  return TypedCard(1, {{Field::company, "Acme"}, {Field::contact, "Ann"}, {Field::telNo, telephone}});
+}
+CardRecord Bolt() { return TypedCard(2, {{Field::company, "Bolt"}}); }
+CardRecord Crane() { return TypedCard(3, {{Field::company, "Crane"}, {Field::notes, "new"}}); }
+
+std::string FileOf(const CardRecord& card, const std::string& uid) {
+  return newCardVcard(card, VcardVersion::v3, uid);
+}
+
+// Both sides as a sync left them, and the options the next sync runs with.
+struct Sides {
+  std::vector<CardRecord> cards = {Acme(), Bolt()};
+  std::map<std::string, std::string> files = {{"a.vcf", FileOf(Acme(), "a")}, {"b.vcf", FileOf(Bolt(), "b")}};
+  SyncState state{{{"a.vcf", contentHash(FileOf(Acme(), "a")), Acme().text},
+                   {"b.vcf", contentHash(FileOf(Bolt(), "b")), Bolt().text}},
+                  {}};
+  SyncOptions options;
+
+  SyncPlan plan() const {
+    std::vector<VdirFile> folder;
+    for (const auto& [name, content] : files) folder.push_back({name, content, false});
+    int uuids = 0;
+    return planSync(state, cards, folder, options, [&] { return "u" + std::to_string(++uuids); });
+  }
+
+  // Does what the plan says, as the sync's run does: files; cards altered, then deleted in one
+  // compaction, then added; the state last.
+  void carryOut(const SyncPlan& plan) {
+    for (const FileWrite& write : plan.writes) files[write.name] = write.content;
+    for (const FileRemoval& removal : plan.fileRemovals) files.erase(removal.name);
+    for (const CardAlteration& alteration : plan.alterations)
+      cards[static_cast<std::size_t>(alteration.number - 1)].text = alteration.card.text;
+    std::vector<std::int32_t> deleted;
+    for (const CardRemoval& removal : plan.cardRemovals) deleted.push_back(removal.number);
+    std::sort(deleted.rbegin(), deleted.rend());
+    for (const std::int32_t number : deleted) cards.erase(cards.begin() + (number - 1));
+    for (const CardAddition& addition : plan.additions) cards.push_back(addition.card);
+    state = plan.state;
+  }
+};
+
+// What a plan does, in a few words: "write a.vcf, alter 1, conflict", or "nothing".
+std::string Summary(const SyncPlan& plan) {
+  std::vector<std::string> words;
+  for (const FileWrite& write : plan.writes) words.push_back("write " + write.name);
+  for (const FileRemoval& removal : plan.fileRemovals) words.push_back("remove " + removal.name);
+  for (const CardAlteration& alteration : plan.alterations)
+    words.push_back("alter " + std::to_string(alteration.number));
+  for (const CardRemoval& removal : plan.cardRemovals)
+    words.push_back("delete " + std::to_string(removal.number));
+  for (const CardAddition& addition : plan.additions)
+    words.push_back("add " + exportedText(addition.card, Field::company));
+  for (std::size_t k = 0; k < plan.links.size(); ++k) words.push_back("link");
+  for (std::size_t k = 0; k < plan.conflicts; ++k) words.push_back("conflict");
+  for (std::size_t k = 0; k < plan.refusals; ++k) words.push_back("refuse");
+  if (plan.guardHeld) words.push_back("guard");
+  std::string summary;
+  for (const std::string& word : words) summary += (summary.empty() ? "" : ", ") + word;
+  return summary.empty() ? "nothing" : summary;
+}
+
+// Whether a plan changes neither side; its reports come again until they are settled.
+bool ChangesNothing(const SyncPlan& plan) {
+  return plan.writes.empty() && plan.fileRemovals.empty() && plan.alterations.empty() &&
+         plan.cardRemovals.empty() && plan.additions.empty() && plan.links.empty();
+}
+
+TEST(SyncPlan, EachChangeGoesToTheOtherSideAndTheNextSyncIsQuiet) {
+  struct Case {
+    const char* what;
+    std::function<void(Sides&)> change;
+    const char* plan;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Sides&) {}, "nothing"},
+      {"a new card", [](Sides& s) { s.cards.push_back(Crane()); }, "write u1.vcf"},
+      {"a card changed here", [](Sides& s) { s.cards[0] = Acme("0113 9"); }, "write a.vcf"},
+      {"a card deleted here", [](Sides& s) { s.cards.erase(s.cards.begin() + 1); }, "remove b.vcf"},
+      {"a new file", [](Sides& s) { s.files["c.vcf"] = FileOf(Crane(), "c"); }, "add Crane"},
+      {"a file changed there", [](Sides& s) { s.files["a.vcf"] = FileOf(Acme("0113 9"), "a"); }, "alter 1"},
+      {"a file removed there", [](Sides& s) { s.files.erase("b.vcf"); }, "delete 2"},
+      {"both changed, each its own way",
+       [](Sides& s) {
+         s.cards[0] = Acme("0113 8");
+         s.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+       },
+       "conflict"},
+      {"both changed to the same card",
+       [](Sides& s) {
+         s.cards[0] = Acme("0113 9");
+         s.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+       },
+       "nothing"},
+      {"a file written again in another form, the same card",
+       [](Sides& s) {
+         std::string& file = s.files["a.vcf"];
+         file.insert(file.find("END:VCARD"), "EMAIL:ann@example.org\r\n");
+       },
+       "nothing"},
+      {"a new file that is no vCard", [](Sides& s) { s.files["c.vcf"] = "hello\n"; }, "refuse"},
+      {"a linked file made no vCard", [](Sides& s) { s.files["a.vcf"] = "hello\n"; }, "refuse"},
+      {"a new card and a new file that hold it",
+       [](Sides& s) {
+         s.cards.push_back(Crane());
+         s.files["c.vcf"] = FileOf(Crane(), "c");
+       },
+       "link"},
+      {"every file removed there", [](Sides& s) { s.files.clear(); }, "guard"},
+      {"every card deleted here", [](Sides& s) { s.cards.clear(); }, "guard"},
+      {"every file removed there, --force-delete",
+       [](Sides& s) {
+         s.files.clear();
+         s.options.forceDelete = true;
+       },
+       "delete 1, delete 2"},
+      {"every card deleted here, --force-delete",
+       [](Sides& s) {
+         s.cards.clear();
+         s.options.forceDelete = true;
+       },
+       "remove a.vcf, remove b.vcf"},
+      {"both changed, --prefer cards",
+       [](Sides& s) {
+         s.cards[0] = Acme("0113 8");
+         s.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+         s.options.prefer = Prefer::cards;
+       },
+       "write a.vcf"},
+      {"both changed, --prefer folder",
+       [](Sides& s) {
+         s.cards[0] = Acme("0113 8");
+         s.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+         s.options.prefer = Prefer::folder;
+       },
+       "alter 1"},
+      {"a card changed here, its file removed there, --prefer cards",
+       [](Sides& s) {
+         s.cards[0] = Acme("0113 8");
+         s.files.erase("a.vcf");
+         s.options.prefer = Prefer::cards;
+       },
+       "write u1.vcf"},
+      {"a card deleted here, its file changed there, --prefer folder",
+       [](Sides& s) {
+         s.cards.erase(s.cards.begin());
+         s.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+         s.options.prefer = Prefer::folder;
+       },
+       "add Acme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sides sides;
+    c.change(sides);
+    const SyncPlan plan = sides.plan();
+    EXPECT_EQ(Summary(plan), c.plan);
+    sides.carryOut(plan);
+    const SyncPlan next = sides.plan();
+    EXPECT_TRUE(ChangesNothing(next)) << Summary(next);
+    EXPECT_EQ(next.problems, plan.problems);
+  }
+}
+
+// Once carried out, each side holds what the other sent: the rewritten file reads as the card, the
+// altered card as the file, and the state links every card to its file.
+TEST(SyncPlan, WhatIsSentArrivesAndTheStateLinksEachCardToItsFile) {
+  Sides sides;
+  sides.cards[0] = Acme("0113 9");
+  sides.files["b.vcf"] = FileOf(TypedCard(2, {{Field::company, "Bolt"}, {Field::notes, "moved"}}), "b");
+  sides.cards.push_back(Crane());
+  sides.carryOut(sides.plan());
+  ASSERT_EQ(sides.cards.size(), 3u);
+  EXPECT_EQ(exportedText(sides.cards[1], Field::notes), "moved");
+  EXPECT_EQ(valuesFromVcard(parseVcards(sides.files["a.vcf"]).at(0)).telephone, "0113 9");
+  EXPECT_NE(sides.files["u1.vcf"].find("UID:u1\r\n"), std::string::npos);
+  ASSERT_EQ(sides.state.cards.size(), 3u);
+  const char* names[] = {"a.vcf", "b.vcf", "u1.vcf"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(sides.state.cards[k].file, names[k]);
+    EXPECT_EQ(sides.state.cards[k].card, sides.cards[k].text);
+    EXPECT_EQ(sides.state.cards[k].fileHash, contentHash(sides.files[names[k]]));
+  }
+}
+
+// A conflict is reported with both sides left as they are and kept for the next sync; a card
+// deleted here whose file changed there keeps its file.
+TEST(SyncPlan, AConflictLeavesBothSidesAndKeepsTheirLink) {
+  Sides sides;
+  sides.cards.erase(sides.cards.begin());
+  sides.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+  const SyncPlan plan = sides.plan();
+  EXPECT_EQ(Summary(plan), "conflict");
+  ASSERT_EQ(plan.problems.size(), 1u);
+  EXPECT_NE(plan.problems[0].find("the card deleted here"), std::string::npos) << plan.problems[0];
+  EXPECT_NE(plan.problems[0].find("telephone changed there"), std::string::npos) << plan.problems[0];
+  ASSERT_EQ(plan.state.kept.size(), 1u);
+  EXPECT_EQ(plan.state.kept[0].file, "a.vcf");
+}
+
+}  // namespace
+}  // namespace tf::testing
