@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ int runScreen() {
   try {
     tf::PosixTerminal terminal(0, 1);
     status = tf::RunTelefiler(terminal, ".");
+  } catch (const std::bad_alloc&) {
+    // Only before the screen is up or within its own report; the terminal is restored already.
+    std::fputs("telefiler: out of memory\n", stderr);
+    status = 1;
   } catch (const std::exception& error) {
     // The terminal's guard has restored every mode by the time we get here.
     std::fprintf(stderr, "telefiler: %s\n", error.what());

@@ -62,6 +62,25 @@ void removeStaleNewFile(const SystemCalls& calls, const std::filesystem::path& p
   }
 }
 
+// The empty tfc1 an import made goes again when the import fails before it has it locked: a
+// failed import leaves the folder as it was. Best effort, as the failure is what is reported.
+void removeCreatedCardFile(const Descriptor& fd, const std::filesystem::path& path) {
+  struct stat status {};
+  if (retryInterrupted([&] { return fd.calls().fstat(fd.get(), &status); }) == 0 && status.st_size == 0)
+    retryInterrupted([&] { return fd.calls().unlink(path.c_str()); });
+}
+
+// lockAndMeasure for an open that may have made tfc1: what it made goes when the lock cannot
+// be taken for a failure of our own (another copy holding it keeps it).
+off_t lockAndMeasureMade(const Descriptor& fd, const std::filesystem::path& path, bool created) {
+  try {
+    return lockAndMeasure(fd, path);
+  } catch (const FileError&) {
+    if (created && errno != EWOULDBLOCK) removeCreatedCardFile(fd, path);
+    throw;
+  }
+}
+
 }  // namespace
 
 CardAppend::CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created)
@@ -106,7 +125,7 @@ CardAppend CardAppend::open(const std::filesystem::path& directory, const System
     // Without waiting: a FIFO in the card file's place is refused, never waited on.
     Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
-    const off_t length = lockAndMeasure(fd, path);
+    const off_t length = lockAndMeasureMade(fd, path, created);
     if (length < 0) continue;
     CardAppend file(std::move(fd), directory, length, created);
     removeStaleNewFile(calls, path);

@@ -69,8 +69,9 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
       io.err << "telefiler: " << name << ": record " << number << " refused: " << made.reason << '\n';
       ++counts.refused;
     } else if (onFile > 0) {
-      io.err << "telefiler: " << name << ": record " << number << " skipped: the same as card " << onFile
-             << ", already on file\n";
+      // Said as a fact, true whether the import then goes on or is refused as a whole.
+      io.err << "telefiler: " << name << ": record " << number << " is already on file as card " << onFile
+             << '\n';
       ++counts.skipped;
     } else {
       if (!check && (skipBad || counts.refused == 0)) cards->add(made.card);

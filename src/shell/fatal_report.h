@@ -12,4 +12,7 @@ int FatalErrorReport(Console& console, const FileError& error);
 
 inline constexpr int kFatalExitStatus = 1;
 
+// The report's message when the program cannot get the memory it needs.
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
 }  // namespace tf

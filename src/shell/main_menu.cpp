@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -132,6 +133,10 @@ int RunTelefiler(TerminalDevice& device, const std::filesystem::path& directory)
     console.flush();
   } catch (const FileError& error) {
     return FatalErrorReport(console, error);
+  } catch (const std::bad_alloc&) {
+    // What was being built is freed on the way here, so the report's few bytes are there; a save
+    // or a deletion that could not get its memory has left tfc1 as it was.
+    return FatalErrorReport(console, FileError(kOutOfMemory));
   } catch (const QuitRequested&) {
     // Esc at the terminal's too-small-window notice: the program ends as after Esc at the menu.
   }

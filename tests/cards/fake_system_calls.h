@@ -1,5 +1,6 @@
 // A programmable stand-in for the system calls of the card store: interruptions, short transfers
-// and failures on every descriptor but one, and a failure of any one call by its name.
+// and failures on every descriptor but one, a failure of any one call by its name, and of the Nth
+// call made, or of every call from the Nth on.
 #pragma once
 
 #include <fcntl.h>
@@ -38,6 +39,12 @@ inline bool pwriteWritesNothing = false;
 inline std::string failing;
 inline int failingError = 0;
 inline int callsBeforeFailing = 0;
+// Every call counted from 1 in the order made, whatever its name: when failAtCall is above 0, the
+// call of that number fails with failAtCallError, and with failFromThere every call after it too.
+inline int callsMade = 0;
+inline int failAtCall = 0;
+inline bool failFromThere = false;
+inline int failAtCallError = EIO;
 // What happened: "pwrite <fd>", "fsync <fd>", "fdatasync <fd>", and the EINTRs given.
 inline std::vector<std::string> log;
 inline int interruptions = 0;
@@ -66,6 +73,10 @@ inline void reset() {
   failing.clear();
   failingError = 0;
   callsBeforeFailing = 0;
+  callsMade = 0;
+  failAtCall = 0;
+  failFromThere = false;
+  failAtCallError = EIO;
   log.clear();
   interruptions = 0;
   seen.clear();
@@ -93,11 +104,31 @@ inline bool interrupted() {
   return true;
 }
 
-// Notes the call and tells whether it is to fail (errno set): interrupted, or the one named.
+// Makes the call of this number fail, and with `fromThere` every call after it.
+inline void failCall(int number, bool fromThere, int errorNumber = EIO) {
+  std::lock_guard guard(lock);
+  callsMade = 0;
+  failAtCall = number;
+  failFromThere = fromThere;
+  failAtCallError = errorNumber;
+}
+
+// Whether the call just counted is one that failCall chose.
+inline bool chosenByNumber() {
+  ++callsMade;
+  return failAtCall > 0 && (callsMade == failAtCall || (failFromThere && callsMade > failAtCall));
+}
+
+// Notes the call and tells whether it is to fail (errno set): interrupted, chosen by its number,
+// or the one named.
 inline bool fails(const char* name, bool mayBeInterrupted = true) {
   std::lock_guard guard(lock);
   seen.insert(name);
   if (mayBeInterrupted && interrupted()) return true;
+  if (chosenByNumber()) {
+    errno = failAtCallError;
+    return true;
+  }
   if (failing != name || callsBeforeFailing-- > 0) return false;
   failing.clear();
   errno = failingError;

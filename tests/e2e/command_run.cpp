@@ -91,7 +91,8 @@ PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<st
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 failed");
   }
-  std::vector<std::string> words = {TelefilerBinary().string()};
+  std::vector<std::string> words = {options.memoryLimit ? std::string(TELEFILER_PLAIN_BINARY)
+                                                        : TelefilerBinary().string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = options.environment;
   std::vector<char*> argv = PointersTo(words);
@@ -108,6 +109,10 @@ PlainRun RunCommand(const std::filesystem::path& directory, const std::vector<st
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.memoryLimit) {
+      const rlimit limit{*options.memoryLimit, *options.memoryLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     if (dup2(in[0], 0) < 0 || dup2(output, 1) < 0 || dup2(err[1], 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
@@ -148,8 +153,13 @@ void WriteCardFile(const std::filesystem::path& directory, const std::string& by
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
+  // Whole blocks at a time: a character at a time takes seconds over a large card file.
   std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char block[1 << 16];
+  while (file.read(block, sizeof block) || file.gcount() > 0)
+    bytes.append(block, static_cast<std::size_t>(file.gcount()));
+  return bytes;
 }
 
 }  // namespace tf::e2e

@@ -19,6 +19,9 @@ struct CommandOptions {
   std::optional<std::filesystem::path> outputFile{};
   // Files may not grow past this many bytes, as on a full disk.
   std::optional<unsigned long> fileSizeLimit{};
+  // The program's address space may not grow past this many bytes; the plain build (no sanitizer,
+  // which cannot run under such a limit) is run.
+  std::optional<unsigned long> memoryLimit{};
 };
 
 // Runs `telefiler ARGUMENTS...` in `directory` in a session of its own, with no controlling

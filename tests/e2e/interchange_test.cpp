@@ -314,11 +314,33 @@ TEST(Interchange, CardsAlreadyOnFileAreSkippedWithANote) {
   EXPECT_EQ(check.out, "in.csv: 2 cards to add, 1 already on file, 0 refused\n");
   const PlainRun run = RunCommand(directory.path(), {"import", "in.csv"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.err, "telefiler: in.csv: record 2 skipped: the same as card 2, already on file\n");
+  EXPECT_EQ(run.err, "telefiler: in.csv: record 2 is already on file as card 2\n");
   EXPECT_EQ(run.out, "in.csv: 2 cards added as cards 3 to 4, 1 already on file, 0 refused\n");
   EXPECT_EQ(
       ReadFile(directory.path() / "tfc1"),
       EncodeCardFile({{.company = "OLD"}, {.company = "KEEP"}, {.company = "NEW"}, {.company = "NEW"}}));
+
+  // Refused as a whole: the notes, in record order, say nothing was done before the last line.
+  const std::string before = ReadFile(directory.path() / "tfc1");
+  WriteText(directory.path() / "bad.csv", "Company,Phone Back\r\nKEEP,\r\nBAD,31/04/92\r\nOLD,\r\n");
+  const PlainRun refused = RunCommand(directory.path(), {"import", "bad.csv"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.out, "");
+  const std::vector<std::string> lines = {
+      "telefiler: bad.csv: record 1 is already on file as card 2",
+      "telefiler: bad.csv: record 2 refused: ",
+      "telefiler: bad.csv: record 3 is already on file as card 1",
+      "telefiler: bad.csv: nothing imported: 1 record refused (--skip-bad imports the others)",
+  };
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    at = refused.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 4) << refused.err;
+  EXPECT_EQ(refused.err.find("skipped"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), before);
 }
 
 TEST(Interchange, ImportIsRefusedWhileTheScreenHoldsTheCardFileAndExportStillWorks) {
