@@ -21,6 +21,8 @@ constexpr int kOpenAttempts = 100;
 // The cards on file are read, and the new ones written, this many bytes at a time.
 constexpr std::size_t kBlockRecords = 8 * RecordFile::kBlockRecords;
 constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
+// A match is confirmed against this many cards read at once, from the card matched on.
+constexpr std::int64_t kHeldRecords = 64;
 
 // Takes the lock without waiting and makes sure the file is still the one the name gives: a
 // compaction may have put a new "tfc1" in its place between our open and our lock. Gives the
@@ -98,6 +100,11 @@ CardAppend::CardAppend(CardAppend&& other) noexcept
       created_(std::exchange(other.created_, false)),
       committed_(other.committed_),
       index_(std::move(other.index_)),
+      buckets_(std::move(other.buckets_)),
+      bucketBits_(other.bucketBits_),
+      held_(std::move(other.held_)),
+      heldFirst_(other.heldFirst_),
+      heldCount_(other.heldCount_),
       replacement_(std::move(other.replacement_)),
       pending_(std::move(other.pending_)),
       written_(other.written_),
@@ -170,20 +177,49 @@ void CardAppend::readCardsOnFile() {
   }
   written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
   std::sort(index_.begin(), index_.end());
+  indexBuckets();
 }
 
-std::int32_t CardAppend::cardOnFile(const CardRecord& card) const {
+// About one bucket a card: a look-up then reads two words of the directory and a card or two.
+void CardAppend::indexBuckets() {
+  bucketBits_ = 1;
+  while (bucketBits_ < 24 && (std::size_t{1} << bucketBits_) < index_.size()) ++bucketBits_;
+  buckets_.assign((std::size_t{1} << bucketBits_) + 1, 0);
+  std::size_t at = 0;
+  for (std::size_t bucket = 0; bucket + 1 < buckets_.size(); ++bucket) {
+    buckets_[bucket] = static_cast<std::uint32_t>(at);
+    while (at < index_.size() && (index_[at] >> (64 - bucketBits_)) == bucket) ++at;
+  }
+  buckets_.back() = static_cast<std::uint32_t>(index_.size());
+}
+
+std::int32_t CardAppend::cardOnFile(const CardRecord& card) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(card.text.data());
   const std::uint64_t hash = static_cast<std::uint64_t>(textHash(text)) << 32;
-  std::uint8_t record[kRecordSize];
-  for (auto it = std::lower_bound(index_.begin(), index_.end(), hash);
-       it != index_.end() && (*it >> 32) == hash >> 32; ++it) {
+  if (index_.empty()) return 0;
+  const std::size_t bucket = hash >> (64 - bucketBits_);
+  const auto end = index_.begin() + buckets_[bucket + 1];
+  for (auto it = std::lower_bound(index_.begin() + buckets_[bucket], end, hash);
+       it != end && (*it >> 32) == hash >> 32; ++it) {
     // The hash only says where to look: the card on file must be equal in every byte.
     const auto number = static_cast<std::int32_t>(*it & 0xFFFFFFFFu);
-    readAll(record, kRecordSize, static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordSize));
-    if (std::memcmp(record + kSequenceSize, text, kTextSize) == 0) return number;
+    if (std::memcmp(recordOnFile(number) + kSequenceSize, text, kTextSize) == 0) return number;
   }
   return 0;
+}
+
+// The record of card `number` on file. A card just past the ones held is read with the cards after
+// it, as an input in the file's order goes on to them; any other card alone, so that an input in
+// another order reads no more than it needs.
+const std::uint8_t* CardAppend::recordOnFile(std::int32_t number) {
+  if (number < heldFirst_ || number >= heldFirst_ + heldCount_) {
+    const bool walking = heldCount_ > 0 && number == heldFirst_ + heldCount_;
+    heldCount_ = walking ? std::min<std::int64_t>(kHeldRecords, cardCount_ - number + 1) : 1;
+    heldFirst_ = number;
+    held_.resize(static_cast<std::size_t>(heldCount_) * kRecordSize);
+    readAll(held_.data(), held_.size(), static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordSize));
+  }
+  return held_.data() + static_cast<std::size_t>(number - heldFirst_) * kRecordSize;
 }
 
 // Reads `count` bytes from `offset`; bytes past the end of the file read as 0.

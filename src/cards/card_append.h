@@ -41,7 +41,10 @@ class CardAppend {
   // import also copies them into its new file as it goes.
   void readCardsOnFile();
   // The number of the card on file before the import equal in every field to `card`; 0 when none.
-  std::int32_t cardOnFile(const CardRecord& card) const;
+  // A match of the hash is confirmed against the card on file, read with the cards after it when
+  // the cards asked for walk through the file in order, so that re-reading an export costs one
+  // read a block of cards.
+  std::int32_t cardOnFile(const CardRecord& card);
   // Adds the card after the last one in the new file, numbered on from it.
   void add(CardRecord card);
   // The cards added so far.
@@ -56,6 +59,8 @@ class CardAppend {
  private:
   CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created);
   void readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const;
+  const std::uint8_t* recordOnFile(std::int32_t number);
+  void indexBuckets();
   void flush();
 
   Descriptor fd_;
@@ -66,6 +71,14 @@ class CardAppend {
   bool committed_ = false;
   // Each card on file as (hash << 32 | number), sorted.
   std::vector<std::uint64_t> index_;
+  // Where in the index the hashes of each value of their top `bucketBits_` bits begin, so that a
+  // look-up goes straight to the few entries that can match.
+  std::vector<std::uint32_t> buckets_;
+  int bucketBits_ = 0;
+  // The cards on file last read to confirm a match: `heldCount_` records from card `heldFirst_`.
+  std::vector<std::uint8_t> held_;
+  std::int64_t heldFirst_ = 0;
+  std::int64_t heldCount_ = 0;
   std::optional<FileReplacement> replacement_;
   std::vector<std::uint8_t> pending_;  // encoded cards not yet written to the new file
   off_t written_ = 0;                  // the bytes the new file holds

@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <initializer_list>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_append.h"
@@ -53,12 +55,44 @@ void printSummary(CommandIo& io, const std::string& name, const char* charset, b
   io.out << '\n';
 }
 
+// What a run says on standard error about its records, held and written a block at a time: a
+// note for each of a million records would otherwise be a million writes. What is held goes out
+// when the run of the records ends, however it ends, before anything else is said.
+class RecordNotes {
+ public:
+  explicit RecordNotes(std::ostream& err) : err_(err) {}
+  RecordNotes(const RecordNotes&) = delete;
+  RecordNotes& operator=(const RecordNotes&) = delete;
+  ~RecordNotes() { flush(); }
+
+  // Holds one line: the pieces given, then a line end.
+  void line(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) held_ += piece;
+    held_ += '\n';
+    if (held_.size() >= kHeldBytes) flush();
+  }
+
+ private:
+  static constexpr std::size_t kHeldBytes = 1 << 16;
+
+  void flush() {
+    err_.write(held_.data(), static_cast<std::streamsize>(held_.size()));
+    err_.flush();
+    held_.clear();
+  }
+
+  std::ostream& err_;
+  std::string held_;
+};
+
 // Reads every record: a refused one is reported on standard error with its reason, one equal to
 // a card on file before the import is skipped with a note, and every other goes into the new file
 // (an import) or is counted (a check) as it is read.
 ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, bool skipBad,
                            const std::string& name, CommandIo& io) {
   ImportCounts counts;
+  RecordNotes notes(io.err);
+  const std::string prefix = "telefiler: " + name + ": record ";
   std::size_t number = 0;
   for (ImportRecord record; reader.next(record);) {
     ++number;
@@ -66,12 +100,11 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
         record.reason.empty() ? cardFromValues(record.values) : CardOrReason{{}, record.reason};
     const std::int32_t onFile = made.reason.empty() && cards ? cards->cardOnFile(made.card) : 0;
     if (!made.reason.empty()) {
-      io.err << "telefiler: " << name << ": record " << number << " refused: " << made.reason << '\n';
+      notes.line({prefix, std::to_string(number), " refused: ", made.reason});
       ++counts.refused;
     } else if (onFile > 0) {
       // Said as a fact, true whether the import then goes on or is refused as a whole.
-      io.err << "telefiler: " << name << ": record " << number << " is already on file as card " << onFile
-             << '\n';
+      notes.line({prefix, std::to_string(number), " is already on file as card ", std::to_string(onFile)});
       ++counts.skipped;
     } else {
       if (!check && (skipBad || counts.refused == 0)) cards->add(made.card);

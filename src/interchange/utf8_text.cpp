@@ -58,7 +58,13 @@ Charset charsetNamed(std::string_view name) {
 
 Cp437Text utf8ToCp437(std::string_view utf8) {
   Cp437Text result;
+  result.text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // A run of printable ASCII is the same bytes in the code page.
+    const std::size_t start = i;
+    while (i < utf8.size() && utf8[i] >= 0x20 && utf8[i] <= 0x7E) ++i;
+    result.text.append(utf8, start, i - start);
+    if (i == utf8.size()) break;
     const auto c = nextCodePoint(utf8, i);
     if (!c) return {{}, "is not UTF-8 text"};
     if (isControl(*c)) return {{}, "holds the control character " + codePointName(*c)};

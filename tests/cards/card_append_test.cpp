@@ -97,6 +97,41 @@ TEST_F(CardAppendTest, VisitsTheCardsOnFileInOrder) {
   EXPECT_EQ(seen, cards);
 }
 
+// Whatever order the cards are asked for in (the file's own, as an export comes back, or any
+// other), each is found as the first card on file equal to it in every field but its number, and
+// a card that differs anywhere is not on file.
+TEST_F(CardAppendTest, FindsEachCardOnFileInAnyOrder) {
+  constexpr int kCards = 300;  // several blocks of the cards a match is confirmed against
+  std::vector<CardRecord> cards;
+  for (int i = 1; i <= kCards; ++i)
+    cards.push_back(TypedCard(i, {{Field::company, "C" + std::to_string(i % 250)}}));
+  WriteCards(tfc1(), cards);
+  std::vector<int> inOrder(kCards);
+  for (int i = 0; i < kCards; ++i) inOrder[i] = i + 1;
+  std::vector<int> reversed(inOrder.rbegin(), inOrder.rend());
+  std::vector<int> strided;
+  for (int i = 0; i < kCards; ++i) strided.push_back(i * 97 % kCards + 1);
+  std::vector<int> repeated;  // each card twice, then one from 150 cards before it
+  for (int i = 1; i <= kCards; ++i) repeated.insert(repeated.end(), {i, i, i > 150 ? i - 150 : i});
+  const struct Case {
+    const char* what;
+    const std::vector<int>& order;
+  } cases[] = {{"in order", inOrder}, {"reversed", reversed}, {"strided", strided}, {"repeated", repeated}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<CardAppend> file = CardAppend::openForCheck(dir.path());
+    file->readCardsOnFile();
+    for (const int number : c.order) {
+      CardRecord asked = cards[static_cast<std::size_t>(number - 1)];
+      asked.sequence = 0;
+      // Cards 251 to 300 are cards 1 to 50 again: the first of the two is the one found.
+      ASSERT_EQ(file->cardOnFile(asked), number > 250 ? number - 250 : number) << number;
+      asked.text[kTextSize - 1] = 'x';
+      ASSERT_EQ(file->cardOnFile(asked), 0) << number;
+    }
+  }
+}
+
 // A disk that fills part-way through the new cards: the file is cut back and the short tail the
 // first new card covered is written back, so tfc1 holds exactly its old bytes.
 TEST_F(CardAppendTest, AFullDiskPutsTheFileBackAsItWas) {
