@@ -147,9 +147,13 @@ bool Installed(const char* program) {
   return Sh("/", std::string("command -v ") + program + " >/dev/null").status == 0;
 }
 
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
 void WriteCardFile(const std::filesystem::path& directory, const std::string& bytes) {
-  std::ofstream file(directory / "tfc1", std::ios::binary | std::ios::trunc);
-  file << bytes;
+  WriteText(directory / "tfc1", bytes);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -41,6 +41,9 @@ Shell Sh(const std::filesystem::path& directory, const std::string& command);
 // Whether a program is on the PATH.
 bool Installed(const char* program);
 
+// Writes a file of the given bytes, replacing what it held.
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
 // Writes a tfc1 of the given bytes into `directory`.
 void WriteCardFile(const std::filesystem::path& directory, const std::string& bytes);
 

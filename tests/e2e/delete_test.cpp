@@ -1,15 +1,23 @@
 // Deleting on a real terminal: two cards of one letter deleted in one pass, the file compacted and
-// renumbered after each, byte for byte, with no temporary file left behind.
+// renumbered after each, byte for byte, with no temporary file left behind; a deletion killed at
+// any moment leaves the cards as they were or as they are after it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
+#include "e2e/command_run.h"
 #include "e2e/menu_screen.h"
 #include "e2e/pty_session.h"
 
 namespace tf::e2e {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kDeletePrompt = "Delete This Record Y/N : N";
 
@@ -67,6 +75,82 @@ TEST(DeleteOnTerminal, TwoMatchingCardsDeletedLeaveTheOthersRenumbered) {
   EXPECT_EQ(after.size(), 3 * kRecordSize);
   EXPECT_EQ(after, EncodeCardFile({apple, cedar, delta}));
   EXPECT_FALSE(std::filesystem::exists(session.directory() / "dtmpfile"));
+}
+
+// From the menu to the question about the one card whose company starts with Z.
+void askToDeleteZulu(PtySession& session) {
+  ASSERT_FALSE(WaitForMainMenu(session).empty()) << session.screenDump();
+  session.send("d\r");
+  ASSERT_TRUE(session.waitForText(24, 8, "Enter First Letter Of Company : ")) << session.screenDump();
+  session.send("z\r");
+  ASSERT_TRUE(waitForDeletePrompt(session, "Zulu")) << session.screenDump();
+}
+
+// SIGKILL at moments spread from the key that confirms the deletion to past the end of its
+// compaction: tfc1 is always every card as before or every card but the first, renumbered (never
+// a card numbered 0, never a torn file), and the next start of the screen, or the next import,
+// removes a dtmpfile the kill left.
+TEST(DeleteOnTerminal, AKillAtAnyMomentLeavesTheCardsBeforeOrAfter) {
+  std::vector<CardFields> cards{{.company = "Zulu", .notes = "the one deleted"}};
+  for (int i = 2; i <= 50000; ++i) cards.push_back({.company = "Card " + std::to_string(i), .notes = "kept"});
+  const std::string before = EncodeCardFile(cards);
+  cards.erase(cards.begin());
+  const std::string after = EncodeCardFile(cards);
+  TempDir directory;
+  WriteText(directory.path() / "none.csv", "Company\r\n");
+  const fs::path dtmpfile = directory.path() / "dtmpfile";
+
+  // One deletion run to its end: how long the compaction takes here.
+  WriteCardFile(directory.path(), before);
+  std::chrono::steady_clock::duration whole{};
+  {
+    PtySession session({.directory = directory.path()});
+    askToDeleteZulu(session);
+    const auto start = std::chrono::steady_clock::now();
+    session.send("y\r");
+    ASSERT_TRUE(session.waitForText(24, 1, "Press Any Key To Continue")) << session.screenDump();
+    whole = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(session.readCardFile(), after);
+  }
+
+  std::random_device seed;
+  const unsigned seedValue = seed();
+  SCOPED_TRACE("seed " + std::to_string(seedValue));
+  std::mt19937 random(seedValue);
+  constexpr int kRuns = 16;
+  int killedInside = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    WriteCardFile(directory.path(), before);
+    {
+      PtySession session({.directory = directory.path()});
+      askToDeleteZulu(session);
+      // One moment in each of kRuns even slots of 1.3 times the compaction's time.
+      const double slot = (run + std::uniform_real_distribution<double>(0, 1)(random)) / kRuns;
+      session.send("y\r");
+      std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole * 1.3 * slot));
+      ::kill(session.pid(), SIGKILL);
+      EXPECT_EQ(session.waitForExit(), 128 + SIGKILL);
+    }
+    const std::string left = ReadFile(directory.path() / "tfc1");
+    EXPECT_TRUE(left == before || left == after) << "tfc1 holds " << left.size() << " bytes";
+    if (fs::exists(dtmpfile)) ++killedInside;
+    if (run % 2 == 0) {
+      PtySession next({.directory = directory.path()});
+      ASSERT_FALSE(WaitForMainMenu(next).empty()) << next.screenDump();
+      EXPECT_FALSE(fs::exists(dtmpfile));
+      next.send("\x1b");
+      EXPECT_EQ(next.waitForExit(), 0);
+    } else {
+      const PlainRun next = RunCommand(directory.path(), {"import", "none.csv"});
+      EXPECT_EQ(next.exitStatus, 0) << next.err;
+      EXPECT_FALSE(fs::exists(dtmpfile));
+    }
+    EXPECT_EQ(ReadFile(directory.path() / "tfc1"), left);
+  }
+  // Some kills fell inside the compaction, while its new file was being written.
+  EXPECT_GT(killedInside, 0);
+  RecordProperty("killed inside the compaction", killedInside);
 }
 
 }  // namespace

@@ -30,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-}
-
 // The folder's vCards by name.
 std::map<std::string, std::string> VcardsIn(const fs::path& folder) {
   std::map<std::string, std::string> files;
