@@ -98,10 +98,11 @@ bool formatNamed(const std::string& name, Format& format) {
 }
 
 // Every card in card order, as the format writes it, converted from the records a block at a time
-// into one buffer that is given to `put` a chunk at a time.
+// into one buffer that is given to `put` whenever it holds a chunk, so it stays the same size.
 void writeCards(CardReader& reader, Format format, bool bom,
                 const std::function<void(std::string_view)>& put) {
   TextBuffer buffer;
+  buffer.room(kWriteChunk + kWriteChunk / 16);  // a chunk and the card that fills it: never grown
   if (bom) buffer.append("\xEF\xBB\xBF");
   if (format == Format::csv) buffer.append(csvHeaderLine());
   VcardWriter vcard(format == Format::vcard3 ? VcardVersion::v3 : VcardVersion::v4);
@@ -113,10 +114,10 @@ void writeCards(CardReader& reader, Format format, bool bom,
       } else {
         vcard.write(buffer, record);
       }
-    }
-    if (buffer.size() >= kWriteChunk) {
-      put(buffer.text());
-      buffer.clear();
+      if (buffer.size() >= kWriteChunk) {
+        put(buffer.text());
+        buffer.clear();
+      }
     }
   }
   if (buffer.size() > 0) put(buffer.text());
