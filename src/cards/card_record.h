@@ -94,6 +94,12 @@ struct CardRecord {
   bool operator==(const CardRecord&) const = default;
 };
 
+// The stored text of one field of a record as the file holds it (its 294 bytes), at its full width.
+inline std::string_view recordField(const std::uint8_t* record, Field which) {
+  const FieldLayout& layout = layoutOf(which);
+  return {reinterpret_cast<const char*>(record) + layout.offset, layout.width};
+}
+
 // The blank card: sequence 0, every field "_" across its width.
 CardRecord blankCard();
 

@@ -15,6 +15,7 @@
 #include "commands/card_output.h"
 #include "interchange/card_csv.h"
 #include "interchange/card_vcard.h"
+#include "text/text_buffer.h"
 
 namespace tf {
 
@@ -22,7 +23,8 @@ namespace {
 
 enum class Format { csv, vcard4, vcard3 };
 
-constexpr std::size_t kWriteChunk = 1 << 16;
+// The export is converted into one buffer and written out whenever it holds this much.
+constexpr std::size_t kWriteChunk = 1 << 20;
 
 // The text of an export, a chunk at a time, into its output file. A regular file (or a new name)
 // is replaced whole, so a failed export leaves the old file as it was; a FIFO or a device is
@@ -36,33 +38,25 @@ class OutputFile {
     path_ = replacement_ ? replacement_->temporary() : path;
   }
 
+  // Writes a chunk of the text after the last.
   void put(std::string_view text) {
-    buffer_ += text;
-    if (buffer_.size() >= kWriteChunk) flush();
+    const Descriptor& fd = replacement_ ? replacement_->file() : device_;
+    const Transfer put = replacement_ ? writeAt(fd.calls(), fd.get(), text.data(), text.size(), written_)
+                                      : writeOn(fd.calls(), fd.get(), text.data(), text.size());
+    if (put.error != 0) throwFileError(put.error, path_, "writing");
+    written_ += static_cast<off_t>(put.bytes);
   }
 
-  // Writes out what is left; a replacement is made durable and put in place.
+  // A replacement made durable and put in place.
   void commit() {
-    flush();
     if (replacement_) replacement_->commit();
   }
 
  private:
-  void flush() {
-    const Descriptor& fd = replacement_ ? replacement_->file() : device_;
-    const Transfer put = replacement_
-                             ? writeAt(fd.calls(), fd.get(), buffer_.data(), buffer_.size(), written_)
-                             : writeOn(fd.calls(), fd.get(), buffer_.data(), buffer_.size());
-    if (put.error != 0) throwFileError(put.error, path_, "writing");
-    written_ += static_cast<off_t>(put.bytes);
-    buffer_.clear();
-  }
-
   Descriptor device_;
   std::optional<FileReplacement> replacement_;
   std::filesystem::path path_;  // the file written, for its errors
   off_t written_ = 0;           // the bytes the new file holds
-  std::string buffer_;
 };
 
 // The output name opened for writing in place when it names a FIFO or a device: nothing when it
@@ -103,19 +97,30 @@ bool formatNamed(const std::string& name, Format& format) {
   return true;
 }
 
-// Every card in card order, as the format writes it, given piece by piece to `put`.
+// Every card in card order, as the format writes it, converted from the records a block at a time
+// into one buffer that is given to `put` whenever it holds a chunk, so it stays the same size.
 void writeCards(CardReader& reader, Format format, bool bom,
                 const std::function<void(std::string_view)>& put) {
-  if (bom) put("\xEF\xBB\xBF");
-  if (format == Format::csv) put(csvHeaderLine());
-  CardRecord card;
-  while (reader.next(card)) {
-    if (format == Format::csv) {
-      put(csvCardLine(card, reader.cardNumber()));
-    } else {
-      put(vcardOf(card, format == Format::vcard4 ? VcardVersion::v4 : VcardVersion::v3));
+  TextBuffer buffer;
+  buffer.room(kWriteChunk + kWriteChunk / 16);  // a chunk and the card that fills it: never grown
+  if (bom) buffer.append("\xEF\xBB\xBF");
+  if (format == Format::csv) buffer.append(csvHeaderLine());
+  VcardWriter vcard(format == Format::vcard3 ? VcardVersion::v3 : VcardVersion::v4);
+  for (CardReader::Records block = reader.nextRecords(); !block.bytes.empty(); block = reader.nextRecords()) {
+    for (std::size_t at = 0; at < block.bytes.size(); at += kRecordSize) {
+      const std::uint8_t* record = block.bytes.data() + at;
+      if (format == Format::csv) {
+        appendCsvCardLine(buffer, record, block.first + static_cast<std::int32_t>(at / kRecordSize));
+      } else {
+        vcard.write(buffer, record);
+      }
+      if (buffer.size() >= kWriteChunk) {
+        put(buffer.text());
+        buffer.clear();
+      }
     }
   }
+  if (buffer.size() > 0) put(buffer.text());
 }
 
 }  // namespace
@@ -129,7 +134,9 @@ int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
   std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   if (!options.output) {
-    writeCards(*reader, format, options.bom, [&io](std::string_view text) { io.out << text; });
+    writeCards(*reader, format, options.bom, [&io](std::string_view text) {
+      io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    });
     return kExitDone;
   }
   // A file size limit then fails the write, and the temporary file is removed, instead of the

@@ -1,8 +1,12 @@
 #include "interchange/card_csv.h"
 
+#include <array>
+#include <charconv>
+
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
 #include "interchange/csv.h"
+#include "interchange/glyph_escapes.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -49,6 +53,24 @@ bool isCardColumn(std::string_view upperName) {
   return named(kFirstGooglePhone);
 }
 
+// The most a card's line can take: the number, every stored byte and the two slashes of each
+// date at their most, a comma and two quotes a field, the line end.
+constexpr std::size_t kNumberDigits = 11;
+constexpr std::size_t kMostCsvLine =
+    kNumberDigits + mostGlyphBytes(kTextSize + 4) + std::size(kCardFields) * 3 + 2;
+
+// A column of a card's line: the field, and whether it is a date, told once from the table.
+struct CsvColumn {
+  Field field;
+  bool date;
+};
+const std::array<CsvColumn, std::size(kCardFields)> kCsvColumns = [] {
+  std::array<CsvColumn, std::size(kCardFields)> columns{};
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    columns[k] = {kCardFields[k].field, isDate(kCardFields[k])};
+  return columns;
+}();
+
 // Google joins several values of one kind with " ::: "; a card takes the first.
 std::string firstValue(const std::string& value) { return value.substr(0, value.find(" ::: ")); }
 
@@ -61,10 +83,24 @@ std::string csvHeaderLine() {
 }
 
 std::string csvCardLine(const CardRecord& card, std::int32_t number) {
-  std::vector<std::string> fields{std::to_string(number)};
-  for (const CardField& field : kCardFields)
-    fields.push_back(isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
-  return csvLine(fields);
+  TextBuffer out;
+  appendCsvCardLine(out, encodeCard(card).data(), number);
+  return out.str();
+}
+
+void appendCsvCardLine(TextBuffer& out, const std::uint8_t* record, std::int32_t number) {
+  const PaddedRecord padded(record);
+  char* at = out.room(kMostCsvLine);
+  at = std::to_chars(at, at + kNumberDigits, number).ptr;
+  for (const CsvColumn& column : kCsvColumns) {
+    *at++ = ',';
+    DateBytes date{};
+    at = putCsvGlyphs(at, column.date ? exportedDateBytes(padded.data(), column.field, date.data())
+                                      : exportedBytes(recordField(padded.data(), column.field)));
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  out.setEnd(at);
 }
 
 std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>& header) {

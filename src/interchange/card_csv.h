@@ -11,6 +11,7 @@
 #include "cards/card_record.h"
 #include "interchange/card_fields.h"
 #include "interchange/card_values.h"
+#include "text/text_buffer.h"
 
 namespace tf {
 
@@ -19,6 +20,9 @@ std::string csvHeaderLine();
 
 // One card's line: its number, then its texts without fill and its dates as the card shows them.
 std::string csvCardLine(const CardRecord& card, std::int32_t number);
+
+// The same line appended to `out`, from the card's record as the file stores it (294 bytes).
+void appendCsvCardLine(TextBuffer& out, const std::uint8_t* record, std::int32_t number);
 
 // The columns of a CSV file's header that say where each of a card's texts is.
 class CsvColumns {

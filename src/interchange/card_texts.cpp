@@ -27,13 +27,36 @@ std::string dateText(const CardRecord& card, Field dayField) {
   return part(0) + "/" + part(1) + "/" + part(2);
 }
 
+std::string_view exportedDateBytes(const std::array<std::string_view, 3>& parts, char* text) {
+  std::size_t size = 0;
+  bool filled = false;
+  for (const std::string_view part : parts) {
+    if (size > 0) text[size++] = '/';
+    for (const char c : part.substr(0, 2)) {
+      text[size++] = c;
+      filled = filled || c != '_';
+    }
+  }
+  return filled ? std::string_view(text, size) : std::string_view();
+}
+
+std::string_view exportedDateBytes(const std::uint8_t* record, Field dayField, char* text) {
+  const auto part = [&](int k) {
+    return recordField(record, static_cast<Field>(static_cast<int>(dayField) + k));
+  };
+  return exportedDateBytes({part(0), part(1), part(2)}, text);
+}
+
 std::string exportedText(const CardRecord& card, Field field) {
-  return cp437ToUtf8(withoutFill(card.field(field), "_"));
+  return cp437ToUtf8(exportedBytes(card.field(field)));
 }
 
 std::string exportedDate(const CardRecord& card, Field dayField) {
-  const std::string shown = dateText(card, dayField);
-  return shown == "__/__/__" ? std::string() : shown;
+  const auto part = [&](int offset) {
+    return card.field(static_cast<Field>(static_cast<int>(dayField) + offset));
+  };
+  char text[8];
+  return cp437ToUtf8(exportedDateBytes({part(0), part(1), part(2)}, text));
 }
 
 }  // namespace tf

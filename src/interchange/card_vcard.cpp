@@ -1,10 +1,13 @@
 #include "interchange/card_vcard.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
+#include "interchange/glyph_escapes.h"
 #include "interchange/utf8_text.h"
 #include "text/text_ops.h"
 
@@ -12,41 +15,8 @@ namespace tf {
 
 namespace {
 
-// The address lines joined by line breaks, less the empty lines at the end; an empty line inside
-// keeps its place, so the lines come back where they were.
-std::string streetOf(const CardRecord& card) {
-  std::vector<std::string> lines;
-  for (Field line : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
-    lines.push_back(exportedText(card, line));
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string street;
-  for (std::size_t k = 0; k < lines.size(); ++k) street += (k > 0 ? "\n" : "") + lines[k];
-  return street;
-}
-
-// A property whose value is a text, written only when the text is not empty.
-void addText(std::string& out, const char* name, const std::string& text) {
-  if (!text.empty()) out += vcardLine(std::string(name) + ":" + vcardEscape(text));
-}
-
-// The names and kind: FN from the contact, or the company when there is no contact.
-void addNames(std::string& out, const CardRecord& card, VcardVersion version) {
-  const std::string contact = exportedText(card, Field::contact);
-  const std::string company = exportedText(card, Field::company);
-  if (version == VcardVersion::v4 && contact.empty()) out += vcardLine("KIND:org");
-  out += vcardLine("FN:" + vcardEscape(contact.empty() ? company : contact));
-  // 3.0 requires N, and programs that edit 4.0 cards want one; the contact goes in whole as the
-  // family name, as we cannot tell its parts.
-  out += vcardLine("N:" + vcardEscape(contact) + ";;;;");
-  addText(out, "ORG", company);
-}
-
-void addAddress(std::string& out, const CardRecord& card) {
-  const std::string street = streetOf(card);
-  const std::string postCode = exportedText(card, Field::postCode);
-  if (street.empty() && postCode.empty()) return;
-  out += vcardLine("ADR;TYPE=work:;;" + vcardEscape(street) + ";;;" + vcardEscape(postCode) + ";");
-}
+constexpr Field kAddressLines[] = {Field::address1, Field::address2, Field::address3, Field::address4,
+                                   Field::address5};
 
 // The parameters of a telephone: text as typed, which in 4.0 must be said, as its default is a URI;
 // its TYPE; the preferred number marked as each version marks it.
@@ -55,27 +25,6 @@ std::string phoneParameters(const VcardPlace& place, VcardVersion version) {
   std::string parameters = std::string(v4 ? ";VALUE=text" : "") + ";TYPE=" + place.type;
   if (place.preferred) parameters += v4 ? ";PREF=1" : ",pref";
   return parameters;
-}
-
-void addPhones(std::string& out, const CardRecord& card, VcardVersion version) {
-  for (const CardField& field : kCardFields) {
-    if (field.vcard.kind != VcardKind::telephone) continue;
-    addText(out, (field.vcard.property + phoneParameters(field.vcard, version)).c_str(),
-            exportedText(card, field.field));
-  }
-}
-
-// The fields that are text properties of their own: the standard ones, then our own X- ones.
-void addTextProperties(std::string& out, const CardRecord& card) {
-  for (const bool own : {false, true}) {
-    for (const CardField& field : kCardFields) {
-      if (field.vcard.kind != VcardKind::text ||
-          std::string_view(field.vcard.property).starts_with("X-") != own)
-        continue;
-      addText(out, field.vcard.property,
-              isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
-    }
-  }
 }
 
 std::string textOf(const Vcard& vcard, const char* name) {
@@ -150,14 +99,91 @@ bool isVoice(const VcardProperty& p) {
 }  // namespace
 
 std::string vcardOf(const CardRecord& card, VcardVersion version) {
-  std::string out = vcardLine("BEGIN:VCARD");
-  out += vcardLine(version == VcardVersion::v4 ? "VERSION:4.0" : "VERSION:3.0");
-  addNames(out, card, version);
-  addAddress(out, card);
-  addPhones(out, card, version);
-  addTextProperties(out, card);
-  out += vcardLine("END:VCARD");
-  return out;
+  TextBuffer out;
+  VcardWriter(version).write(out, encodeCard(card).data());
+  return out.str();
+}
+
+// The lines of the fields after the names and the address: the telephones, then the fields that
+// are text properties of their own, the standard ones first and then our own X- ones.
+VcardWriter::VcardWriter(VcardVersion version) : version_(version) {
+  for (const CardField& field : kCardFields) {
+    if (field.vcard.kind == VcardKind::telephone)
+      lines_.push_back(
+          {field.vcard.property + phoneParameters(field.vcard, version) + ":", field.field, false});
+  }
+  for (const bool own : {false, true}) {
+    for (const CardField& field : kCardFields) {
+      if (field.vcard.kind == VcardKind::text &&
+          std::string_view(field.vcard.property).starts_with("X-") == own)
+        lines_.push_back({field.vcard.property + std::string(":"), field.field, isDate(field)});
+    }
+  }
+}
+
+// FN from the contact, or the company when there is no contact (then KIND:org in 4.0); N, which
+// 3.0 requires and programs that edit 4.0 cards want, with the contact whole as the family name,
+// as we cannot tell its parts; the address; a property for each other field that holds anything.
+void VcardWriter::write(TextBuffer& out, const std::uint8_t* stored) {
+  const PaddedRecord padded(stored);
+  const std::uint8_t* record = padded.data();
+  const bool v4 = version_ == VcardVersion::v4;
+  out.append(v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n");
+  const std::string_view contact = exportedBytes(recordField(record, Field::contact));
+  const std::string_view company = exportedBytes(recordField(record, Field::company));
+  if (v4 && contact.empty()) out.append("KIND:org\r\n");
+  textLine(out, "FN:", contact.empty() ? company : contact);
+  textLine(out, "N:", contact, ";;;;");
+  if (!company.empty()) textLine(out, "ORG:", company);
+  address(out, record);
+  for (const FieldLine& line : lines_) {
+    DateBytes date{};
+    const std::string_view text = line.date ? exportedDateBytes(record, line.field, date.data())
+                                            : exportedBytes(recordField(record, line.field));
+    if (!text.empty()) textLine(out, line.head, text);
+  }
+  out.append("END:VCARD\r\n");
+}
+
+// One content line: its head, the stored text with its escapes, its tail; folded.
+void VcardWriter::textLine(TextBuffer& out, std::string_view head, std::string_view stored,
+                           std::string_view tail) {
+  const std::size_t start = out.size();
+  char* at = out.room(head.size() + mostGlyphBytes(stored.size()) + tail.size());
+  at = std::copy(head.begin(), head.end(), at);
+  at = putVcardGlyphs(at, stored);
+  at = std::copy(tail.begin(), tail.end(), at);
+  out.setEnd(at);
+  endVcardLine(out, start, fold_);
+}
+
+// The work address: the street, its lines joined by line breaks less the empty lines at the end
+// (an empty line inside keeps its place, so the lines come back where they were), and the post
+// code; no ADR when both are empty.
+void VcardWriter::address(TextBuffer& out, const std::uint8_t* record) {
+  std::array<std::string_view, std::size(kAddressLines)> lines;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k] = exportedBytes(recordField(record, kAddressLines[k]));
+    if (!lines[k].empty()) count = k + 1;
+  }
+  const std::string_view postCode = exportedBytes(recordField(record, Field::postCode));
+  if (count == 0 && postCode.empty()) return;
+  constexpr std::string_view head = "ADR;TYPE=work:;;";
+  const std::size_t start = out.size();
+  char* at =
+      out.room(head.size() + std::size(kAddressLines) * mostGlyphBytes(layoutOf(Field::address1).width) +
+               mostGlyphBytes(postCode.size()) + 16);
+  at = std::copy(head.begin(), head.end(), at);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0) at = std::copy_n(vcardEscapeOf('\n').data(), 2, at);
+    at = putVcardGlyphs(at, lines[k]);
+  }
+  at = std::copy_n(";;;", 3, at);
+  at = putVcardGlyphs(at, postCode);
+  *at++ = ';';
+  out.setEnd(at);
+  endVcardLine(out, start, fold_);
 }
 
 CardValues valuesFromVcard(const Vcard& vcard) {
@@ -175,7 +201,18 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   return values;
 }
 
-std::string vcardStreet(const CardRecord& card) { return streetOf(card); }
+// An empty line inside keeps its place, so the lines come back where they were.
+std::string vcardStreet(const CardRecord& card) {
+  std::array<std::string, std::size(kAddressLines)> lines;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k] = exportedText(card, kAddressLines[k]);
+    if (!lines[k].empty()) count = k + 1;
+  }
+  std::string street;
+  for (std::size_t k = 0; k < count; ++k) street += (k > 0 ? "\n" : "") + lines[k];
+  return street;
+}
 
 bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
 

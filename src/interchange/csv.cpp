@@ -1,5 +1,7 @@
 #include "interchange/csv.h"
 
+#include <algorithm>
+
 namespace tf {
 
 CsvStream::CsvStream(char separator) : separator_(separator) {}
@@ -85,7 +87,7 @@ void CsvStream::endRecord() {
 }
 
 std::string csvField(std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+  if (std::none_of(value.begin(), value.end(), csvQuoted)) return std::string(value);
   std::string out = "\"";
   for (const char c : value) {
     if (c == '"') out += '"';

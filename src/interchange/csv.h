@@ -9,7 +9,10 @@
 
 namespace tf {
 
-// One field, quoted when it holds a comma, a quote, CR or LF.
+// Whether a field that holds this character is written in quotes: a comma, a quote, CR or LF.
+constexpr bool csvQuoted(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
+// One field, quoted when it holds a character csvQuoted names, its quotes then doubled.
 std::string csvField(std::string_view value);
 
 // A whole line: the fields joined by commas, ended by CRLF.

@@ -202,33 +202,43 @@ std::string vcardEscape(std::string_view value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
+    const std::string_view escaped = vcardEscapeOf(c);
+    if (escaped.empty()) {
       out += c;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
-      out += "\\n";
     } else {
-      out += c;
+      out += escaped;
+      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
     }
   }
   return out;
 }
 
-std::string vcardLine(std::string_view content) {
-  std::string out;
+void appendVcardLine(TextBuffer& out, std::string_view content) {
   std::size_t limit = kLineOctets;  // the first line; later ones lose one octet to the blank
   while (content.size() > limit) {
     std::size_t cut = limit;
     while (cut > 0 && isContinuation(content[cut])) --cut;
-    out += content.substr(0, cut);
-    out += "\r\n ";
+    out.append(content.substr(0, cut));
+    out.append("\r\n ");
     content.remove_prefix(cut);
     limit = kLineOctets - 1;
   }
-  out += content;
-  out += "\r\n";
-  return out;
+  out.append(content);
+  out.append("\r\n");
+}
+
+void endVcardLine(TextBuffer& out, std::size_t start, TextBuffer& scratch) {
+  if (out.size() - start <= kLineOctets) return out.append("\r\n");
+  scratch.clear();
+  scratch.append(out.text().substr(start));
+  out.truncate(start);
+  appendVcardLine(out, scratch.text());
+}
+
+std::string vcardLine(std::string_view content) {
+  TextBuffer out;
+  appendVcardLine(out, content);
+  return out.str();
 }
 
 bool VcardProperty::hasType(std::string_view type) const {

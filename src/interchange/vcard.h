@@ -7,14 +7,39 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_buffer.h"
+
 namespace tf {
 
-// A text value with backslash, comma, semicolon and line breaks escaped.
+// The escape of one character of a text value: a backslash before a backslash, a comma or a
+// semicolon, and \n for a line break (CR or LF); empty for a character that stays as it is.
+constexpr std::string_view vcardEscapeOf(char c) {
+  switch (c) {
+    case '\\':
+      return "\\\\";
+    case ',':
+      return "\\,";
+    case ';':
+      return "\\;";
+    case '\r':
+    case '\n':
+      return "\\n";
+    default:
+      return {};
+  }
+}
+
+// A text value with backslash, comma, semicolon and line breaks escaped; CRLF is one line break.
 std::string vcardEscape(std::string_view value);
 
 // One content line ended by CRLF, folded so no line is longer than 75 octets; a fold never falls
 // inside a UTF-8 character.
 std::string vcardLine(std::string_view content);
+// The same line appended to a buffer.
+void appendVcardLine(TextBuffer& out, std::string_view content);
+// Ends the content line that a writer put into `out` from `start` on, as vcardLine would: folded
+// (through `scratch`, which it overwrites) and its CRLF.
+void endVcardLine(TextBuffer& out, std::size_t start, TextBuffer& scratch);
 
 struct VcardParameter {
   std::string name;   // upper case; a bare 2.1 type ("WORK") is named TYPE

@@ -16,6 +16,8 @@
 #include "cards/fake_system_calls.h"
 #include "commands/command_line.h"
 #include "commands/command_table.h"
+#include "interchange/card_csv.h"
+#include "interchange/card_vcard.h"
 #include "support/card_files.h"
 #include "support/temp_dir.h"
 
@@ -37,6 +39,15 @@ ExportRun ExportTo(const fs::path& folder, const SystemCalls& calls) {
   std::ostringstream out, err;
   CommandIo io{in, out, err, folder};
   io.systemCalls = &calls;
+  const int status = answerCommandLine(parseCommandLine(words, commandTable()), commandTable(), io);
+  return {status, out.str(), err.str()};
+}
+
+// `telefiler export` with these words in the folder, on the real system calls.
+ExportRun Export(const fs::path& folder, const std::vector<std::string_view>& words) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err, folder};
   const int status = answerCommandLine(parseCommandLine(words, commandTable()), commandTable(), io);
   return {status, out.str(), err.str()};
 }
@@ -102,6 +113,44 @@ TEST_F(ExportOutput, InterruptionsAndShortWritesGiveTheSameFile) {
   EXPECT_EQ(fs::status(dir / "out.vcf").permissions(), fs::perms(0640));
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
   EXPECT_GT(fake::interruptions, 5);
+}
+
+// Cards with every field filled, each different, enough that an export of them is written out in
+// several pieces.
+std::vector<CardRecord> FullCards(int count) {
+  std::vector<CardRecord> cards;
+  for (int n = 1; n <= count; ++n) {
+    CardRecord card = blankCard();
+    card.sequence = n;
+    for (const FieldLayout& layout : kFields) {
+      std::string text =
+          std::to_string(n * 31 + static_cast<int>(layout.offset)) + " Z\x81rich, \x82t\xE1 \"q\";";
+      text.resize(layout.width, '_');
+      card.setField(layout.field, text);
+    }
+    cards.push_back(card);
+  }
+  return cards;
+}
+
+TEST(ExportPieces, AnExportOfMoreThanOnePieceHoldsEveryCardInOrder) {
+  TempDir dir;
+  const std::vector<CardRecord> cards = FullCards(5000);
+  WriteCards(dir / "tfc1", cards);
+  std::string csv = "\xEF\xBB\xBF" + csvHeaderLine();
+  std::string v3;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    csv += csvCardLine(cards[k], static_cast<std::int32_t>(k + 1));
+    v3 += vcardOf(cards[k], VcardVersion::v3);
+  }
+  ASSERT_GT(csv.size(), 1u << 20);  // more than one piece of each is written
+  const ExportRun toStdout = Export(dir.path(), {"export", "--bom"});
+  EXPECT_EQ(toStdout.status, kExitDone) << toStdout.err;
+  EXPECT_TRUE(toStdout.out == csv) << "the CSV differs from its cards";
+  const ExportRun toFile = Export(dir.path(), {"export", "--format", "vcard3", "--output", "out.vcf"});
+  EXPECT_EQ(toFile.status, kExitDone) << toFile.err;
+  const std::vector<std::uint8_t> file = ReadBytes(dir / "out.vcf");
+  EXPECT_TRUE(std::string(file.begin(), file.end()) == v3) << "the vCards differ from their cards";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "interchange/card_texts.h"
 #include "interchange/card_values.h"
 #include "interchange/card_vcard.h"
+#include "interchange/csv.h"
+#include "interchange/vcard.h"
 
 namespace tf {
 namespace {
@@ -112,6 +114,75 @@ TEST(CardInterchange, ExportsTextsWithoutFillAndDatesAsShown) {
             "ADR;TYPE=work:;;\\n2nd line\\n\\n4th\\, with comma;;;LS1 1AA;\r\nEND:VCARD\r\n");
   EXPECT_EQ(vcardOf(HardCards()[8], VcardVersion::v3),
             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No company\r\nN:No company;;;;\r\nEND:VCARD\r\n");
+}
+
+// Cards whose fields hold every byte, 0 to 255, at every kind of place: each field a text of its
+// own length with the byte at a place of its own (first, inside, at the sixteenth and seventeenth
+// byte, last before the fill), then fields filled to their width, up to the record's end, with the
+// characters that grow most when escaped.
+std::vector<CardRecord> EveryByteCards() {
+  std::vector<CardRecord> cards;
+  for (int byte = 0; byte < 256; ++byte) {
+    CardRecord card = blankCard();
+    for (const FieldLayout& layout : kFields) {
+      const std::size_t length = 1 + (static_cast<std::size_t>(byte) * 7 + layout.offset) % layout.width;
+      std::string text(length, static_cast<char>('a' + layout.offset % 26));
+      text[(static_cast<std::size_t>(byte) + layout.offset) % length] = static_cast<char>(byte);
+      card.setField(layout.field, text + std::string(layout.width - length, '_'));
+    }
+    cards.push_back(card);
+  }
+  for (const char full : {'"', ',', ';', '\\', '\xDB', '\x00', '\x7F'}) {
+    CardRecord card = blankCard();
+    for (const FieldLayout& layout : kFields) card.setField(layout.field, std::string(layout.width, full));
+    cards.push_back(card);
+  }
+  return cards;
+}
+
+// A card's vCard as the string helpers write it: each text in UTF-8, escaped by vcardEscape, each
+// content line folded by vcardLine.
+std::string VcardOfStrings(const CardRecord& card, VcardVersion version) {
+  const bool v4 = version == VcardVersion::v4;
+  const auto text = [&](Field field) { return exportedText(card, field); };
+  const auto line = [&](const std::string& head, const std::string& value) {
+    return value.empty() ? std::string() : vcardLine(head + ":" + vcardEscape(value));
+  };
+  std::string out = vcardLine("BEGIN:VCARD") + vcardLine(v4 ? "VERSION:4.0" : "VERSION:3.0");
+  if (v4 && text(Field::contact).empty()) out += vcardLine("KIND:org");
+  out += vcardLine("FN:" +
+                   vcardEscape(text(Field::contact).empty() ? text(Field::company) : text(Field::contact)));
+  out += vcardLine("N:" + vcardEscape(text(Field::contact)) + ";;;;");
+  out += line("ORG", text(Field::company));
+  std::vector<std::string> street;
+  for (Field f : {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5})
+    street.push_back(text(f));
+  while (!street.empty() && street.back().empty()) street.pop_back();
+  std::string joined;
+  for (std::size_t k = 0; k < street.size(); ++k) joined += (k > 0 ? "\n" : "") + street[k];
+  if (!joined.empty() || !text(Field::postCode).empty())
+    out += vcardLine("ADR;TYPE=work:;;" + vcardEscape(joined) + ";;;" + vcardEscape(text(Field::postCode)) +
+                     ";");
+  out += line(v4 ? "TEL;VALUE=text;TYPE=work,voice;PREF=1" : "TEL;TYPE=work,voice,pref", text(Field::telNo));
+  out += line(v4 ? "TEL;VALUE=text;TYPE=work,fax" : "TEL;TYPE=work,fax", text(Field::faxNo));
+  out += line("NOTE", text(Field::notes));
+  out += line("X-TELEFILER-LAST-PHONED", exportedDate(card, Field::lastPhonedDay));
+  out += line("X-TELEFILER-PHONE-BACK", exportedDate(card, Field::phoneBackDay));
+  return out + vcardLine("END:VCARD");
+}
+
+TEST(CardInterchange, WritesEveryByteAsTheStringHelpersWriteItsGlyph) {
+  const std::vector<CardRecord> cards = EveryByteCards();
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    SCOPED_TRACE(k);
+    const CardRecord& card = cards[k];
+    std::vector<std::string> fields{std::to_string(k + 1)};
+    for (const CardField& field : kCardFields)
+      fields.push_back(isDate(field) ? exportedDate(card, field.field) : exportedText(card, field.field));
+    EXPECT_EQ(csvCardLine(card, static_cast<std::int32_t>(k + 1)), csvLine(fields));
+    for (const VcardVersion version : {VcardVersion::v4, VcardVersion::v3})
+      EXPECT_EQ(vcardOf(card, version), VcardOfStrings(card, version));
+  }
 }
 
 TEST(CardInterchange, RefusesWhatCardEntryWouldRefuse) {

@@ -38,6 +38,17 @@ TEST(FieldText, DropsOnlyTheFillAfterTheText) {
   }
 }
 
+TEST(ExportedText, DropsTheUnderscoreFillWhateverItsLength) {
+  // The fill is dropped eight bytes at a time and then byte by byte: fill of each length around a
+  // multiple of eight, after a text of typed underscores ended by a letter.
+  for (const std::size_t text : {0, 1, 7, 8, 9, 14, 15, 16, 21, 22, 23, 29, 30}) {
+    SCOPED_TRACE(text);
+    const std::string typed = text == 0 ? "" : std::string(text - 1, '_') + "a";
+    const CardRecord card = testing::TypedCard(1, {{Field::company, typed + std::string(30 - text, '_')}});
+    EXPECT_EQ(exportedText(card, Field::company), typed);
+  }
+}
+
 TEST(DateText, ShowsTheDateAsTheCardDoes) {
   const CardRecord card = testing::TypedCard(
       1, {{Field::phoneBackDay, "10"}, {Field::phoneBackMonth, "__"}, {Field::phoneBackYear, "5_"}});
