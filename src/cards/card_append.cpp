@@ -17,7 +17,6 @@ namespace tf {
 
 namespace {
 
-constexpr int kOpenAttempts = 100;
 // The cards on file are read, and the new ones written, this many bytes at a time.
 constexpr std::size_t kBlockRecords = 8 * RecordFile::kBlockRecords;
 constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
@@ -128,33 +127,33 @@ CardAppend CardAppend::open(const std::filesystem::path& directory, const System
   const std::filesystem::path path = directory / kCardFileName;
   struct stat status {};
   const bool created = retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+  CardAppend file = untilStillNamed([&]() -> std::optional<CardAppend> {
     // Without waiting: a FIFO in the card file's place is refused, never waited on.
     Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasureMade(fd, path, created);
-    if (length < 0) continue;
-    CardAppend file(std::move(fd), directory, length, created);
-    removeStaleNewFile(calls, path);
-    file.replacement_.emplace(FileReplacement::begin(calls, path, kTemporaryFileName));
-    // A card file just created is only safe once its directory entry is on disk.
-    if (created) syncDirectory(calls, directory, path);
-    return file;
-  }
-  throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
+    if (length < 0) return std::nullopt;
+    return CardAppend(std::move(fd), directory, length, created);
+  });
+  removeStaleNewFile(calls, path);
+  file.replacement_.emplace(FileReplacement::begin(calls, path, kTemporaryFileName));
+  // A card file just created is only safe once its directory entry is on disk.
+  if (created) syncDirectory(calls, directory, path);
+  return file;
 }
 
 std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& directory,
                                                    const SystemCalls& calls) {
   const std::filesystem::path path = directory / kCardFileName;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+  // A missing tfc1 is nothing to check against: the inner nothing.
+  return untilStillNamed([&]() -> std::optional<std::optional<CardAppend>> {
     Descriptor fd = openRetrying(calls, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+    if (!fd.isOpen() && errno == ENOENT) return std::optional<CardAppend>();
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
     const off_t length = lockAndMeasure(fd, path);
-    if (length >= 0) return CardAppend(std::move(fd), directory, length, false);
-  }
-  throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
+    if (length < 0) return std::nullopt;
+    return std::optional<CardAppend>(CardAppend(std::move(fd), directory, length, false));
+  });
 }
 
 void CardAppend::readCardsOnFile() {

@@ -20,9 +20,6 @@ namespace tf {
 
 namespace {
 
-// OpenCardFile gives up when "tfc1" is replaced under it this many times in a row.
-constexpr int kLockAttempts = 100;
-
 constexpr const char* kReplacedDetail = "tfc1: replaced or removed while in use";
 
 std::filesystem::path cardFilePath(const CardStore& store) { return store.directory / kCardFileName; }
@@ -36,14 +33,15 @@ void step(const CardStore& store, std::string_view name) {
 // long as this one runs.
 RecordFile lockedCardFile(const CardStore& store) {
   const std::filesystem::path path = cardFilePath(store);
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+  return untilStillNamed([&]() -> std::optional<RecordFile> {
     RecordFile file = RecordFile::open(path, *store.systemCalls);
     if (!file.tryLock()) throw FileError("Permission denied", "tfc1 is in use by another copy of Telefiler");
     // A compaction of another copy may have put a new file in its place between our open and our
     // lock.
-    if (stillNamed(*store.systemCalls, statusOf(file.fd(), path, "locking"), path, "locking")) return file;
-  }
-  throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
+    if (!stillNamed(*store.systemCalls, statusOf(file.fd(), path, "locking"), path, "locking"))
+      return std::nullopt;
+    return file;
+  });
 }
 
 // Stops before a write when the name tfc1 no longer leads to the open file, or leads to it with

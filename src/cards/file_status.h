@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "cards/file_error.h"
 #include "cards/system_calls.h"
 
 namespace tf {
@@ -25,6 +27,18 @@ void checkPlainFile(const struct stat& status, const std::filesystem::path& path
 // other failure to tell is the FileError of `doing` to it.
 bool stillNamed(const SystemCalls& calls, const struct stat& opened, const std::filesystem::path& path,
                 const std::string& doing);
+
+// Opens and locks the card file until the lock is on the file its name still leads to: `attempt`
+// opens it anew each time and gives nothing when another program's rename put a new file in its
+// place between the open and the lock. Given up, as a FileError, when that keeps happening.
+template <class Attempt>
+auto untilStillNamed(Attempt attempt) -> typename decltype(attempt())::value_type {
+  constexpr int kAttempts = 100;
+  for (int k = 0; k < kAttempts; ++k) {
+    if (auto opened = attempt()) return std::move(*opened);
+  }
+  throw FileError("Permission denied", "tfc1 keeps being replaced by another program");
+}
 
 // The start-up count: a file of `length` bytes holds its length divided by 294, rounded to the
 // nearest whole number, a half to even.
