@@ -14,7 +14,8 @@ namespace {
 
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
 bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
-  const Cp437Text text = utf8ToCp437(oneLine(utf8));
+  const bool single = firstLine(utf8).end.empty();
+  const Cp437Text text = single ? utf8ToCp437(utf8) : utf8ToCp437(oneLine(utf8));
   const std::size_t width = layoutOf(field.field).width;
   if (!text.error.empty()) {
     reason = std::string(field.refusalName) + " " + text.error;
