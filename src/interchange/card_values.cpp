@@ -15,7 +15,7 @@ namespace {
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
 bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
   const bool single = firstLine(utf8).end.empty();
-  const Cp437Text text = single ? utf8ToCp437(utf8) : utf8ToCp437(oneLine(utf8));
+  Cp437Text text = single ? utf8ToCp437(utf8) : utf8ToCp437(oneLine(utf8));
   const std::size_t width = layoutOf(field.field).width;
   if (!text.error.empty()) {
     reason = std::string(field.refusalName) + " " + text.error;
@@ -23,7 +23,8 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
     reason = std::string(field.refusalName) + " is " + std::to_string(text.text.size()) +
              " characters long; the field holds " + std::to_string(width);
   } else {
-    card.setField(field.field, text.text + repeated('_', width - text.text.size()));
+    text.text.resize(width, '_');
+    card.setField(field.field, text.text);
     return true;
   }
   return false;
