@@ -14,8 +14,10 @@ namespace {
 
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
 bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
-  const bool single = firstLine(utf8).end.empty();
-  Cp437Text text = single ? utf8ToCp437(utf8) : utf8ToCp437(oneLine(utf8));
+  // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
+  // a text it refuses needs looking at for them.
+  Cp437Text text = utf8ToCp437(utf8);
+  if (!text.error.empty() && !firstLine(utf8).end.empty()) text = utf8ToCp437(oneLine(utf8));
   const std::size_t width = layoutOf(field.field).width;
   if (!text.error.empty()) {
     reason = std::string(field.refusalName) + " " + text.error;
