@@ -5,7 +5,9 @@
 
 namespace tf {
 
-CsvStream::CsvStream(char separator) : separator_(separator) {}
+CsvStream::CsvStream(char separator) : separator_(separator) {
+  for (const char c : {'"', separator, '\r', '\n'}) stops_[static_cast<unsigned char>(c)] = true;
+}
 
 // A piece is taken a run at a time: the characters up to the next one that means something are
 // appended whole, and that one goes through take().
@@ -33,11 +35,7 @@ std::size_t CsvStream::plainRun(std::string_view text) const {
     const void* quote = std::memchr(text.data(), '"', text.size());
     return quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) : text.size();
   }
-  while (n < text.size()) {
-    const char c = text[n];
-    if (c == '"' || c == separator_ || c == '\r' || c == '\n') break;
-    ++n;
-  }
+  while (n < text.size() && !stops_[static_cast<unsigned char>(text[n])]) ++n;
   return n;
 }
 

@@ -2,6 +2,7 @@
 // they hold a comma, a quote or a line break, inner quotes doubled, CRLF at the end of each line.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ class CsvStream {
   void endRecord();
 
   char separator_;
+  std::array<bool, 256> stops_{};  // the characters outside quotes that end a run of plain text
   bool quoted_ = false;
   bool quoteSeen_ = false;  // a quote inside quotes, not yet told doubled or closing
   bool afterCarriageReturn_ = false;
