@@ -72,7 +72,14 @@ const std::array<CsvColumn, std::size(kCardFields)> kCsvColumns = [] {
 }();
 
 // Google joins several values of one kind with " ::: "; a card takes the first.
-std::string firstValue(const std::string& value) { return value.substr(0, value.find(" ::: ")); }
+std::string_view firstValue(std::string_view value) { return value.substr(0, value.find(" ::: ")); }
+
+constexpr std::size_t kNoColumn = std::string::npos;
+
+// The text in a record's column; empty for a column the header does not name or the record lacks.
+std::string_view textAt(const std::vector<std::string>& fields, std::size_t column) {
+  return column < fields.size() ? std::string_view(fields[column]) : std::string_view();
+}
 
 }  // namespace
 
@@ -112,6 +119,7 @@ std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>&
     columns.columns_.emplace(name, k);  // the first of a name wins
   }
   if (!known) return std::nullopt;
+  columns.placeColumns();
   return columns;
 }
 
@@ -122,59 +130,75 @@ std::size_t CsvColumns::knownColumns(const std::vector<std::string>& header) {
   return known;
 }
 
-bool CsvColumns::has(const char* name) const { return columns_.count(upperCase(name)) > 0; }
-
-std::string CsvColumns::get(const std::vector<std::string>& fields, const char* name) const {
+// The place of a column the header names; kNoColumn when it names none of that name.
+std::size_t CsvColumns::place(const char* name) const {
   const auto column = columns_.find(upperCase(name));
-  if (column == columns_.end() || column->second >= fields.size()) return {};
-  return fields[column->second];
+  return column == columns_.end() ? kNoColumn : column->second;
 }
 
-std::string CsvColumns::firstOf(const std::vector<std::string>& fields, const CardField& field) const {
-  if (std::string value = get(fields, field.column); !value.empty()) return value;
-  for (const char* alias : field.aliases)
-    if (std::string value = get(fields, alias); !value.empty()) return value;
+// Finds, once, the place of every column a record's texts are read from.
+void CsvColumns::placeColumns() {
+  for (const CardField& field : kCardFields) {
+    std::vector<std::size_t>& places = fieldColumns_.emplace_back();
+    if (const std::size_t own = place(field.column); own != kNoColumn) places.push_back(own);
+    for (const char* alias : field.aliases)
+      if (const std::size_t at = place(alias); at != kNoColumn) places.push_back(at);
+    if (field.text == nullptr) ownAddress_ = ownAddress_ || place(field.column) != kNoColumn;
+  }
+  ownContact_ = place(cardFieldOf(Field::contact)->column) != kNoColumn;
+  for (const auto& part : kNameParts) nameColumns_.push_back({place(part[0]), place(part[1])});
+  for (const AddressPart& part : kAddressParts) addressColumns_.push_back(place(part.column));
+  for (int n = 1;; ++n) {
+    const std::string prefix = "Phone " + std::to_string(n) + " - ";
+    const std::size_t value = place((prefix + "Value").c_str());
+    if (value == kNoColumn) break;
+    googlePhones_.push_back({value, place((prefix + "Label").c_str()), place((prefix + "Type").c_str())});
+  }
+}
+
+std::string_view CsvColumns::firstOf(const std::vector<std::string>& fields, std::size_t field) const {
+  for (const std::size_t column : fieldColumns_[field])
+    if (const std::string_view value = textAt(fields, column); !value.empty()) return value;
   return {};
 }
 
 // The contact from the parts of a name, each the first of its two columns that holds anything.
 std::string CsvColumns::contactFromParts(const std::vector<std::string>& fields) const {
   std::vector<std::string> names;
-  for (const auto& part : kNameParts) {
-    std::string name = get(fields, part[0]);
-    names.push_back(name.empty() ? get(fields, part[1]) : name);
+  for (const auto& part : nameColumns_) {
+    const std::string_view name = textAt(fields, part[0]);
+    names.emplace_back(name.empty() ? textAt(fields, part[1]) : name);
   }
   return joinNames(names);
 }
 
 // The address from other programs' parts: each street's lines, then the other parts, in order, an
 // empty one taking no line.
-std::vector<std::string> CsvColumns::addressFromParts(const std::vector<std::string>& fields) const {
-  std::vector<std::string> lines;
-  for (const AddressPart& part : kAddressParts) {
-    const std::string text = get(fields, part.column);
-    if (part.street) {
-      for (const std::string& line : streetLines(text)) lines.push_back(line);
+void CsvColumns::addressFromParts(const std::vector<std::string>& fields,
+                                  std::vector<std::string>& lines) const {
+  lines.clear();
+  for (std::size_t k = 0; k < addressColumns_.size(); ++k) {
+    const std::string_view text = textAt(fields, addressColumns_[k]);
+    if (kAddressParts[k].street) {
+      for (std::string& line : streetLines(text)) lines.push_back(std::move(line));
     } else if (!text.empty()) {
-      lines.push_back(text);
+      lines.emplace_back(text);
     }
   }
-  return lines;
 }
 
 // Google's numbered phones: a label holding "fax" is the fax; the telephone is the first whose label
-// holds "work", else the first other one.
+// holds "work", else the first other one. Only empty slots are filled.
 void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues& values) const {
   std::string other;
-  for (int n = 1;; ++n) {
-    const std::string prefix = "Phone " + std::to_string(n) + " - ";
-    if (!has((prefix + "Value").c_str())) break;
-    const std::string value = firstValue(get(fields, (prefix + "Value").c_str()));
+  for (const GooglePhone& phone : googlePhones_) {
+    const std::string_view value = firstValue(textAt(fields, phone.value));
     if (value.empty()) continue;
-    std::string label = get(fields, (prefix + "Label").c_str());
-    if (label.empty()) label = get(fields, (prefix + "Type").c_str());
-    const bool fax = upperCase(label).find("FAX") != std::string::npos;
-    const bool work = upperCase(label).find("WORK") != std::string::npos;
+    std::string_view label = textAt(fields, phone.label);
+    if (label.empty()) label = textAt(fields, phone.type);
+    const std::string upperLabel = upperCase(label);
+    const bool fax = upperLabel.find("FAX") != std::string::npos;
+    const bool work = upperLabel.find("WORK") != std::string::npos;
     std::string& slot = fax ? values.fax : work ? values.telephone : other;
     if (slot.empty()) slot = value;
   }
@@ -184,23 +208,13 @@ void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues
 // Each text from our own column or its aliases; then what other programs split or number: the
 // contact from the parts of a name when no whole name is given, the address from its parts (unless our own
 // address lines are there, which keep their places) and the phones Google numbers.
-CardValues CsvColumns::values(const std::vector<std::string>& fields) const {
-  CardValues values;
-  bool ownAddress = false;
-  for (const CardField& field : kCardFields) {
-    valueSlot(values, field) = firstOf(fields, field);
-    if (field.text == nullptr) ownAddress = ownAddress || has(field.column);
-  }
-  if (!has(cardFieldOf(Field::contact)->column) && values.contact.empty())
-    values.contact = contactFromParts(fields);
-  if (!ownAddress) values.addressLines = addressFromParts(fields);
-  if (values.telephone.empty() || values.fax.empty()) {
-    CardValues google;
-    googlePhones(fields, google);
-    if (values.telephone.empty()) values.telephone = google.telephone;
-    if (values.fax.empty()) values.fax = google.fax;
-  }
-  return values;
+void CsvColumns::values(const std::vector<std::string>& fields, CardValues& values) const {
+  values.addressLines.clear();
+  for (std::size_t k = 0; k < std::size(kCardFields); ++k)
+    valueSlot(values, kCardFields[k]) = firstOf(fields, k);
+  if (!ownContact_ && values.contact.empty()) values.contact = contactFromParts(fields);
+  if (!ownAddress_) addressFromParts(fields, values.addressLines);
+  if (values.telephone.empty() || values.fax.empty()) googlePhones(fields, values);
 }
 
 }  // namespace tf

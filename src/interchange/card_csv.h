@@ -2,10 +2,12 @@
 // Outlook's columns, matched by name in any order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -33,19 +35,34 @@ class CsvColumns {
   // How many of the header's columns are ones a card's text is read from.
   static std::size_t knownColumns(const std::vector<std::string>& header);
 
-  // The texts one record gives a card.
-  CardValues values(const std::vector<std::string>& fields) const;
+  // The texts one record gives a card, put into `values` (whose strings are reused, not remade).
+  void values(const std::vector<std::string>& fields, CardValues& values) const;
 
  private:
-  bool has(const char* name) const;
-  std::string get(const std::vector<std::string>& fields, const char* name) const;
+  CsvColumns() = default;
+
+  // A Google phone's columns: its value, its label and its type.
+  struct GooglePhone {
+    std::size_t value, label, type;
+  };
+
+  void placeColumns();
+  std::size_t place(const char* name) const;
   // A field's text from our own column, else from the first of its aliases that holds anything.
-  std::string firstOf(const std::vector<std::string>& fields, const CardField& field) const;
+  std::string_view firstOf(const std::vector<std::string>& fields, std::size_t field) const;
   std::string contactFromParts(const std::vector<std::string>& fields) const;
-  std::vector<std::string> addressFromParts(const std::vector<std::string>& fields) const;
+  void addressFromParts(const std::vector<std::string>& fields, std::vector<std::string>& lines) const;
   void googlePhones(const std::vector<std::string>& fields, CardValues& values) const;
 
   std::map<std::string, std::size_t> columns_;  // upper-cased name to its place
+  // The places found once from the header, so that a record is read by place alone: each card
+  // field's own column then its aliases, the parts of a name, of an address, and Google's phones.
+  std::vector<std::vector<std::size_t>> fieldColumns_;
+  bool ownContact_ = false;
+  bool ownAddress_ = false;
+  std::vector<std::array<std::size_t, 2>> nameColumns_;
+  std::vector<std::size_t> addressColumns_;
+  std::vector<GooglePhone> googlePhones_;
 };
 
 }  // namespace tf

@@ -150,15 +150,17 @@ void ImportReader::readHeader() {
 // Feeds the rows a piece at a time: the first row is the header, a blank row is no record.
 void ImportReader::takeCsv(std::string_view piece) {
   csv_.feed(piece);
-  for (CsvRecord row; error_.empty() && csv_.next(row);) {
+  while (error_.empty() && csv_.next(row_)) {
     if (!headerRead_) {
       headerRead_ = true;
-      columns_ = CsvColumns::fromHeader(row.fields);
+      columns_ = CsvColumns::fromHeader(row_.fields);
       if (!columns_) fail(std::string(kNeither));
-    } else if (row.unterminated) {
-      ready_.push_back({{}, "the file ends inside a quoted field"});
-    } else if (!blankRow(row)) {
-      ready_.push_back({columns_->values(row.fields), {}});
+    } else if (row_.unterminated) {
+      refuse("the file ends inside a quoted field");
+    } else if (!blankRow(row_)) {
+      ImportRecord& record = ready_.push();
+      record.reason.clear();
+      columns_->values(row_.fields, record.values);
     }
   }
   failOnLongRecord(csv_.recordBytes());
@@ -181,9 +183,9 @@ void ImportReader::takeVcardText(std::string_view piece) {
 void ImportReader::takeVcards() {
   for (Vcard vcard; vcards_.next(vcard);) {
     if (!vcard.error.empty()) {
-      ready_.push_back({{}, vcard.error});
+      refuse(vcard.error);
     } else {
-      ready_.push_back({valuesFromVcard(vcard), {}});
+      ready_.push() = {valuesFromVcard(vcard), {}};
     }
   }
 }
@@ -204,6 +206,9 @@ void ImportReader::finish() {
   }
 }
 
+// A record that cannot be read, in its place among the others.
+void ImportReader::refuse(std::string reason) { ready_.push() = {{}, std::move(reason)}; }
+
 void ImportReader::fail(std::string reason) {
   if (error_.empty()) error_ = std::move(reason);
   ready_.clear();
@@ -218,10 +223,7 @@ bool ImportReader::next(ImportRecord& record) {
       finish();
     }
   }
-  if (!error_.empty() || ready_.empty()) return false;
-  record = std::move(ready_.front());
-  ready_.pop_front();
-  return true;
+  return error_.empty() && ready_.pop(record);
 }
 
 ImportFile readImportFile(std::string_view content) {

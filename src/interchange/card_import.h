@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "interchange/card_csv.h"
 #include "interchange/card_values.h"
 #include "interchange/csv.h"
+#include "interchange/reused_queue.h"
 #include "interchange/vcard.h"
 
 namespace tf {
@@ -56,6 +56,7 @@ class ImportReader {
   void takeVcards();
   void failOnLongRecord(std::size_t held);
   void finish();
+  void refuse(std::string reason);
   void fail(std::string reason);
 
   Source source_;
@@ -66,7 +67,7 @@ class ImportReader {
   bool ended_ = false;
   const char* format_ = "";
   std::string error_;
-  std::deque<ImportRecord> ready_;
+  ReusedQueue<ImportRecord> ready_;
   // CSV: its bytes held while its character set is not yet told, its header row until its
   // separator is told, its rows, and the columns its header names.
   std::string undecided_;
@@ -75,6 +76,7 @@ class ImportReader {
   std::string header_;
   bool separatorTold_ = false;
   CsvStream csv_;
+  CsvRecord row_;
   std::optional<CsvColumns> columns_;
   bool headerRead_ = false;
   // vCards: the cards as their lines come.

@@ -14,7 +14,10 @@ namespace {
 
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
 bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
-  const Cp437Text text = utf8ToCp437(oneLine(utf8));
+  // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
+  // a text it refuses needs looking at for them.
+  Cp437Text text = utf8ToCp437(utf8);
+  if (!text.error.empty() && !firstLine(utf8).end.empty()) text = utf8ToCp437(oneLine(utf8));
   const std::size_t width = layoutOf(field.field).width;
   if (!text.error.empty()) {
     reason = std::string(field.refusalName) + " " + text.error;
@@ -22,7 +25,8 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
     reason = std::string(field.refusalName) + " is " + std::to_string(text.text.size()) +
              " characters long; the field holds " + std::to_string(width);
   } else {
-    card.setField(field.field, text.text + repeated('_', width - text.text.size()));
+    text.text.resize(width, '_');
+    card.setField(field.field, text.text);
     return true;
   }
   return false;

@@ -2,10 +2,12 @@
 // they hold a comma, a quote or a line break, inner quotes doubled, CRLF at the end of each line.
 #pragma once
 
-#include <deque>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "interchange/reused_queue.h"
 
 namespace tf {
 
@@ -33,26 +35,32 @@ class CsvStream {
   void feed(std::string_view text);
   // Ends the text: the last record, ended or not, is ready.
   void finish();
-  // Takes the next record that is ready; false when none is.
+  // Takes the next record that is ready; false when none is. The record given back is kept for a
+  // later one, so a caller that passes the same record each time reads without new allocations.
   bool next(CsvRecord& record);
   // The bytes of the record under way, for a reader that bounds a record's size.
   std::size_t recordBytes() const { return recordBytes_; }
 
  private:
+  std::size_t plainRun(std::string_view text) const;
   void take(char c);
-  void append(char c);
+  std::string& field();
+  void append(std::string_view run);
   void endField();
   void endRecord();
 
   char separator_;
+  std::array<bool, 256> stops_{};  // the characters outside quotes that end a run of plain text
   bool quoted_ = false;
   bool quoteSeen_ = false;  // a quote inside quotes, not yet told doubled or closing
   bool afterCarriageReturn_ = false;
   bool fieldStarted_ = false;
   std::size_t recordBytes_ = 0;
-  std::string field_;
+  // The record under way, whose fields before fieldCount_ are done; its strings, and those of the
+  // records ready, are cleared and filled again, never remade.
   CsvRecord record_;
-  std::deque<CsvRecord> ready_;
+  std::size_t fieldCount_ = 0;
+  ReusedQueue<CsvRecord> ready_;
 };
 
 // Splits a text into records, its fields between separators. A record ends at CRLF, LF or CR

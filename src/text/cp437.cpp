@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 
 #include "text/utf8.h"
 
@@ -96,7 +97,30 @@ std::string cp437ToUtf8(std::string_view cardText) {
   return out;
 }
 
+namespace {
+
+// The byte of a character below U+0800 (0 for none), made once from the glyphs and the aliases,
+// so that the accented letters of a text are not looked for through the whole code page.
+const std::array<std::uint8_t, 0x800>& lowCodePointBytes() {
+  static const std::array<std::uint8_t, 0x800> bytes = [] {
+    std::array<std::uint8_t, 0x800> table{};
+    // Written in reverse order of preference, so that the one a search would find first stays.
+    for (auto alias = std::rbegin(kAliases); alias != std::rend(kAliases); ++alias)
+      if (alias->codePoint < table.size()) table[alias->codePoint] = alias->byte;
+    for (int byte = 0xFF; byte >= 0x80; --byte)
+      if (kCodePoints[byte] < table.size()) table[kCodePoints[byte]] = static_cast<std::uint8_t>(byte);
+    return table;
+  }();
+  return bytes;
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {
+  if (codePoint < 0x800) {
+    const std::uint8_t byte = lowCodePointBytes()[codePoint];
+    return byte != 0 ? std::optional<std::uint8_t>(byte) : std::nullopt;
+  }
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     if (kCodePoints[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }

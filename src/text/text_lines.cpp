@@ -3,8 +3,9 @@
 namespace tf {
 
 TextLine firstLine(std::string_view text) {
-  const std::size_t at = text.find_first_of("\r\n");
-  if (at == std::string_view::npos) return {text, {}};
+  std::size_t at = 0;
+  while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+  if (at == text.size()) return {text, {}};
   const bool crlf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
   return {text.substr(0, at), text.substr(at, crlf ? 2 : 1)};
 }

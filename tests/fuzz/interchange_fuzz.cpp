@@ -39,7 +39,11 @@ void readAll(std::string_view text, std::vector<tf::CardRecord>& cards) {
   const std::vector<tf::CsvRecord> rows = tf::parseCsv(text);
   if (rows.empty()) return;
   const auto columns = tf::CsvColumns::fromHeader(rows.front().fields);
-  for (std::size_t k = 1; columns && k < rows.size(); ++k) keep(columns->values(rows[k].fields), cards);
+  tf::CardValues values;
+  for (std::size_t k = 1; columns && k < rows.size(); ++k) {
+    columns->values(rows[k].fields, values);
+    keep(values, cards);
+  }
 }
 
 // The text as each field of a contact on its own, kept where the import would take it.

@@ -71,6 +71,32 @@ TEST(Csv, ReadsWhatOtherProgramsWrite) {
   EXPECT_TRUE(open[1].unterminated);
 }
 
+// Records taken into one record again and again, from pieces of any size, keep nothing of the record
+// before: neither its later fields nor its text.
+TEST(Csv, AStreamTakenIntoOneRecordGivesEachRecordAlone) {
+  const std::string text = "a,b,c,d\r\n\"long quoted\r\nfield\",x\r\ny\r\n\r\n,\r\n\"q\"\"\",p,\"open";
+  const std::vector<Fields> expected = {
+      {"a", "b", "c", "d"}, {"long quoted\r\nfield", "x"}, {"y"}, {"", ""}, {"q\"", "p", "open"}};
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, text.size()}) {
+    SCOPED_TRACE(piece);
+    CsvStream stream;
+    CsvRecord record;
+    std::vector<Fields> got;
+    std::vector<bool> open;
+    const auto takeReady = [&] {
+      while (stream.next(record)) got.push_back(record.fields), open.push_back(record.unterminated);
+    };
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      stream.feed(std::string_view(text).substr(at, piece));
+      takeReady();
+    }
+    stream.finish();
+    takeReady();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(open, (std::vector<bool>{false, false, false, false, true}));
+  }
+}
+
 TEST(Utf8Text, ConvertsCodePage437BothWays) {
   struct Case {
     const char* utf8;
