@@ -52,13 +52,6 @@ ExportRun Export(const fs::path& folder, const std::vector<std::string_view>& wo
   return {status, out.str(), err.str()};
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ExportOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,7 +87,7 @@ TEST_F(ExportOutput, EachFailingCallLeavesTheOldFileAndNothingBesideIt) {
     EXPECT_NE(run.err.find(std::string(": ") + c.message + "\n"), std::string::npos) << run.err;
     EXPECT_TRUE(fake::seen.contains(c.failing)) << "not made through the seam";
     EXPECT_EQ(ReadBytes(dir / "out.vcf"), old);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
   }
 }
 
@@ -111,7 +104,7 @@ TEST_F(ExportOutput, InterruptionsAndShortWritesGiveTheSameFile) {
   EXPECT_EQ(run.status, kExitDone) << run.err;
   EXPECT_EQ(ReadBytes(dir / "out.vcf"), expected);
   EXPECT_EQ(fs::status(dir / "out.vcf").permissions(), fs::perms(0640));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"out.vcf", "tfc1"}));
   EXPECT_GT(fake::interruptions, 5);
 }
 

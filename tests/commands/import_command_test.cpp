@@ -42,13 +42,6 @@ ImportRun ImportInto(const fs::path& folder) {
   return {status, out.str(), err.str()};
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // tfc1 as it was before a run: these bytes, or none.
 void PutBack(const fs::path& folder, const std::optional<std::vector<std::uint8_t>>& cards) {
   fs::remove(folder / "tfc1");
@@ -95,7 +88,7 @@ TEST(ImportSystemCalls, EachFailingCallAndEveryCallFromItOnLeaveTfc1AsItWas) {
           // Only a call whose failure harms nothing may fail unseen: the import is then whole.
           EXPECT_EQ(CardFileOf(dir.path()), after);
           EXPECT_EQ(run.err, whole.err);
-          EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in.csv", "tfc1"}));
+          EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"in.csv", "tfc1"}));
           continue;
         }
         EXPECT_EQ(run.status, kExitFailed);
@@ -117,7 +110,7 @@ TEST(ImportSystemCalls, EachFailingCallAndEveryCallFromItOnLeaveTfc1AsItWas) {
           EXPECT_EQ(left, c.before) << run.err;
         }
         const std::vector<std::string> entriesAfter = {"in.csv", "tfc1"};
-        const std::vector<std::string> entries = Entries(dir.path());
+        const std::vector<std::string> entries = FolderEntries(dir.path());
         if (fromThere && !renamed && entries != entriesBefore) {
           // The removals failed with the rest, so the new file, or the empty tfc1 made for the
           // import, may stay; the cards are as they were, and the next import tidies up.
@@ -127,7 +120,7 @@ TEST(ImportSystemCalls, EachFailingCallAndEveryCallFromItOnLeaveTfc1AsItWas) {
           }
           EXPECT_EQ(ImportInto(dir.path()).status, kExitDone);
           EXPECT_EQ(CardFileOf(dir.path()), after);
-          EXPECT_EQ(Entries(dir.path()), entriesAfter);
+          EXPECT_EQ(FolderEntries(dir.path()), entriesAfter);
           continue;
         }
         EXPECT_EQ(entries, renamed ? entriesAfter : entriesBefore);
