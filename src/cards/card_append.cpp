@@ -20,8 +20,9 @@ namespace {
 // The cards on file are read, and the new ones written, this many bytes at a time.
 constexpr std::size_t kBlockRecords = 8 * RecordFile::kBlockRecords;
 constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
-// A match is confirmed against this many cards read at once, from the card matched on.
-constexpr std::int64_t kHeldRecords = 64;
+// A match is confirmed against this many cards read at once, from the card matched on, when the
+// cards asked for walk through the file.
+constexpr std::int64_t kHeldRecords = 1024;
 
 // Takes the lock without waiting and makes sure the file is still the one the name gives: a
 // compaction may have put a new "tfc1" in its place between our open and our lock. Gives the
@@ -98,6 +99,8 @@ CardAppend::CardAppend(CardAppend&& other) noexcept
       cardCount_(other.cardCount_),
       created_(std::exchange(other.created_, false)),
       committed_(other.committed_),
+      lastFound_(other.lastFound_),
+      indexed_(other.indexed_),
       index_(std::move(other.index_)),
       buckets_(std::move(other.buckets_)),
       bucketBits_(other.bucketBits_),
@@ -157,24 +160,34 @@ std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& 
 }
 
 void CardAppend::readCardsOnFile() {
-  index_.reserve(static_cast<std::size_t>(cardCount_));
+  written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
+  if (!replacement_) return;
   std::vector<std::uint8_t> block(kBlockBytes);
   for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
     const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
     const off_t offset = static_cast<off_t>(first) * static_cast<off_t>(kRecordSize);
     readAll(block.data(), cards * kRecordSize, offset);
+    const Descriptor& out = replacement_->file();
+    const Transfer put = writeAt(out.calls(), out.get(), block.data(), cards * kRecordSize, offset);
+    if (put.error != 0) throwFileError(put.error, path_, "adding cards");
+  }
+}
+
+// Reads the cards on file into the index: a hash of each with its number, sorted.
+void CardAppend::indexCards() {
+  indexed_ = true;
+  index_.reserve(static_cast<std::size_t>(cardCount_));
+  std::vector<std::uint8_t> block(kBlockBytes);
+  for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
+    const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
+    readAll(block.data(), cards * kRecordSize, static_cast<off_t>(first) * static_cast<off_t>(kRecordSize));
     for (std::size_t k = 0; k < cards; ++k) {
       const auto number = static_cast<std::uint64_t>(first + static_cast<std::int64_t>(k) + 1);
       index_.push_back(static_cast<std::uint64_t>(textHash(block.data() + k * kRecordSize + kSequenceSize))
                            << 32 |
                        number);
     }
-    if (!replacement_) continue;
-    const Descriptor& out = replacement_->file();
-    const Transfer put = writeAt(out.calls(), out.get(), block.data(), cards * kRecordSize, offset);
-    if (put.error != 0) throwFileError(put.error, path_, "adding cards");
   }
-  written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
   std::sort(index_.begin(), index_.end());
   indexBuckets();
 }
@@ -193,9 +206,20 @@ void CardAppend::indexBuckets() {
 }
 
 std::int32_t CardAppend::cardOnFile(const CardRecord& card) {
+  if (cardCount_ == 0) return 0;
   const auto* text = reinterpret_cast<const std::uint8_t*>(card.text.data());
+  const std::int32_t next = lastFound_ + 1;
+  if (next <= cardCount_ && std::memcmp(recordOnFile(next) + kSequenceSize, text, kTextSize) == 0)
+    return lastFound_ = next;
+  const std::int32_t found = lookUp(text);
+  if (found > 0) lastFound_ = found;
+  return found;
+}
+
+// The first card on file whose text is this one; 0 when none is.
+std::int32_t CardAppend::lookUp(const std::uint8_t* text) {
+  if (!indexed_) indexCards();
   const std::uint64_t hash = static_cast<std::uint64_t>(textHash(text)) << 32;
-  if (index_.empty()) return 0;
   const std::size_t bucket = hash >> (64 - bucketBits_);
   const auto end = index_.begin() + buckets_[bucket + 1];
   for (auto it = std::lower_bound(index_.begin() + buckets_[bucket], end, hash);
@@ -208,12 +232,13 @@ std::int32_t CardAppend::cardOnFile(const CardRecord& card) {
 }
 
 // The record of card `number` on file. A card just past the ones held is read with the cards after
-// it, as an input in the file's order goes on to them; any other card alone, so that an input in
-// another order reads no more than it needs.
+// it, twice as many as were held each time, as an input in the file's order goes on to them; any
+// other card alone, so that an input in another order reads no more than it needs.
 const std::uint8_t* CardAppend::recordOnFile(std::int32_t number) {
   if (number < heldFirst_ || number >= heldFirst_ + heldCount_) {
     const bool walking = heldCount_ > 0 && number == heldFirst_ + heldCount_;
-    heldCount_ = walking ? std::min<std::int64_t>(kHeldRecords, cardCount_ - number + 1) : 1;
+    heldCount_ =
+        walking ? std::min({kHeldRecords, 2 * heldCount_, std::int64_t{cardCount_} - number + 1}) : 1;
     heldFirst_ = number;
     held_.resize(static_cast<std::size_t>(heldCount_) * kRecordSize);
     readAll(held_.data(), held_.size(), static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordSize));

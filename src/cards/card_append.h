@@ -37,13 +37,15 @@ class CardAppend {
 
   // The cards before the import: its whole records (a torn tail is no card).
   std::int32_t cardCount() const { return cardCount_; }
-  // Reads the cards on file, once, into the index (a hash of each) that cardOnFile looks in; an
-  // import also copies them into its new file as it goes.
+  // Reads the cards on file, once: an import copies them into its new file. (The index that
+  // cardOnFile looks in is made the first time it is needed.)
   void readCardsOnFile();
-  // The number of the card on file before the import equal in every field to `card`; 0 when none.
-  // A match of the hash is confirmed against the card on file, read with the cards after it when
-  // the cards asked for walk through the file in order, so that re-reading an export costs one
-  // read a block of cards.
+  // The number of a card on file before the import equal in every field to `card`; 0 when none.
+  // The card after the last one found is tried first: an input in the file's order, such as an
+  // export read back, finds each card as itself, a block of cards to a read, with no index at
+  // all. Any other card is looked up in an index of a hash of each card on file, made at the
+  // first such look-up, and is the first card on file equal to it; a match of the hash is
+  // confirmed against the card itself.
   std::int32_t cardOnFile(const CardRecord& card);
   // Adds the card after the last one in the new file, numbered on from it.
   void add(CardRecord card);
@@ -60,6 +62,8 @@ class CardAppend {
   CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created);
   void readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const;
   const std::uint8_t* recordOnFile(std::int32_t number);
+  std::int32_t lookUp(const std::uint8_t* text);
+  void indexCards();
   void indexBuckets();
   void flush();
 
@@ -69,6 +73,8 @@ class CardAppend {
   std::int32_t cardCount_ = 0;
   bool created_ = false;  // tfc1 was made empty by this import
   bool committed_ = false;
+  std::int32_t lastFound_ = 0;  // the card cardOnFile found last
+  bool indexed_ = false;
   // Each card on file as (hash << 32 | number), sorted.
   std::vector<std::uint64_t> index_;
   // Where in the index the hashes of each value of their top `bucketBits_` bits begin, so that a

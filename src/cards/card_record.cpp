@@ -58,9 +58,12 @@ void CardRecord::stripLeadingBlanks(Field which) {
 }
 
 CardRecord blankCard() {
-  CardRecord card;
-  card.text.fill('_');
-  return card;
+  static const CardRecord blank = [] {
+    CardRecord card;
+    card.text.fill('_');
+    return card;
+  }();
+  return blank;
 }
 
 void encodeCardInto(const CardRecord& card, std::uint8_t* bytes) {

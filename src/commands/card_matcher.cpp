@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cards/card_record.h"
+#include "text/byte_lanes.h"
 #include "text/cp437.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -44,27 +45,6 @@ constexpr std::array<std::int8_t, kRecordSize> makeFieldAt() {
   return fieldAt;
 }
 constexpr std::array<std::int8_t, kRecordSize> kFieldAt = makeFieldAt();
-
-// Sixteen bytes tested at once; the compiler gives each operation as one vector instruction.
-constexpr std::size_t kLanes = 16;
-using Lanes = std::uint8_t __attribute__((vector_size(kLanes)));
-
-Lanes loadLanes(const std::uint8_t* bytes) {
-  Lanes lanes;
-  std::memcpy(&lanes, bytes, kLanes);
-  return lanes;
-}
-
-// A byte in every lane.
-Lanes everyLane(std::uint8_t byte) { return Lanes{} + byte; }
-
-// Whether any lane of a comparison's result is set.
-template <typename Mask>
-bool anyLane(Mask mask) {
-  std::uint64_t halves[2];
-  std::memcpy(halves, &mask, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
 
 // The character Unicode lower-cases each byte's glyph to.
 std::array<char32_t, 256> lowerCaseOfBytes() {

@@ -94,20 +94,19 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
   RecordNotes notes(io.err);
   const std::string prefix = "telefiler: " + name + ": record ";
   std::size_t number = 0;
-  for (ImportRecord record; reader.next(record);) {
+  while (const ImportRecord* next = reader.next()) {
+    const ImportRecord& record = *next;
     ++number;
-    CardOrReason made =
-        record.reason.empty() ? cardFromValues(record.values) : CardOrReason{{}, record.reason};
-    const std::int32_t onFile = made.reason.empty() && cards ? cards->cardOnFile(made.card) : 0;
-    if (!made.reason.empty()) {
-      notes.line({prefix, std::to_string(number), " refused: ", made.reason});
+    const std::int32_t onFile = record.reason.empty() && cards ? cards->cardOnFile(record.card) : 0;
+    if (!record.reason.empty()) {
+      notes.line({prefix, std::to_string(number), " refused: ", record.reason});
       ++counts.refused;
     } else if (onFile > 0) {
       // Said as a fact, true whether the import then goes on or is refused as a whole.
       notes.line({prefix, std::to_string(number), " is already on file as card ", std::to_string(onFile)});
       ++counts.skipped;
     } else {
-      if (!check && (skipBad || counts.refused == 0)) cards->add(made.card);
+      if (!check && (skipBad || counts.refused == 0)) cards->add(record.card);
       ++counts.added;
     }
   }

@@ -1,12 +1,16 @@
 #include "interchange/card_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "interchange/card_fields.h"
 #include "interchange/card_texts.h"
 #include "interchange/csv.h"
 #include "interchange/glyph_escapes.h"
+#include "interchange/utf8_text.h"
+#include "text/byte_lanes.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -77,8 +81,8 @@ std::string_view firstValue(std::string_view value) { return value.substr(0, val
 constexpr std::size_t kNoColumn = std::string::npos;
 
 // The text in a record's column; empty for a column the header does not name or the record lacks.
-std::string_view textAt(const std::vector<std::string>& fields, std::size_t column) {
-  return column < fields.size() ? std::string_view(fields[column]) : std::string_view();
+std::string_view textAt(const CsvRecord& fields, std::size_t column) {
+  return column < fields.size() ? fields.field(column) : std::string_view();
 }
 
 }  // namespace
@@ -154,16 +158,63 @@ void CsvColumns::placeColumns() {
     if (value == kNoColumn) break;
     googlePhones_.push_back({value, place((prefix + "Label").c_str()), place((prefix + "Type").c_str())});
   }
+  const auto none = [](std::size_t column) { return column == kNoColumn; };
+  const bool noNameParts = std::all_of(nameColumns_.begin(), nameColumns_.end(),
+                                       [&](const auto& part) { return none(part[0]) && none(part[1]); });
+  direct_ = googlePhones_.empty() && (ownContact_ || noNameParts) &&
+            (ownAddress_ || std::all_of(addressColumns_.begin(), addressColumns_.end(), none));
+  for (const FieldLayout& layout : kFields) {
+    if (layout.datePart == DatePart::month || layout.datePart == DatePart::year) continue;
+    const CardField* field = cardFieldOf(layout.field);
+    directFields_.push_back({static_cast<std::size_t>(field - kCardFields), layout, isDate(*field)});
+  }
 }
 
-std::string_view CsvColumns::firstOf(const std::vector<std::string>& fields, std::size_t field) const {
+// The card of a record whose texts each go into their field as they stand: in the fields' order
+// in the record, so that each field is put sixteen bytes at a time into room that only the fields
+// after it take. False when a text does not go in as it stands (it is too long, holds a line end,
+// a character the code page lacks, or a date not in six digits), which the values then tell.
+bool CsvColumns::directCard(const CsvRecord& fields, CardRecord& card) const {
+  static_assert(CsvRecord::kPadding >= kLanes);
+  std::array<char, kRecordSize + kLanes> text;
+  for (const DirectField& field : directFields_) {
+    const std::string_view value = firstOf(fields, field.entry);
+    char* const place = text.data() + field.layout.offset;
+    if (field.date) {
+      if (value.empty()) {
+        std::fill(place, place + 6, '_');
+      } else if (!putDigitDate(place, value)) {
+        return false;
+      }
+    } else {
+      const auto written = utf8IntoCp437Padded(value, place, field.layout.width);
+      if (!written) return false;
+      std::fill(place + *written, place + field.layout.width, '_');
+    }
+  }
+  card.sequence = 0;
+  std::memcpy(card.text.data(), text.data() + kSequenceSize, kTextSize);
+  return true;
+}
+
+bool CsvColumns::card(const CsvRecord& fields, CardValues& values, CardRecord& card,
+                      std::string& reason) const {
+  if (direct_ && directCard(fields, card)) {
+    reason.clear();
+    return true;
+  }
+  this->values(fields, values);
+  return makeCard(values, card, reason);
+}
+
+std::string_view CsvColumns::firstOf(const CsvRecord& fields, std::size_t field) const {
   for (const std::size_t column : fieldColumns_[field])
     if (const std::string_view value = textAt(fields, column); !value.empty()) return value;
   return {};
 }
 
 // The contact from the parts of a name, each the first of its two columns that holds anything.
-std::string CsvColumns::contactFromParts(const std::vector<std::string>& fields) const {
+std::string CsvColumns::contactFromParts(const CsvRecord& fields) const {
   std::vector<std::string> names;
   for (const auto& part : nameColumns_) {
     const std::string_view name = textAt(fields, part[0]);
@@ -174,22 +225,27 @@ std::string CsvColumns::contactFromParts(const std::vector<std::string>& fields)
 
 // The address from other programs' parts: each street's lines, then the other parts, in order, an
 // empty one taking no line.
-void CsvColumns::addressFromParts(const std::vector<std::string>& fields,
-                                  std::vector<std::string>& lines) const {
-  lines.clear();
+void CsvColumns::addressFromParts(const CsvRecord& fields, std::vector<std::string>& lines) const {
+  // The lines' strings are filled again, not remade, from one record to the next.
+  std::size_t count = 0;
+  const auto addLine = [&](std::string_view line) {
+    if (count == lines.size()) lines.emplace_back();
+    lines[count++] = line;
+  };
   for (std::size_t k = 0; k < addressColumns_.size(); ++k) {
     const std::string_view text = textAt(fields, addressColumns_[k]);
     if (kAddressParts[k].street) {
-      for (std::string& line : streetLines(text)) lines.push_back(std::move(line));
+      for (const std::string& line : streetLines(text)) addLine(line);
     } else if (!text.empty()) {
-      lines.emplace_back(text);
+      addLine(text);
     }
   }
+  lines.resize(count);
 }
 
 // Google's numbered phones: a label holding "fax" is the fax; the telephone is the first whose label
 // holds "work", else the first other one. Only empty slots are filled.
-void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues& values) const {
+void CsvColumns::googlePhones(const CsvRecord& fields, CardValues& values) const {
   std::string other;
   for (const GooglePhone& phone : googlePhones_) {
     const std::string_view value = firstValue(textAt(fields, phone.value));
@@ -208,8 +264,10 @@ void CsvColumns::googlePhones(const std::vector<std::string>& fields, CardValues
 // Each text from our own column or its aliases; then what other programs split or number: the
 // contact from the parts of a name when no whole name is given, the address from its parts (unless our own
 // address lines are there, which keep their places) and the phones Google numbers.
-void CsvColumns::values(const std::vector<std::string>& fields, CardValues& values) const {
-  values.addressLines.clear();
+void CsvColumns::values(const CsvRecord& fields, CardValues& values) const {
+  // Our own columns give every line of the address, each in its place; the strings of the lines
+  // are filled again, not remade.
+  values.addressLines.resize(kCardAddressLines);
   for (std::size_t k = 0; k < std::size(kCardFields); ++k)
     valueSlot(values, kCardFields[k]) = firstOf(fields, k);
   if (!ownContact_ && values.contact.empty()) values.contact = contactFromParts(fields);

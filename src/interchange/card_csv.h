@@ -13,6 +13,7 @@
 #include "cards/card_record.h"
 #include "interchange/card_fields.h"
 #include "interchange/card_values.h"
+#include "interchange/csv.h"
 #include "text/text_buffer.h"
 
 namespace tf {
@@ -36,7 +37,11 @@ class CsvColumns {
   static std::size_t knownColumns(const std::vector<std::string>& header);
 
   // The texts one record gives a card, put into `values` (whose strings are reused, not remade).
-  void values(const std::vector<std::string>& fields, CardValues& values) const;
+  void values(const CsvRecord& fields, CardValues& values) const;
+
+  // The card one record makes, as makeCard makes it of the record's values, or why it makes none;
+  // `values` is room for the texts when they need it.
+  bool card(const CsvRecord& fields, CardValues& values, CardRecord& card, std::string& reason) const;
 
  private:
   CsvColumns() = default;
@@ -49,10 +54,11 @@ class CsvColumns {
   void placeColumns();
   std::size_t place(const char* name) const;
   // A field's text from our own column, else from the first of its aliases that holds anything.
-  std::string_view firstOf(const std::vector<std::string>& fields, std::size_t field) const;
-  std::string contactFromParts(const std::vector<std::string>& fields) const;
-  void addressFromParts(const std::vector<std::string>& fields, std::vector<std::string>& lines) const;
-  void googlePhones(const std::vector<std::string>& fields, CardValues& values) const;
+  std::string_view firstOf(const CsvRecord& fields, std::size_t field) const;
+  std::string contactFromParts(const CsvRecord& fields) const;
+  void addressFromParts(const CsvRecord& fields, std::vector<std::string>& lines) const;
+  void googlePhones(const CsvRecord& fields, CardValues& values) const;
+  bool directCard(const CsvRecord& fields, CardRecord& card) const;
 
   std::map<std::string, std::size_t> columns_;  // upper-cased name to its place
   // The places found once from the header, so that a record is read by place alone: each card
@@ -63,6 +69,15 @@ class CsvColumns {
   std::vector<std::array<std::size_t, 2>> nameColumns_;
   std::vector<std::size_t> addressColumns_;
   std::vector<GooglePhone> googlePhones_;
+  // Whether every text comes whole from a column of its own or an alias, with nothing made of
+  // parts: then a record's texts go straight into its card, each field in the order of the record.
+  bool direct_ = false;
+  struct DirectField {
+    std::size_t entry;  // in kCardFields
+    FieldLayout layout;
+    bool date;
+  };
+  std::vector<DirectField> directFields_;
 };
 
 }  // namespace tf

@@ -6,6 +6,7 @@
 #include "interchange/card_vcard.h"
 #include "interchange/utf8_text.h"
 #include "interchange/vcard.h"
+#include "text/byte_lanes.h"
 #include "text/text_ops.h"
 #include "text/utf8.h"
 
@@ -18,12 +19,6 @@ constexpr std::string_view kBlanks = " \t\r\n";
 constexpr std::string_view kBegin = "BEGIN:VCARD";
 constexpr std::size_t kPiece = 1 << 16;
 
-// A row of the CSV whose every column is empty: a blank line, as a spreadsheet writes one.
-bool blankRow(const CsvRecord& row) {
-  return std::all_of(row.fields.begin(), row.fields.end(),
-                     [](const std::string& field) { return field.empty(); });
-}
-
 constexpr std::string_view kNeither =
     "neither vCards nor CSV with a header row that names a card's columns (such as Company)";
 
@@ -33,7 +28,7 @@ char csvSeparator(std::string_view header) {
   char best = ',';
   std::size_t most = 0;
   for (const char separator : {',', ';', '\t'}) {
-    const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(header, separator).fields);
+    const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(header, separator).fields());
     if (known > most) best = separator, most = known;
   }
   return best;
@@ -46,25 +41,38 @@ std::size_t firstHighByte(std::string_view text) {
   return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
+// The line feeds in a text, sixteen bytes at a time: a lane that holds one counts 255 (-1), so each
+// lane's count is taken before it can pass 255.
+std::uint64_t lineFeeds(std::string_view text) {
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  constexpr std::size_t kMostRounds = 255;
+  while (at + kLanes <= text.size()) {
+    Lanes lanes{};
+    for (std::size_t round = 0; round < kMostRounds && at + kLanes <= text.size(); ++round, at += kLanes)
+      lanes -= static_cast<Lanes>(loadLanes(text.data() + at) == everyLane('\n'));
+    for (std::size_t lane = 0; lane < kLanes; ++lane) count += lanes[lane];
+  }
+  return count + static_cast<std::uint64_t>(std::count(text.begin() + at, text.end(), '\n'));
+}
+
 }  // namespace
 
-ImportReader::ImportReader(Source source) : source_(std::move(source)) {}
+ImportReader::ImportReader(Source source) : source_(std::move(source)), buffer_(kPiece, '\0') {}
 
-// Reads the next piece into buffer_, refusing a NUL byte where it lies; false at the end.
+// Reads the next piece into the buffer, refusing a NUL byte where it lies; false at the end.
 bool ImportReader::fill() {
-  bytesRead_ += buffer_.size();
-  lines_ += static_cast<std::uint64_t>(std::count(buffer_.begin(), buffer_.end(), '\n'));
-  buffer_.resize(kPiece);
-  buffer_.resize(source_(buffer_.data(), kPiece));
-  const std::size_t nul = buffer_.find('\0');
+  bytesRead_ += piece_.size();
+  lines_ += lineFeeds(piece_);
+  piece_ = std::string_view(buffer_.data(), source_(buffer_.data(), buffer_.size()));
+  const std::size_t nul = piece_.find('\0');
   if (nul != std::string::npos) {
-    const auto line =
-        lines_ + static_cast<std::uint64_t>(std::count(buffer_.begin(), buffer_.begin() + nul, '\n'));
+    const auto line = lines_ + lineFeeds(piece_.substr(0, nul));
     fail("not text: a NUL byte at byte " + std::to_string(bytesRead_ + nul + 1) + " (line " +
          std::to_string(line) + ")");
     return false;
   }
-  return !buffer_.empty();
+  return !piece_.empty();
 }
 
 // Reads until the format shows: past a byte-order mark and blank lines, the first word tells
@@ -76,7 +84,7 @@ void ImportReader::start() {
     const std::size_t first = head.find_first_not_of(kBlanks);
     if (first != std::string::npos && head.size() - first >= kBegin.size()) break;
     if (!fill()) break;
-    head += buffer_;
+    head += piece_;
   }
   if (!error_.empty()) return;
   std::string_view text = head;
@@ -153,14 +161,13 @@ void ImportReader::takeCsv(std::string_view piece) {
   while (error_.empty() && csv_.next(row_)) {
     if (!headerRead_) {
       headerRead_ = true;
-      columns_ = CsvColumns::fromHeader(row_.fields);
+      columns_ = CsvColumns::fromHeader(row_.fields());
       if (!columns_) fail(std::string(kNeither));
     } else if (row_.unterminated) {
       refuse("the file ends inside a quoted field");
-    } else if (!blankRow(row_)) {
+    } else if (!row_.blank()) {  // a row of empty columns is a blank line, as spreadsheets write one
       ImportRecord& record = ready_.push();
-      record.reason.clear();
-      columns_->values(row_.fields, record.values);
+      columns_->card(row_, values_, record.card, record.reason);
     }
   }
   failOnLongRecord(csv_.recordBytes());
@@ -185,7 +192,8 @@ void ImportReader::takeVcards() {
     if (!vcard.error.empty()) {
       refuse(vcard.error);
     } else {
-      ready_.push() = {valuesFromVcard(vcard), {}};
+      values_ = valuesFromVcard(vcard);
+      addCard();
     }
   }
 }
@@ -206,24 +214,34 @@ void ImportReader::finish() {
   }
 }
 
+// The card of the texts read, or why they make none, in its place among the others.
+void ImportReader::addCard() {
+  ImportRecord& record = ready_.push();
+  makeCard(values_, record.card, record.reason);
+}
+
 // A record that cannot be read, in its place among the others.
-void ImportReader::refuse(std::string reason) { ready_.push() = {{}, std::move(reason)}; }
+void ImportReader::refuse(std::string reason) {
+  ImportRecord& record = ready_.push();
+  record.card = {};
+  record.reason = std::move(reason);
+}
 
 void ImportReader::fail(std::string reason) {
   if (error_.empty()) error_ = std::move(reason);
   ready_.clear();
 }
 
-bool ImportReader::next(ImportRecord& record) {
+const ImportRecord* ImportReader::next() {
   if (!started_) start();
   while (ready_.empty() && error_.empty() && !ended_) {
     if (fill()) {
-      take(buffer_);
+      take(piece_);
     } else {
       finish();
     }
   }
-  return error_.empty() && ready_.pop(record);
+  return error_.empty() ? ready_.take() : nullptr;
 }
 
 ImportFile readImportFile(std::string_view content) {
@@ -235,7 +253,7 @@ ImportFile readImportFile(std::string_view content) {
     return taken;
   });
   ImportFile file;
-  for (ImportRecord record; reader.next(record);) file.records.push_back(std::move(record));
+  while (const ImportRecord* record = reader.next()) file.records.push_back(*record);
   file.format = reader.format();
   file.charset = reader.charset();
   file.error = reader.error();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_record.h"
 #include "interchange/card_csv.h"
 #include "interchange/card_values.h"
 #include "interchange/csv.h"
@@ -19,9 +20,10 @@
 
 namespace tf {
 
+// One record of the file: the card it makes (sequence 0), or why it makes none.
 struct ImportRecord {
-  CardValues values;
-  std::string reason;  // why the record cannot be read; empty when it can
+  CardRecord card;
+  std::string reason;  // why the record cannot be read or makes no card; empty when it makes one
 };
 
 // One record may hold at most this many bytes of text: anything longer is no card's record, and
@@ -35,8 +37,9 @@ class ImportReader {
 
   explicit ImportReader(Source source);
 
-  // Takes the next record; false at the end of the file, or when it cannot be read on (error()).
-  bool next(ImportRecord& record);
+  // The next record, which stays as it is until the next call; nothing at the end of the file, or
+  // when it cannot be read on (error()).
+  const ImportRecord* next();
   // Why the file cannot be read (neither format, not text, a record too long); empty when it can.
   const std::string& error() const { return error_; }
   // "vCard" or "CSV", once the first record has been asked for.
@@ -56,11 +59,13 @@ class ImportReader {
   void takeVcards();
   void failOnLongRecord(std::size_t held);
   void finish();
+  void addCard();
   void refuse(std::string reason);
   void fail(std::string reason);
 
   Source source_;
-  std::string buffer_;
+  std::string buffer_;           // the room a piece is read into
+  std::string_view piece_;       // the piece in hand, in the buffer
   std::uint64_t bytesRead_ = 0;  // before the piece in hand
   std::uint64_t lines_ = 1;      // the line the piece in hand begins on
   bool started_ = false;
@@ -81,6 +86,8 @@ class ImportReader {
   bool headerRead_ = false;
   // vCards: the cards as their lines come.
   VcardStream vcards_;
+  // The texts of the record under way, on their way into its card.
+  CardValues values_;
 };
 
 struct ImportFile {

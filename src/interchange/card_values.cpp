@@ -1,5 +1,6 @@
 #include "interchange/card_values.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cards/card_date.h"
@@ -14,11 +15,19 @@ namespace {
 
 // Puts one text into its field, filled with "_"; false with a reason when it cannot be held.
 bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
+  // Nearly every text goes straight into its place; only one that does not is looked at again, to
+  // be joined or told why it is refused.
+  const FieldLayout& layout = layoutOf(field.field);
+  char* const place = card.text.data() + (layout.offset - kSequenceSize);
+  if (const auto written = utf8IntoCp437(utf8, place, layout.width)) {
+    std::fill(place + *written, place + layout.width, '_');
+    return true;
+  }
   // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
   // a text it refuses needs looking at for them.
   Cp437Text text = utf8ToCp437(utf8);
   if (!text.error.empty() && !firstLine(utf8).end.empty()) text = utf8ToCp437(oneLine(utf8));
-  const std::size_t width = layoutOf(field.field).width;
+  const std::size_t width = layout.width;
   if (!text.error.empty()) {
     reason = std::string(field.refusalName) + " " + text.error;
   } else if (text.text.size() > width) {
@@ -48,25 +57,29 @@ std::string dateRefusal(const std::array<std::string, 3>& parts) {
 
 // Puts a DD/MM/YY date into its three parts; false with a reason when card entry would refuse it.
 bool storeDate(CardRecord& card, const CardField& field, std::string_view utf8, std::string& reason) {
-  const std::string text = utf8ToCp437(utf8).text;
-  const std::string name = field.refusalName;
+  const std::string_view name = field.refusalName;
   const int first = static_cast<int>(field.field);
   if (utf8.empty()) {
     for (int k = 0; k < 3; ++k) card.setField(static_cast<Field>(first + k), "__");
     return true;
   }
-  bool shaped = text.size() == 8 && text[2] == '/' && text[5] == '/';
+  constexpr std::size_t kDateSize = 8;
+  char converted[kDateSize];
+  const auto size = utf8IntoCp437(utf8, converted, kDateSize);
+  const std::string_view text(converted, size.value_or(0));
+  if (putDigitDate(card.text.data() + (layoutOf(field.field).offset - kSequenceSize), text)) return true;
+  bool shaped = text.size() == kDateSize && text[2] == '/' && text[5] == '/';
   for (int k = 0; shaped && k < 3; ++k)
     shaped = text.substr(k * 3, 2).find_first_not_of("0123456789. _") == std::string::npos;
   if (!shaped) {
-    reason = name + " is not a date DD/MM/YY: " + std::string(utf8);
+    reason.assign(name).append(" is not a date DD/MM/YY: ").append(utf8);
     return false;
   }
   std::array<std::string, 3> parts;
   constexpr std::array<DatePart, 3> kParts = {DatePart::day, DatePart::month, DatePart::year};
-  for (int k = 0; k < 3; ++k) parts[k] = normalisedPart(std::string_view(text).substr(k * 3, 2), kParts[k]);
+  for (int k = 0; k < 3; ++k) parts[k] = normalisedPart(text.substr(k * 3, 2), kParts[k]);
   if (const std::string refusal = dateRefusal(parts); !refusal.empty()) {
-    reason = name + " " + std::string(utf8) + " " + refusal;
+    reason.assign(name).append(" ").append(utf8).append(" ").append(refusal);
     return false;
   }
   for (int k = 0; k < 3; ++k) card.setField(static_cast<Field>(first + k), parts[k]);
@@ -75,19 +88,55 @@ bool storeDate(CardRecord& card, const CardField& field, std::string_view utf8, 
 
 }  // namespace
 
-CardOrReason cardFromValues(const CardValues& values) {
-  CardOrReason result{blankCard(), {}};
-  if (values.addressLines.size() > 5) {
-    result.reason =
-        "the address has " + std::to_string(values.addressLines.size()) + " lines; the card holds 5";
-    return result;
+// The three parts of a date lie side by side, two bytes each, from its day on.
+constexpr bool datePartsSideBySide() {
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    if (kFields[k].datePart != DatePart::day) continue;
+    if (k + 2 >= kFields.size()) return false;
+    for (std::size_t part = 0; part < 3; ++part)
+      if (kFields[k + part].width != 2 || kFields[k + part].offset != kFields[k].offset + 2 * part)
+        return false;
+  }
+  return true;
+}
+static_assert(datePartsSideBySide());
+
+bool putDigitDate(char* parts, std::string_view text) {
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
+  std::array<int, 3> values{};
+  for (int k = 0; k < 3; ++k) {
+    const char high = text[k * 3], low = text[k * 3 + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9') return false;
+    values[k] = (high - '0') * 10 + (low - '0');
+  }
+  if (values[0] > 31 || values[1] > 12 || noSuchDay(values[0], values[1])) return false;
+  for (int k = 0; k < 3; ++k) {
+    parts[2 * k] = values[k] == 0 ? '_' : text[k * 3];
+    parts[2 * k + 1] = values[k] == 0 ? '_' : text[k * 3 + 1];
+  }
+  return true;
+}
+
+bool makeCard(const CardValues& values, CardRecord& card, std::string& reason) {
+  card = blankCard();
+  reason.clear();
+  if (values.addressLines.size() > kCardAddressLines) {
+    reason = "the address has " + std::to_string(values.addressLines.size()) + " lines; the card holds " +
+             std::to_string(kCardAddressLines);
+    return false;
   }
   for (const CardField& field : kCardFields) {
     const std::string_view text = valueOf(values, field);
-    const bool stored = isDate(field) ? storeDate(result.card, field, text, result.reason)
-                                      : storeText(result.card, field, text, result.reason);
-    if (!stored) break;
+    const bool stored =
+        isDate(field) ? storeDate(card, field, text, reason) : storeText(card, field, text, reason);
+    if (!stored) return false;
   }
+  return true;
+}
+
+CardOrReason cardFromValues(const CardValues& values) {
+  CardOrReason result;
+  makeCard(values, result.card, result.reason);
   return result;
 }
 

@@ -10,6 +10,9 @@
 
 namespace tf {
 
+// The lines of a card's address.
+inline constexpr std::size_t kCardAddressLines = 5;
+
 // The texts of one contact on their way into a card. Every member has an initializer, so that
 // values can be written naming only the texts they hold.
 struct CardValues {
@@ -33,6 +36,14 @@ struct CardOrReason {
 // reason it is refused: a text longer than its field, a character code page 437 cannot hold or a
 // control character, a date that card entry would refuse.
 CardOrReason cardFromValues(const CardValues& values);
+// The same into a card and a reason of the caller's, whose strings are reused; false when refused.
+bool makeCard(const CardValues& values, CardRecord& card, std::string& reason);
+
+// A date of six digits, DD/MM/YY, the form nearly every file gives, put into the six bytes of its
+// three parts as card entry stores them: as they stand, a part of two zeros left empty ("__").
+// False, with nothing put, for a date of any other form or one card entry refuses, which
+// makeCard looks at part by part.
+bool putDigitDate(char* parts, std::string_view text);
 
 // The lines of a street, less the empty ones at its end; an empty line inside keeps its place.
 std::vector<std::string> streetLines(std::string_view street);

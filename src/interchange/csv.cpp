@@ -1,43 +1,101 @@
 #include "interchange/csv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
+#include "text/byte_lanes.h"
+
 namespace tf {
 
-CsvStream::CsvStream(char separator) : separator_(separator) {
-  for (const char c : {'"', separator, '\r', '\n'}) stops_[static_cast<unsigned char>(c)] = true;
-}
+CsvStream::CsvStream(char separator) : separator_(separator) {}
 
-// A piece is taken a run at a time: the characters up to the next one that means something are
-// appended whole, and that one goes through take().
+// Outside quotes a piece is taken a block of 64 bytes at a time, from one character that means
+// something to the next; inside quotes a run at a time, up to the next quote, which goes through
+// take() with the other characters whose meaning depends on what came before.
 void CsvStream::feed(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t run = plainRun(text);
-    if (run > 0) {
-      append(text.substr(0, run));
-      fieldStarted_ = true;
-      text.remove_prefix(run);
+    if (!quoted_ && !quoteSeen_ && !afterCarriageReturn_) {
+      text.remove_prefix(feedUnquoted(text));
+      if (text.empty()) return;
     }
-    if (text.empty()) return;
+    if (quoted_ && !quoteSeen_) {
+      const void* quote = std::memchr(text.data(), '"', text.size());
+      const std::size_t run =
+          quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) : text.size();
+      append(text.substr(0, run));
+      text.remove_prefix(run);
+      if (text.empty()) return;
+    }
     take(text.front());
     text.remove_prefix(1);
   }
 }
 
-// How many of the text's first characters are only text of the field under way: none while a quote
-// or a CR is held back; inside quotes, those up to a quote; outside, those up to a quote, the
-// separator or a line end.
-std::size_t CsvStream::plainRun(std::string_view text) const {
-  if (quoteSeen_ || afterCarriageReturn_) return 0;
-  std::size_t n = 0;
-  if (quoted_) {
-    const void* quote = std::memchr(text.data(), '"', text.size());
-    return quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) : text.size();
+// A bit for each of 64 bytes from `block` on that is a quote, the separator or a line end; bytes
+// past the end of the text are none.
+std::uint64_t CsvStream::stopBits(std::string_view text, std::size_t block) const {
+  constexpr std::size_t kBlock = 64;
+  char tail[kBlock] = {};
+  const char* bytes = text.data() + block;
+  if (text.size() - block < kBlock) {
+    std::memcpy(tail, bytes, text.size() - block);
+    bytes = tail;
   }
-  while (n < text.size() && !stops_[static_cast<unsigned char>(text[n])]) ++n;
-  return n;
+  const Lanes quote = everyLane('"'), separator = everyLane(static_cast<std::uint8_t>(separator_));
+  const Lanes carriageReturn = everyLane('\r'), lineFeed = everyLane('\n');
+  std::uint64_t bits = 0;
+  for (std::size_t lane = 0; lane < kBlock; lane += kLanes) {
+    const Lanes piece = loadLanes(bytes + lane);
+    const auto stop =
+        (piece == quote) | (piece == separator) | (piece == carriageReturn) | (piece == lineFeed);
+    bits |= static_cast<std::uint64_t>(laneBits(stop)) << lane;
+  }
+  return bits;
+}
+
+// Unquoted fields, taken as they stand: their bytes go into the record whole, separators and all,
+// and each separator or line end only marks where a field ends. Stops at a quote that opens a
+// field, or at a CR that ends the text; gives how many bytes it took.
+std::size_t CsvStream::feedUnquoted(std::string_view text) {
+  std::size_t pending = 0;  // the first byte not yet in the record
+  const auto placeOf = [&](std::size_t at) { return record_.text.size() + (at - pending); };
+  const auto flush = [&](std::size_t upTo) {
+    record_.text.append(text.data() + pending, upTo - pending);
+    pending = upTo;
+  };
+  std::size_t lineFeedAfterCarriageReturn = std::string_view::npos;
+  for (std::size_t block = 0; block < text.size(); block += 64) {
+    for (std::uint64_t stops = stopBits(text, block); stops != 0; stops &= stops - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
+      const char c = text[at];
+      if (c == separator_) {
+        const std::size_t end = placeOf(at);
+        record_.spans.push_back({fieldBegin_, end});
+        fieldBegin_ = end + 1;
+        fieldStarted_ = false;
+      } else if (c == '\n' && at == lineFeedAfterCarriageReturn) {
+        pending = at + 1;  // the LF of a CRLF
+      } else if (c == '\n' || c == '\r') {
+        flush(at);
+        pending = at + 1;
+        endRecord();
+        if (c == '\r' && at + 1 == text.size()) {
+          afterCarriageReturn_ = true;
+          return text.size();
+        }
+        if (c == '\r') lineFeedAfterCarriageReturn = at + 1;
+      } else if (!fieldStarted_ && placeOf(at) == fieldBegin_) {
+        flush(at);  // a quote that opens a field; one anywhere else is text
+        quoted_ = fieldStarted_ = true;
+        return at + 1;
+      }
+    }
+  }
+  flush(text.size());
+  if (!fieldEmpty()) fieldStarted_ = true;
+  return text.size();
 }
 
 void CsvStream::finish() {
@@ -76,7 +134,7 @@ void CsvStream::take(char c) {
   } else if (c == '\r' || c == '\n') {
     afterCarriageReturn_ = c == '\r';
     endRecord();
-  } else if (c == '"' && field().empty() && !fieldStarted_) {
+  } else if (c == '"' && fieldEmpty() && !fieldStarted_) {
     quoted_ = fieldStarted_ = true;
   } else if (c == separator_) {
     endField();
@@ -86,41 +144,41 @@ void CsvStream::take(char c) {
   }
 }
 
-// The field under way, in the record under way.
-std::string& CsvStream::field() {
-  std::vector<std::string>& fields = record_.fields;
-  if (fields.size() <= fieldCount_) fields.emplace_back();
-  return fields[fieldCount_];
-}
+// Whether the field under way holds no text yet.
+bool CsvStream::fieldEmpty() const { return record_.text.size() == fieldBegin_; }
 
-void CsvStream::append(std::string_view run) {
-  field() += run;
-  recordBytes_ += run.size();
-}
+void CsvStream::append(std::string_view run) { record_.text += run; }
 
 void CsvStream::endField() {
   // A line that holds only commas still has fields, so a record is under way from here on.
-  field();
-  ++fieldCount_;
-  std::vector<std::string>& fields = record_.fields;
-  if (fieldCount_ < fields.size()) fields[fieldCount_].clear();
+  record_.spans.push_back({fieldBegin_, record_.text.size()});
+  fieldBegin_ = record_.text.size();
   fieldStarted_ = false;
-  ++recordBytes_;
 }
 
 // A line with nothing at all on it is no record. The record ended changes places with a slot of
 // the queue, whose strings the next record reuses.
 void CsvStream::endRecord() {
-  if (fieldStarted_ || !field().empty() || fieldCount_ > 0) {
+  if (fieldStarted_ || !fieldEmpty() || !record_.spans.empty()) {
     endField();
-    record_.fields.resize(fieldCount_);
+    record_.text.append(CsvRecord::kPadding, '\0');
     std::swap(record_, ready_.push());
   }
   record_.unterminated = false;
-  if (!record_.fields.empty()) record_.fields.front().clear();
-  fieldCount_ = 0;
+  record_.text.clear();
+  record_.spans.clear();
+  fieldBegin_ = 0;
   fieldStarted_ = false;
-  recordBytes_ = 0;
+}
+
+bool CsvRecord::blank() const {
+  return std::all_of(spans.begin(), spans.end(), [](const Span& span) { return span.begin == span.end; });
+}
+
+std::vector<std::string> CsvRecord::fields() const {
+  std::vector<std::string> all;
+  for (std::size_t k = 0; k < size(); ++k) all.emplace_back(field(k));
+  return all;
 }
 
 std::string csvField(std::string_view value) {

@@ -2,7 +2,8 @@
 // they hold a comma, a quote or a line break, inner quotes doubled, CRLF at the end of each line.
 #pragma once
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,27 @@ std::string csvField(std::string_view value);
 // A whole line: the fields joined by commas, ended by CRLF.
 std::string csvLine(const std::vector<std::string>& fields);
 
+// One record: its fields' texts in one string, so that reading a record fills one string however
+// many fields it has. Sixteen NUL bytes follow the last field, so that any field can be read
+// sixteen bytes at a time to its very end.
 struct CsvRecord {
-  std::vector<std::string> fields;
+  static constexpr std::size_t kPadding = 16;
+  struct Span {
+    std::size_t begin, end;
+  };
+
+  std::string text;
+  std::vector<Span> spans;    // where each field's text is in `text`
   bool unterminated = false;  // the text ended inside a quoted field
+
+  std::size_t size() const { return spans.size(); }
+  std::string_view field(std::size_t k) const {
+    return std::string_view(text).substr(spans[k].begin, spans[k].end - spans[k].begin);
+  }
+  // Whether every field is empty.
+  bool blank() const;
+  // Every field's text as a string of its own.
+  std::vector<std::string> fields() const;
 };
 
 // Records read from a text given a piece at a time, so that a file of any size is read in bounded
@@ -39,27 +58,27 @@ class CsvStream {
   // later one, so a caller that passes the same record each time reads without new allocations.
   bool next(CsvRecord& record);
   // The bytes of the record under way, for a reader that bounds a record's size.
-  std::size_t recordBytes() const { return recordBytes_; }
+  std::size_t recordBytes() const { return record_.text.size(); }
 
  private:
-  std::size_t plainRun(std::string_view text) const;
+  std::size_t feedUnquoted(std::string_view text);
+  std::uint64_t stopBits(std::string_view text, std::size_t block) const;
   void take(char c);
-  std::string& field();
+  bool fieldEmpty() const;
   void append(std::string_view run);
   void endField();
   void endRecord();
 
   char separator_;
-  std::array<bool, 256> stops_{};  // the characters outside quotes that end a run of plain text
   bool quoted_ = false;
   bool quoteSeen_ = false;  // a quote inside quotes, not yet told doubled or closing
   bool afterCarriageReturn_ = false;
   bool fieldStarted_ = false;
-  std::size_t recordBytes_ = 0;
-  // The record under way, whose fields before fieldCount_ are done; its strings, and those of the
-  // records ready, are cleared and filled again, never remade.
+  // The record under way, whose fields in `spans` are done and whose field under way begins at
+  // fieldBegin_; its string, and those of the records ready, are cleared and filled again, never
+  // remade.
   CsvRecord record_;
-  std::size_t fieldCount_ = 0;
+  std::size_t fieldBegin_ = 0;
   ReusedQueue<CsvRecord> ready_;
 };
 

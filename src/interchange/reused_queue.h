@@ -23,6 +23,14 @@ class ReusedQueue {
     if (taken_ == ready_) taken_ = ready_ = 0;
     return true;
   }
+  // Takes the front record where it lies, with no copy; nothing when none is ready. It holds
+  // what it holds until the next push.
+  const Record* take() {
+    if (taken_ == ready_) return nullptr;
+    const Record* record = &slots_[taken_++];
+    if (taken_ == ready_) taken_ = ready_ = 0;
+    return record;
+  }
   bool empty() const { return taken_ == ready_; }
   void clear() { taken_ = ready_ = 0; }
 

@@ -2,6 +2,7 @@
 // other programs name in their vCards; the way out is cp437ToUtf8.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ struct Cp437Text {
 // Converts UTF-8 to card text. Control characters are refused, and so is any character that has no
 // byte of its own in code page 437.
 Cp437Text utf8ToCp437(std::string_view utf8);
+
+// The same straight into `out`, which has room for `room` bytes: how many it wrote, or nothing
+// when the text does not fit or holds a character utf8ToCp437 refuses (which then tells why). A
+// card's field is made in place this way, with no string between.
+std::optional<std::size_t> utf8IntoCp437(std::string_view utf8, char* out, std::size_t room);
+// The same for a text that lies in a larger buffer, sixteen bytes at a time to its very end: up to
+// sixteen bytes past the text's end may be read, and up to sixteen past `room` written.
+std::optional<std::size_t> utf8IntoCp437Padded(std::string_view utf8, char* out, std::size_t room);
 
 // The UTF-8 of a value given in a named character set (UTF-8, US-ASCII, ISO-8859-1, Windows-1252,
 // IBM437); nothing for a set we do not know.

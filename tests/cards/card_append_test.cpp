@@ -98,8 +98,9 @@ TEST_F(CardAppendTest, VisitsTheCardsOnFileInOrder) {
 }
 
 // Whatever order the cards are asked for in (the file's own, as an export comes back, or any
-// other), each is found as the first card on file equal to it in every field but its number, and
-// a card that differs anywhere is not on file.
+// other), each is found as a card on file equal to it in every field but its number, and a card
+// that differs anywhere is not on file. Asked in the file's order, each card is found as itself;
+// otherwise as the first card equal to it.
 TEST_F(CardAppendTest, FindsEachCardOnFileInAnyOrder) {
   constexpr int kCards = 300;  // several blocks of the cards a match is confirmed against
   std::vector<CardRecord> cards;
@@ -124,8 +125,10 @@ TEST_F(CardAppendTest, FindsEachCardOnFileInAnyOrder) {
     for (const int number : c.order) {
       CardRecord asked = cards[static_cast<std::size_t>(number - 1)];
       asked.sequence = 0;
-      // Cards 251 to 300 are cards 1 to 50 again: the first of the two is the one found.
-      ASSERT_EQ(file->cardOnFile(asked), number > 250 ? number - 250 : number) << number;
+      // Cards 251 to 300 are cards 1 to 50 again: the first of the two is the one found, unless
+      // the walk through the file in order comes to the second.
+      const bool walk = &c.order == &inOrder;
+      ASSERT_EQ(file->cardOnFile(asked), number > 250 && !walk ? number - 250 : number) << number;
       asked.text[kTextSize - 1] = 'x';
       ASSERT_EQ(file->cardOnFile(asked), 0) << number;
     }

@@ -34,15 +34,38 @@ void keep(const tf::CardValues& values, std::vector<tf::CardRecord>& cards) {
 
 // Every reader over one text; the cards made of the records read are added to `cards`.
 void readAll(std::string_view text, std::vector<tf::CardRecord>& cards) {
-  for (const tf::ImportRecord& record : tf::readImportFile(text).records) keep(record.values, cards);
+  for (const tf::ImportRecord& record : tf::readImportFile(text).records)
+    if (record.reason.empty()) cards.push_back(record.card);
   for (const tf::Vcard& vcard : tf::parseVcards(text)) keep(tf::valuesFromVcard(vcard), cards);
   const std::vector<tf::CsvRecord> rows = tf::parseCsv(text);
+  // The rows are the same whatever pieces the text comes in.
+  const std::size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text.back()) % 97;
+  tf::CsvStream stream;
+  std::vector<tf::CsvRecord> pieced;
+  const auto takeReady = [&] {
+    for (tf::CsvRecord row; stream.next(row);) pieced.push_back(row);
+  };
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    stream.feed(text.substr(at, piece));
+    takeReady();
+  }
+  stream.finish();
+  takeReady();
+  check(pieced.size() == rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    check(pieced[k].fields() == rows[k].fields() && pieced[k].unterminated == rows[k].unterminated);
   if (rows.empty()) return;
-  const auto columns = tf::CsvColumns::fromHeader(rows.front().fields);
-  tf::CardValues values;
+  const auto columns = tf::CsvColumns::fromHeader(rows.front().fields());
+  tf::CardValues values, spare;
   for (std::size_t k = 1; columns && k < rows.size(); ++k) {
-    columns->values(rows[k].fields, values);
+    columns->values(rows[k], values);
     keep(values, cards);
+    // A record's card, however it is made, is the card its values make.
+    tf::CardRecord card;
+    std::string reason;
+    const tf::CardOrReason made = tf::cardFromValues(values);
+    check(columns->card(rows[k], spare, card, reason) == made.reason.empty());
+    check(reason == made.reason && (!reason.empty() || card == made.card));
   }
 }
 
@@ -78,10 +101,7 @@ std::vector<tf::CardOrReason> imported(const std::vector<tf::CardRecord>& cards,
   check(file.error.empty());
   check(file.records.size() == cards.size());
   std::vector<tf::CardOrReason> made;
-  for (const tf::ImportRecord& record : file.records) {
-    check(record.reason.empty());
-    made.push_back(tf::cardFromValues(record.values));
-  }
+  for (const tf::ImportRecord& record : file.records) made.push_back({record.card, record.reason});
   return made;
 }
 

@@ -73,9 +73,7 @@ std::vector<CardRecord> Imported(const std::string& text) {
   std::vector<CardRecord> cards;
   for (const ImportRecord& record : file.records) {
     EXPECT_EQ(record.reason, "");
-    const CardOrReason made = cardFromValues(record.values);
-    EXPECT_EQ(made.reason, "");
-    cards.push_back(made.card);
+    cards.push_back(record.card);
   }
   return cards;
 }
@@ -233,26 +231,21 @@ TEST(CardInterchange, StoresDatesAndLinesAsCardEntryWould) {
   EXPECT_EQ(notes.card.field(Field::notes).substr(0, 14), "one two three_");
 }
 
-std::vector<CardValues> ValuesOf(const std::string& text) {
+// What the import makes of each record of the text: its card, or why it makes none.
+std::vector<ImportRecord> MadeOf(const std::string& text) {
   const ImportFile file = readImportFile(text);
   EXPECT_EQ(file.error, "");
-  std::vector<CardValues> values;
-  for (const ImportRecord& record : file.records) values.push_back(record.values);
-  return values;
+  return file.records;
 }
 
-// Checks every text of the values read against those wanted, so that a text read into the wrong
-// field shows too.
-void ExpectValues(const CardValues& got, const CardValues& want) {
-  EXPECT_EQ(got.company, want.company);
-  EXPECT_EQ(got.contact, want.contact);
-  EXPECT_EQ(got.addressLines, want.addressLines);
-  EXPECT_EQ(got.postCode, want.postCode);
-  EXPECT_EQ(got.telephone, want.telephone);
-  EXPECT_EQ(got.fax, want.fax);
-  EXPECT_EQ(got.lastPhoned, want.lastPhoned);
-  EXPECT_EQ(got.phoneBack, want.phoneBack);
-  EXPECT_EQ(got.notes, want.notes);
+// Checks every field of the card a record made against the card the values wanted make, so that a
+// text read into the wrong field shows too; a refusal must be the one the values meet.
+void ExpectMade(const ImportRecord& got, const CardValues& want) {
+  const CardOrReason wanted = cardFromValues(want);
+  EXPECT_EQ(got.reason, wanted.reason);
+  for (const FieldLayout& layout : kFields)
+    EXPECT_EQ(got.card.field(layout.field), wanted.card.field(layout.field))
+        << "field " << static_cast<int>(layout.field);
 }
 
 // Files as Google Contacts, Outlook and abook write them, each record read into every field.
@@ -357,11 +350,11 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<CardValues> got = ValuesOf(c.text);
+    const std::vector<ImportRecord> got = MadeOf(c.text);
     ASSERT_EQ(got.size(), c.records.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
       SCOPED_TRACE("record " + std::to_string(k + 1));
-      ExpectValues(got[k], c.records[k]);
+      ExpectMade(got[k], c.records[k]);
     }
   }
   for (const Case& c : cases) {
@@ -370,8 +363,7 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
               std::string(c.name).find("1252") != std::string::npos ? std::string("Windows-1252") : "");
   }
   // The line break in Google's note becomes one blank on the card.
-  EXPECT_EQ(cardFromValues(ValuesOf(cases[0].text)[0]).card.field(Field::notes).substr(0, 21),
-            "likes tea, not coffee");
+  EXPECT_EQ(MadeOf(cases[0].text)[0].card.field(Field::notes).substr(0, 21), "likes tea, not coffee");
 }
 
 // "tel:" is a URI's scheme only where the value is a URI: under VALUE=uri, or in a 4.0 TEL with no
@@ -398,10 +390,10 @@ TEST(CardInterchange, TakesTelOffOnlyAUri) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tel);
     SCOPED_TRACE(c.version);
-    const std::vector<CardValues> got =
-        ValuesOf(std::string("BEGIN:VCARD\r\n") + c.version + "FN:x\r\n" + c.tel + "\r\nEND:VCARD\r\n");
+    const std::vector<ImportRecord> got =
+        MadeOf(std::string("BEGIN:VCARD\r\n") + c.version + "FN:x\r\n" + c.tel + "\r\nEND:VCARD\r\n");
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].telephone, c.telephone);
+    ExpectMade(got[0], {.contact = "x", .telephone = c.telephone});
   }
 }
 

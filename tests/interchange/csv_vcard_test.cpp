@@ -40,8 +40,8 @@ TEST(Csv, ReadsBackWhatItWritesWhateverTheFieldsHold) {
                          "lone\rcr", "lf\n", " lead", "trail ",  "Café £"};
   const std::vector<CsvRecord> records = parseCsv(csvLine(fields) + csvLine({"second"}));
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].fields, fields);
-  EXPECT_EQ(records[1].fields, Fields{"second"});
+  EXPECT_EQ(records[0].fields(), fields);
+  EXPECT_EQ(records[1].fields(), Fields{"second"});
 }
 
 TEST(Csv, ReadsWhatOtherProgramsWrite) {
@@ -62,7 +62,7 @@ TEST(Csv, ReadsWhatOtherProgramsWrite) {
     std::vector<Fields> got;
     for (const CsvRecord& record : parseCsv(c.text)) {
       EXPECT_FALSE(record.unterminated);
-      got.push_back(record.fields);
+      got.push_back(record.fields());
     }
     EXPECT_EQ(got, c.records);
   }
@@ -84,7 +84,7 @@ TEST(Csv, AStreamTakenIntoOneRecordGivesEachRecordAlone) {
     std::vector<Fields> got;
     std::vector<bool> open;
     const auto takeReady = [&] {
-      while (stream.next(record)) got.push_back(record.fields), open.push_back(record.unterminated);
+      while (stream.next(record)) got.push_back(record.fields()), open.push_back(record.unterminated);
     };
     for (std::size_t at = 0; at < text.size(); at += piece) {
       stream.feed(std::string_view(text).substr(at, piece));
@@ -94,6 +94,36 @@ TEST(Csv, AStreamTakenIntoOneRecordGivesEachRecordAlone) {
     takeReady();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(open, (std::vector<bool>{false, false, false, false, true}));
+  }
+}
+
+// Records whose fields run across the 64 bytes read at a time, with a separator, a quote or each
+// part of a CRLF falling on either side of every boundary, come out the same whatever pieces the
+// text is fed in.
+TEST(Csv, ReadsTheSameWhateverPiecesTheTextComesIn) {
+  std::vector<Fields> expected;
+  std::string text;
+  const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+  for (std::size_t length = 58; length < 70; ++length) {
+    const std::string plain(length, 'a');
+    const Fields fields = {plain, "", "say \"hi\"" + plain, "b", plain + "\r\nover, two lines", "x\"y", ""};
+    expected.push_back(fields);
+    const std::string line = csvLine(fields);
+    text += line.substr(0, line.size() - 2) + lineEnds[length % 3];
+    if (length % 4 == 0) text += "\r\n\n";  // empty lines are no records
+  }
+  for (std::size_t piece = 1; piece <= 130; ++piece) {
+    SCOPED_TRACE(piece);
+    CsvStream stream;
+    std::vector<Fields> got;
+    CsvRecord record;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      stream.feed(std::string_view(text).substr(at, piece));
+      while (stream.next(record)) got.push_back(record.fields());
+    }
+    stream.finish();
+    while (stream.next(record)) got.push_back(record.fields());
+    ASSERT_EQ(got, expected);
   }
 }
 
@@ -118,6 +148,56 @@ TEST(Utf8Text, ConvertsCodePage437BothWays) {
   for (const char* text : refused) {
     SCOPED_TRACE(text);
     EXPECT_NE(utf8ToCp437(text).error, "");
+  }
+}
+
+// A text put straight into a field, whole or sixteen bytes at a time past its end, is what the
+// conversion gives when that fits the room, and nothing when it does not or is refused: whatever
+// lies past the text's end, wherever a character falls against the sixteen bytes.
+TEST(Utf8Text, PutsATextInPlaceAsItConvertsIt) {
+  const std::string a15(15, 'a'), a16(16, 'a');
+  const std::string texts[] = {
+      "",
+      "plain",
+      a15 + "\u00e9" + a16,
+      a16 + "\u00e9",
+      a15 + "\u2302z",
+      "\u263a",
+      "a\u00e9\u00e8\u00fc",
+      a15 + "\xc3",
+      a16 + "\t",
+      "\xc0\xaf" + a16,
+      "\u20ac",
+      a16 + "\x7f",
+      "\xc2\x85",
+      "\xed\xa0\x80" + a15,
+      a15 + "\xe2\x94",
+      a16 + a16,
+      a16 + a15 + "\u00b0",
+      std::string(40, 'b') + "\u00e9",
+  };
+  for (const std::string& text : texts) {
+    const Cp437Text converted = utf8ToCp437(text);
+    for (std::size_t room = 0; room <= 40; ++room) {
+      SCOPED_TRACE(text + " into " + std::to_string(room));
+      const bool fits = converted.error.empty() && converted.text.size() <= room;
+      std::string out(room, '?');
+      const auto written = utf8IntoCp437(text, out.data(), room);
+      ASSERT_EQ(written.has_value(), fits);
+      if (fits) {
+        EXPECT_EQ(out.substr(0, *written), converted.text);
+      }
+      for (const char after : {'a', '\xa9', '\0'}) {
+        const std::string padded = text + std::string(16, after);
+        std::string paddedOut(room + 16, '?');
+        const auto put =
+            utf8IntoCp437Padded(std::string_view(padded).substr(0, text.size()), paddedOut.data(), room);
+        ASSERT_EQ(put.has_value(), fits);
+        if (fits) {
+          EXPECT_EQ(paddedOut.substr(0, *put), converted.text);
+        }
+      }
+    }
   }
 }
 
