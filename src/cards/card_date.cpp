@@ -67,11 +67,6 @@ bool datePartOutOfRange(std::string_view part, DatePart which) {
   return false;
 }
 
-bool noSuchDay(double day, double month) {
-  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
-  return (day > 30 && shortMonth) || (month == 2 && day == 30);
-}
-
 bool isPossibleDay(int day, int month) {
   if (day < 1 || day > 31 || month < 1 || month > 12) return false;
   return !noSuchDay(day, month);

@@ -37,7 +37,10 @@ void clearCardDate(CardRecord& card, Field dayField);
 bool datePartOutOfRange(std::string_view part, DatePart which);
 // The 31st of a month of 30 days or fewer, or the 30th of February: a day that month never has.
 // There is no leap-year rule. An empty day or month (0) is no such day.
-bool noSuchDay(double day, double month);
+constexpr bool noSuchDay(double day, double month) {
+  const bool shortMonth = month == 2 || month == 4 || month == 6 || month == 9 || month == 11;
+  return (day > 30 && shortMonth) || (month == 2 && day == 30);
+}
 
 // Whether day/month names a day of the calendar: a day from 1 to 31 and a month from 1 to 12, with
 // no 31st in a month of 30 days or fewer and no 30th of February. There is no leap-year rule, as

@@ -166,7 +166,10 @@ void CsvColumns::placeColumns() {
   for (const FieldLayout& layout : kFields) {
     if (layout.datePart == DatePart::month || layout.datePart == DatePart::year) continue;
     const CardField* field = cardFieldOf(layout.field);
-    directFields_.push_back({static_cast<std::size_t>(field - kCardFields), layout, isDate(*field)});
+    const auto entry = static_cast<std::size_t>(field - kCardFields);
+    const std::vector<std::size_t>& columns = fieldColumns_[entry];
+    directFields_.push_back(
+        {entry, columns.size() == 1 ? columns.front() : kNoColumn, layout, isDate(*field)});
   }
 }
 
@@ -178,7 +181,8 @@ bool CsvColumns::directCard(const CsvRecord& fields, CardRecord& card) const {
   static_assert(CsvRecord::kPadding >= kLanes);
   std::array<char, kRecordSize + kLanes> text;
   for (const DirectField& field : directFields_) {
-    const std::string_view value = firstOf(fields, field.entry);
+    const std::string_view value =
+        field.column != kNoColumn ? textAt(fields, field.column) : firstOf(fields, field.entry);
     char* const place = text.data() + field.layout.offset;
     if (field.date) {
       if (value.empty()) {
@@ -187,13 +191,19 @@ bool CsvColumns::directCard(const CsvRecord& fields, CardRecord& card) const {
         return false;
       }
     } else {
-      const auto written = utf8IntoCp437Padded(value, place, field.layout.width);
-      if (!written) return false;
-      std::fill(place + *written, place + field.layout.width, '_');
+      const std::size_t written = utf8IntoCp437Padded(value, place, field.layout.width);
+      if (written == kNotPut) return false;
+      // The fill, sixteen at a time: past the field only into room the fields after it take.
+      for (std::size_t at = written; at < field.layout.width; at += kLanes)
+        storeLanes(place + at, everyLane('_'));
     }
   }
   card.sequence = 0;
-  std::memcpy(card.text.data(), text.data() + kSequenceSize, kTextSize);
+  // Sixteen at a time: a plain copy of this size is a `rep movs`, several times slower here.
+  constexpr std::size_t kWhole = kTextSize / kLanes * kLanes;
+  for (std::size_t at = 0; at < kWhole; at += kLanes)
+    storeLanes(card.text.data() + at, loadLanes(text.data() + kSequenceSize + at));
+  std::memcpy(card.text.data() + kWhole, text.data() + kSequenceSize + kWhole, kTextSize - kWhole);
   return true;
 }
 

@@ -73,7 +73,8 @@ class CsvColumns {
   // parts: then a record's texts go straight into its card, each field in the order of the record.
   bool direct_ = false;
   struct DirectField {
-    std::size_t entry;  // in kCardFields
+    std::size_t entry;   // in kCardFields
+    std::size_t column;  // its only column in the header; kNoColumn when it has none or several
     FieldLayout layout;
     bool date;
   };

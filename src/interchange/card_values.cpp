@@ -19,8 +19,8 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
   // be joined or told why it is refused.
   const FieldLayout& layout = layoutOf(field.field);
   char* const place = card.text.data() + (layout.offset - kSequenceSize);
-  if (const auto written = utf8IntoCp437(utf8, place, layout.width)) {
-    std::fill(place + *written, place + layout.width, '_');
+  if (const std::size_t written = utf8IntoCp437(utf8, place, layout.width); written != kNotPut) {
+    std::fill(place + written, place + layout.width, '_');
     return true;
   }
   // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
@@ -65,8 +65,8 @@ bool storeDate(CardRecord& card, const CardField& field, std::string_view utf8, 
   }
   constexpr std::size_t kDateSize = 8;
   char converted[kDateSize];
-  const auto size = utf8IntoCp437(utf8, converted, kDateSize);
-  const std::string_view text(converted, size.value_or(0));
+  const std::size_t size = utf8IntoCp437(utf8, converted, kDateSize);
+  const std::string_view text(converted, size == kNotPut ? 0 : size);
   if (putDigitDate(card.text.data() + (layoutOf(field.field).offset - kSequenceSize), text)) return true;
   bool shaped = text.size() == kDateSize && text[2] == '/' && text[5] == '/';
   for (int k = 0; shaped && k < 3; ++k)

@@ -37,9 +37,10 @@ void CsvStream::feed(std::string_view text) {
 // past the end of the text are none.
 std::uint64_t CsvStream::stopBits(std::string_view text, std::size_t block) const {
   constexpr std::size_t kBlock = 64;
-  char tail[kBlock] = {};
+  char tail[kBlock];
   const char* bytes = text.data() + block;
   if (text.size() - block < kBlock) {
+    std::memset(tail, 0, kBlock);
     std::memcpy(tail, bytes, text.size() - block);
     bytes = tail;
   }

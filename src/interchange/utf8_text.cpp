@@ -32,12 +32,6 @@ std::optional<std::uint8_t> cp437Byte(char32_t c) {
 // The byte of each character of two bytes in UTF-8, by its lead byte's low five bits and its second
 // byte's low six; 0 where the code page has none or the character is a control. These are the
 // accented letters and most of the code page's upper half, so a text is mostly converted here.
-const std::array<std::uint8_t, 32 * 64> kTwoByteCharacters = [] {
-  std::array<std::uint8_t, 32 * 64> table{};
-  for (char32_t c = 0x80; c < 0x800; ++c)
-    if (const auto byte = cp437Byte(c); byte && !isControl(c)) table[c] = *byte;
-  return table;
-}();
 
 // "U+00E9" for a message.
 std::string codePointName(char32_t c) {
@@ -87,63 +81,45 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
   return result;
 }
 
-namespace {
+namespace utf8_detail {
 
-// utf8IntoCp437, and its form for a text in a larger buffer (`padded`), which reads and writes
-// sixteen bytes at a time to the text's very end.
-template <bool padded>
-std::optional<std::size_t> convertInto(std::string_view utf8, char* out, std::size_t room) {
-  const auto* const start = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* at = start;
-  const auto* const end = at + utf8.size();
+// These are the accented letters and most of the code page's upper half, so that a text is mostly
+// converted through this one table.
+const std::array<std::uint8_t, kTwoByteEntries> kTwoByteCharacters = [] {
+  std::array<std::uint8_t, kTwoByteEntries> table{};
+  for (char32_t c = 0x80; c < 0x800; ++c)
+    if (const auto byte = cp437Byte(c); byte && !isControl(c)) table[c] = *byte;
+  return table;
+}();
+
+std::size_t putOtherCharacter(std::string_view utf8, std::size_t at, char* out) {
+  std::size_t i = at;
+  const auto c = nextCodePoint(utf8, i);
+  if (!c || isControl(*c)) return 0;
+  const auto byte = cp437Byte(*c);
+  if (!byte) return 0;
+  *out = static_cast<char>(*byte);
+  return i - at;
+}
+
+}  // namespace utf8_detail
+
+std::size_t utf8IntoCp437(std::string_view utf8, char* out, std::size_t room) {
   std::size_t written = 0;
-  while (at < end) {
-    // Printable ASCII, the most of any text, sixteen bytes at a time: all sixteen are put, and those
-    // up to the first other byte, or the end of the text, count.
-    if (padded || (end - at >= static_cast<std::ptrdiff_t>(kLanes) && room - written >= kLanes)) {
-      const Lanes bytes = loadLanes(at);
-      storeLanes(out + written, bytes);
-      std::size_t plain = firstLane((bytes < everyLane(0x20)) | (bytes > everyLane(0x7E)));
-      if (padded) plain = std::min(plain, static_cast<std::size_t>(end - at));
-      if (written + plain > room) return std::nullopt;
-      written += plain;
-      at += plain;
-      if (at == end) break;
-      if (plain == kLanes || (plain > 0 && !padded)) continue;
-    }
-    if (written == room) return std::nullopt;
-    const unsigned char lead = *at;
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (written == room) return kNotPut;
+    const auto lead = static_cast<unsigned char>(utf8[at]);
     if (lead >= 0x20 && lead <= 0x7E) {
       out[written++] = static_cast<char>(lead);
       ++at;
-    } else if ((lead >> 5) == 0x6 && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
-      // An overlong lead (C0, C1) gives a code point below 0x80, which the table leaves 0.
-      const std::uint8_t byte = kTwoByteCharacters[(lead & 0x1F) << 6 | (at[1] & 0x3F)];
-      if (byte == 0) return std::nullopt;
-      out[written++] = static_cast<char>(byte);
-      at += 2;
+    } else if (const std::size_t taken = utf8_detail::putCharacter(utf8, at, out + written); taken > 0) {
+      ++written;
+      at += taken;
     } else {
-      // Longer characters, the lines drawn and the pictures of the control bytes, one at a time.
-      auto i = static_cast<std::size_t>(at - start);
-      const auto c = nextCodePoint(utf8, i);
-      if (!c || isControl(*c)) return std::nullopt;
-      const auto byte = cp437Byte(*c);
-      if (!byte) return std::nullopt;
-      out[written++] = static_cast<char>(*byte);
-      at = start + i;
+      return kNotPut;
     }
   }
   return written;
-}
-
-}  // namespace
-
-std::optional<std::size_t> utf8IntoCp437(std::string_view utf8, char* out, std::size_t room) {
-  return convertInto<false>(utf8, out, room);
-}
-
-std::optional<std::size_t> utf8IntoCp437Padded(std::string_view utf8, char* out, std::size_t room) {
-  return convertInto<true>(utf8, out, room);
 }
 
 std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset) {

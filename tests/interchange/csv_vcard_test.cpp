@@ -182,23 +182,30 @@ TEST(Utf8Text, PutsATextInPlaceAsItConvertsIt) {
       SCOPED_TRACE(text + " into " + std::to_string(room));
       const bool fits = converted.error.empty() && converted.text.size() <= room;
       std::string out(room, '?');
-      const auto written = utf8IntoCp437(text, out.data(), room);
-      ASSERT_EQ(written.has_value(), fits);
+      const std::size_t written = utf8IntoCp437(text, out.data(), room);
+      ASSERT_EQ(written != kNotPut, fits);
       if (fits) {
-        EXPECT_EQ(out.substr(0, *written), converted.text);
+        EXPECT_EQ(out.substr(0, written), converted.text);
       }
       for (const char after : {'a', '\xa9', '\0'}) {
         const std::string padded = text + std::string(16, after);
         std::string paddedOut(room + 16, '?');
-        const auto put =
+        const std::size_t put =
             utf8IntoCp437Padded(std::string_view(padded).substr(0, text.size()), paddedOut.data(), room);
-        ASSERT_EQ(put.has_value(), fits);
+        ASSERT_EQ(put != kNotPut, fits);
         if (fits) {
-          EXPECT_EQ(paddedOut.substr(0, *put), converted.text);
+          EXPECT_EQ(paddedOut.substr(0, put), converted.text);
         }
       }
     }
   }
+}
+
+// A column the header lacks gives a text that lies nowhere at all.
+TEST(Utf8Text, PutsAnEmptyTextThatLiesNowhere) {
+  char out[16 + 16];
+  EXPECT_EQ(utf8IntoCp437Padded({}, out, 16), 0u);
+  EXPECT_EQ(utf8IntoCp437({}, out, 16), 0u);
 }
 
 TEST(Utf8Text, TakesTheCharacterSetsOfOldVcards) {
