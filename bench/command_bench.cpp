@@ -180,6 +180,9 @@ std::string FirstLine(const fs::path& path) {
 // Runs a command and stops the benchmark when it did not end as it should.
 ChildRun Measure(const Command& command, const fs::path& scratch) {
   const fs::path errors = scratch / "stderr";
+  // What an earlier command wrote goes first, out of the time: the check writes a note for each
+  // of its million records, which the next run would otherwise pay to truncate.
+  fs::remove(errors);
   const ChildRun run = RunChild(command, errors);
   const int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   if (std::find(command.goodStatuses.begin(), command.goodStatuses.end(), code) ==

@@ -17,10 +17,9 @@ constexpr bool fieldsTileTheRecord() {
 }
 static_assert(fieldsTileTheRecord());
 
-// Copies the 290 bytes of text in 16-byte pieces. A plain memcpy of this fixed size is compiled to
-// `rep movs`, which costs several times as much on processors without fast short string moves,
-// and the scans copy a million cards.
-void copyText(void* to, const void* from) {
+}  // namespace
+
+void copyCardText(void* to, const void* from) {
   static_assert(kTextSize == 18 * 16 + 2);
   auto* out = static_cast<std::uint8_t*>(to);
   const auto* in = static_cast<const std::uint8_t*>(from);
@@ -31,7 +30,6 @@ void copyText(void* to, const void* from) {
   }
   std::memcpy(out + 18 * 16, in + 18 * 16, 2);
 }
-}  // namespace
 
 std::string_view CardRecord::field(Field which) const {
   const FieldLayout& layout = layoutOf(which);
@@ -69,14 +67,14 @@ CardRecord blankCard() {
 void encodeCardInto(const CardRecord& card, std::uint8_t* bytes) {
   const auto value = static_cast<std::uint32_t>(card.sequence);
   for (std::size_t i = 0; i < kSequenceSize; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  copyText(bytes + kSequenceSize, card.text.data());
+  copyCardText(bytes + kSequenceSize, card.text.data());
 }
 
 void decodeCardInto(const std::uint8_t* bytes, CardRecord& card) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < kSequenceSize; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
   card.sequence = static_cast<std::int32_t>(value);
-  copyText(card.text.data(), bytes + kSequenceSize);
+  copyCardText(card.text.data(), bytes + kSequenceSize);
 }
 
 std::array<std::uint8_t, kRecordSize> encodeCard(const CardRecord& card) {

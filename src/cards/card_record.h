@@ -106,6 +106,10 @@ CardRecord blankCard();
 // The 294 bytes of a card: the sequence little-endian, then the fields.
 std::array<std::uint8_t, kRecordSize> encodeCard(const CardRecord& card);
 CardRecord decodeCard(const std::uint8_t* bytes);
+// Copies the 290 bytes of a card's text in 16-byte pieces. A plain memcpy of this fixed size is
+// compiled to `rep movs`, which costs several times as much on processors without fast short
+// string moves, and the scans and the import copy a million cards.
+void copyCardText(void* to, const void* from);
 // The same, in place: the scans and the compaction code a million cards without temporaries.
 void encodeCardInto(const CardRecord& card, std::uint8_t* bytes);
 void decodeCardInto(const std::uint8_t* bytes, CardRecord& card);

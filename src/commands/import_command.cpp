@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <initializer_list>
 #include <istream>
 #include <optional>
@@ -71,6 +72,16 @@ class RecordNotes {
     held_ += '\n';
     if (held_.size() >= kHeldBytes) flush();
   }
+  // The same for pieces of text and numbers, the numbers written straight into what is held: a
+  // re-read export has a note for each of its million records.
+  void line(std::string_view head, std::size_t first, std::string_view middle, std::int64_t second) {
+    held_ += head;
+    appendNumber(first);
+    held_ += middle;
+    appendNumber(second);
+    held_ += '\n';
+    if (held_.size() >= kHeldBytes) flush();
+  }
 
  private:
   static constexpr std::size_t kHeldBytes = 1 << 16;
@@ -79,6 +90,13 @@ class RecordNotes {
     err_.write(held_.data(), static_cast<std::streamsize>(held_.size()));
     err_.flush();
     held_.clear();
+  }
+
+  template <typename Number>
+  void appendNumber(Number number) {
+    char digits[24];
+    held_.append(
+        digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
   }
 
   std::ostream& err_;
@@ -103,7 +121,7 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
       ++counts.refused;
     } else if (onFile > 0) {
       // Said as a fact, true whether the import then goes on or is refused as a whole.
-      notes.line({prefix, std::to_string(number), " is already on file as card ", std::to_string(onFile)});
+      notes.line(prefix, number, " is already on file as card ", onFile);
       ++counts.skipped;
     } else {
       if (!check && (skipBad || counts.refused == 0)) cards->add(record.card);

@@ -199,11 +199,7 @@ bool CsvColumns::directCard(const CsvRecord& fields, CardRecord& card) const {
     }
   }
   card.sequence = 0;
-  // Sixteen at a time: a plain copy of this size is a `rep movs`, several times slower here.
-  constexpr std::size_t kWhole = kTextSize / kLanes * kLanes;
-  for (std::size_t at = 0; at < kWhole; at += kLanes)
-    storeLanes(card.text.data() + at, loadLanes(text.data() + kSequenceSize + at));
-  std::memcpy(card.text.data() + kWhole, text.data() + kSequenceSize + kWhole, kTextSize - kWhole);
+  copyCardText(card.text.data(), text.data() + kSequenceSize);
   return true;
 }
 

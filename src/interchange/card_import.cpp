@@ -158,16 +158,18 @@ void ImportReader::readHeader() {
 // Feeds the rows a piece at a time: the first row is the header, a blank row is no record.
 void ImportReader::takeCsv(std::string_view piece) {
   csv_.feed(piece);
-  while (error_.empty() && csv_.next(row_)) {
+  while (error_.empty()) {
+    const CsvRecord* row = csv_.take();
+    if (row == nullptr) break;
     if (!headerRead_) {
       headerRead_ = true;
-      columns_ = CsvColumns::fromHeader(row_.fields());
+      columns_ = CsvColumns::fromHeader(row->fields());
       if (!columns_) fail(std::string(kNeither));
-    } else if (row_.unterminated) {
+    } else if (row->unterminated) {
       refuse("the file ends inside a quoted field");
-    } else if (!row_.blank()) {  // a row of empty columns is a blank line, as spreadsheets write one
+    } else if (!row->blank()) {  // a row of empty columns is a blank line, as spreadsheets write one
       ImportRecord& record = ready_.push();
-      columns_->card(row_, values_, record.card, record.reason);
+      columns_->card(*row, values_, record.card, record.reason);
     }
   }
   failOnLongRecord(csv_.recordBytes());

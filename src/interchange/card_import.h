@@ -81,7 +81,6 @@ class ImportReader {
   std::string header_;
   bool separatorTold_ = false;
   CsvStream csv_;
-  CsvRecord row_;
   std::optional<CsvColumns> columns_;
   bool headerRead_ = false;
   // vCards: the cards as their lines come.

@@ -163,7 +163,10 @@ void CsvStream::endRecord() {
   if (fieldStarted_ || !fieldEmpty() || !record_.spans.empty()) {
     endField();
     record_.text.append(CsvRecord::kPadding, '\0');
-    std::swap(record_, ready_.push());
+    CsvRecord& slot = ready_.push();
+    record_.text.swap(slot.text);
+    record_.spans.swap(slot.spans);
+    slot.unterminated = record_.unterminated;
   }
   record_.unterminated = false;
   record_.text.clear();

@@ -57,6 +57,9 @@ class CsvStream {
   // Takes the next record that is ready; false when none is. The record given back is kept for a
   // later one, so a caller that passes the same record each time reads without new allocations.
   bool next(CsvRecord& record);
+  // Takes the next record that is ready where it lies, with no copy; nothing when none is. It holds
+  // what it holds until the next piece is fed.
+  const CsvRecord* take() { return ready_.take(); }
   // The bytes of the record under way, for a reader that bounds a record's size.
   std::size_t recordBytes() const { return record_.text.size(); }
 
