@@ -159,35 +159,40 @@ std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& 
   });
 }
 
-void CardAppend::readCardsOnFile() {
-  written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
-  if (!replacement_) return;
+// Reads the cards on file a block at a time, handing each block to `visit` with the number of its
+// first card less one and how many cards it holds.
+template <typename Visit>
+void CardAppend::forEachBlock(Visit visit) const {
   std::vector<std::uint8_t> block(kBlockBytes);
   for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
     const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
-    const off_t offset = static_cast<off_t>(first) * static_cast<off_t>(kRecordSize);
-    readAll(block.data(), cards * kRecordSize, offset);
-    const Descriptor& out = replacement_->file();
-    const Transfer put = writeAt(out.calls(), out.get(), block.data(), cards * kRecordSize, offset);
-    if (put.error != 0) throwFileError(put.error, path_, "adding cards");
+    readAll(block.data(), cards * kRecordSize, static_cast<off_t>(first) * static_cast<off_t>(kRecordSize));
+    visit(block.data(), first, cards);
   }
+}
+
+void CardAppend::readCardsOnFile() {
+  written_ = static_cast<off_t>(cardCount_) * static_cast<off_t>(kRecordSize);
+  if (!replacement_) return;
+  const Descriptor& out = replacement_->file();
+  forEachBlock([&](const std::uint8_t* block, std::int64_t first, std::size_t cards) {
+    const off_t offset = static_cast<off_t>(first) * static_cast<off_t>(kRecordSize);
+    const Transfer put = writeAt(out.calls(), out.get(), block, cards * kRecordSize, offset);
+    if (put.error != 0) throwFileError(put.error, path_, "adding cards");
+  });
 }
 
 // Reads the cards on file into the index: a hash of each with its number, sorted.
 void CardAppend::indexCards() {
   indexed_ = true;
   index_.reserve(static_cast<std::size_t>(cardCount_));
-  std::vector<std::uint8_t> block(kBlockBytes);
-  for (std::int64_t first = 0; first < cardCount_; first += static_cast<std::int64_t>(kBlockRecords)) {
-    const auto cards = static_cast<std::size_t>(std::min<std::int64_t>(cardCount_ - first, kBlockRecords));
-    readAll(block.data(), cards * kRecordSize, static_cast<off_t>(first) * static_cast<off_t>(kRecordSize));
+  forEachBlock([&](const std::uint8_t* block, std::int64_t first, std::size_t cards) {
     for (std::size_t k = 0; k < cards; ++k) {
       const auto number = static_cast<std::uint64_t>(first + static_cast<std::int64_t>(k) + 1);
-      index_.push_back(static_cast<std::uint64_t>(textHash(block.data() + k * kRecordSize + kSequenceSize))
-                           << 32 |
+      index_.push_back(static_cast<std::uint64_t>(textHash(block + k * kRecordSize + kSequenceSize)) << 32 |
                        number);
     }
-  }
+  });
   std::sort(index_.begin(), index_.end());
   indexBuckets();
 }

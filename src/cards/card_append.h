@@ -61,6 +61,8 @@ class CardAppend {
  private:
   CardAppend(Descriptor fd, std::filesystem::path directory, off_t length, bool created);
   void readAll(std::uint8_t* buffer, std::size_t count, off_t offset) const;
+  template <typename Visit>
+  void forEachBlock(Visit visit) const;
   const std::uint8_t* recordOnFile(std::int32_t number);
   std::int32_t lookUp(const std::uint8_t* text);
   void indexCards();

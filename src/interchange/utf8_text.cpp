@@ -29,10 +29,6 @@ std::optional<std::uint8_t> cp437Byte(char32_t c) {
   return std::nullopt;
 }
 
-// The byte of each character of two bytes in UTF-8, by its lead byte's low five bits and its second
-// byte's low six; 0 where the code page has none or the character is a control. These are the
-// accented letters and most of the code page's upper half, so a text is mostly converted here.
-
 // "U+00E9" for a message.
 std::string codePointName(char32_t c) {
   char name[16];
