@@ -214,6 +214,12 @@ std::string vcardStreet(const CardRecord& card) {
   return street;
 }
 
+bool isGroupVcard(const Vcard& vcard) {
+  for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"})
+    if (upperCase(trimTrailing(trimLeading(textOf(vcard, name)))) == "GROUP") return true;
+  return false;
+}
+
 bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
 
 void VcardSources::consider(const VcardProperty& property, std::size_t index) {

@@ -51,6 +51,9 @@ class VcardWriter {
 // The texts a vCard gives a card.
 CardValues valuesFromVcard(const Vcard& vcard);
 
+// Whether the vCard is a group of contacts (KIND:group, or as Apple writes it in 3.0), no contact.
+bool isGroupVcard(const Vcard& vcard);
+
 // Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
 bool isVersion4(const Vcard& vcard);
 

@@ -47,8 +47,16 @@ Likeness likenessOf(const CardText& a, const CardText& b) {
 
 int scoreOf(const Likeness& likeness) { return likeness.filledEqual * kFilledWeight + likeness.emptyBoth; }
 
-// After the last unchanged card only a pair alike in at least half its filled fields is one card.
-bool alikeEnough(const Likeness& likeness) { return 2 * likeness.filledEqual >= likeness.filled; }
+// A card is who it names: one whose company or contact (not empty) is unchanged is the same
+// contact whatever else changed; one whose company and contact both changed is the same only when
+// at least half its filled fields are.
+bool alikeEnough(const CardText& a, const CardText& b, const Likeness& likeness) {
+  for (const Field field : {Field::company, Field::contact}) {
+    const std::string_view x = heldText(a, layoutOf(field));
+    if (!x.empty() && x == heldText(b, layoutOf(field))) return true;
+  }
+  return 2 * likeness.filledEqual >= likeness.filled;
+}
 
 // The longest common subsequence of two lists of card ids (Myers' middle-snake method, in linear
 // space), its pairs added to `pairs` in order.
@@ -171,22 +179,26 @@ void keepLastOfIdenticalNew(const std::vector<int>& b,
   }
 }
 
-// Pairs the old cards [a0, a1) with the new cards [b0, b1) in order, each pair the most alike;
-// `forced`: every new card (there are no more of them than old ones) is an altered old one;
-// otherwise only pairs alike enough are made and the others are deletions and new cards.
-void pairGap(std::span<const CardText> last, std::span<const CardText> now, std::size_t a0, std::size_t a1,
-             std::size_t b0, std::size_t b1, bool forced, std::vector<std::ptrdiff_t>& match) {
-  const std::size_t a = a1 - a0;
-  const std::size_t b = b1 - b0;
+// Pairs the old cards `olds` with the new cards `news` (each list in card order) in order, each
+// pair the most alike; `forced`: every new card (there are no more of them than old ones) is an
+// altered old one; otherwise only pairs alike enough are made and the others are deletions and new
+// cards.
+void pairGap(std::span<const CardText> last, std::span<const CardText> now, const std::vector<std::size_t>& olds,
+             const std::vector<std::size_t>& news, bool forced, std::vector<std::ptrdiff_t>& match) {
+  const std::size_t a = olds.size();
+  const std::size_t b = news.size();
   if (a == 0 || b == 0) return;
+  const auto pair = [&](std::size_t x, std::size_t y) { match[news[y]] = static_cast<std::ptrdiff_t>(olds[x]); };
+  const auto alike = [&](std::size_t x, std::size_t y, const Likeness& likeness) {
+    return forced || alikeEnough(last[olds[x]], now[news[y]], likeness);
+  };
   if (forced && a == b) {
-    for (std::size_t k = 0; k < b; ++k) match[b0 + k] = static_cast<std::ptrdiff_t>(a0 + k);
+    for (std::size_t k = 0; k < b; ++k) pair(k, k);
     return;
   }
   if ((a + 1) * (b + 1) > kMostGapPairs) {
     for (std::size_t k = 0; k < std::min(a, b); ++k)
-      if (forced || alikeEnough(likenessOf(last[a0 + k], now[b0 + k])))
-        match[b0 + k] = static_cast<std::ptrdiff_t>(a0 + k);
+      if (alike(k, k, likenessOf(last[olds[k]], now[news[k]]))) pair(k, k);
     return;
   }
   // best[x][y]: the highest total score of pairing within old [0, x) and new [0, y).
@@ -206,8 +218,8 @@ void pairGap(std::span<const CardText> last, std::span<const CardText> now, std:
       if (x > 0 && best[cell(x - 1, y)] > top) top = best[cell(x - 1, y)], how = 'o';
       if (!forced && y > 0 && best[cell(x, y - 1)] > top) top = best[cell(x, y - 1)], how = 'n';
       if (x > 0 && y > 0 && best[cell(x - 1, y - 1)] != kImpossible) {
-        const Likeness likeness = likenessOf(last[a0 + x - 1], now[b0 + y - 1]);
-        if ((forced || alikeEnough(likeness)) && best[cell(x - 1, y - 1)] + scoreOf(likeness) > top)
+        const Likeness likeness = likenessOf(last[olds[x - 1]], now[news[y - 1]]);
+        if (alike(x - 1, y - 1, likeness) && best[cell(x - 1, y - 1)] + scoreOf(likeness) > top)
           top = best[cell(x - 1, y - 1)] + scoreOf(likeness), how = 'p';
       }
       best[cell(x, y)] = top;
@@ -216,10 +228,32 @@ void pairGap(std::span<const CardText> last, std::span<const CardText> now, std:
   }
   for (std::size_t x = a, y = b; x > 0 || y > 0;) {
     const char how = step[cell(x, y)];
-    if (how == 'p') match[b0 + y - 1] = static_cast<std::ptrdiff_t>(a0 + x - 1);
+    if (how == 'p') pair(x - 1, y - 1);
     if (how != 'n') --x;
     if (how != 'o') --y;
   }
+}
+
+// A card unchanged but found elsewhere than its old place (moved, not in the common run) is still
+// that card: each such text pairs with the first old card of the same text that nothing holds.
+std::vector<bool> pairMoved(const std::vector<int>& a, const std::vector<int>& b,
+                            const std::vector<std::pair<std::size_t, std::size_t>>& anchors,
+                            std::vector<std::ptrdiff_t>& match) {
+  std::vector<bool> taken(a.size(), false);
+  std::vector<bool> anchored(b.size(), false);
+  for (const auto& [x, y] : anchors) taken[x] = true, anchored[y] = true;
+  std::unordered_map<int, std::vector<std::size_t>> free;
+  for (std::size_t x = a.size(); x-- > 0;)
+    if (!taken[x]) free[a[x]].push_back(x);
+  for (std::size_t y = 0; y < b.size(); ++y) {
+    if (anchored[y]) continue;
+    const auto found = free.find(b[y]);
+    if (found == free.end() || found->second.empty()) continue;
+    match[y] = static_cast<std::ptrdiff_t>(found->second.back());
+    taken[found->second.back()] = true;
+    found->second.pop_back();
+  }
+  return taken;
 }
 
 }  // namespace
@@ -232,15 +266,28 @@ std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span
   std::vector<std::pair<std::size_t, std::size_t>> anchors = CommonCards(a, b).pairs();
   keepFirstOfIdentical(a, anchors);
   keepLastOfIdenticalNew(b, anchors);
+  const std::vector<bool> taken = pairMoved(a, b, anchors, match);
+  // The cards between two anchors that no move took.
+  const auto gap = [&](std::size_t i, std::size_t x, std::size_t j, std::size_t y) {
+    std::vector<std::size_t> olds;
+    std::vector<std::size_t> news;
+    for (std::size_t k = i; k < x; ++k)
+      if (!taken[k]) olds.push_back(k);
+    for (std::size_t k = j; k < y; ++k)
+      if (match[k] == kNewCard) news.push_back(k);
+    return std::pair{olds, news};
+  };
   std::size_t i = 0;
   std::size_t j = 0;
   for (const auto& [x, y] : anchors) {
-    pairGap(last, now, i, x, j, y, y - j <= x - i, match);
+    const auto [olds, news] = gap(i, x, j, y);
+    pairGap(last, now, olds, news, news.size() <= olds.size(), match);
     match[y] = static_cast<std::ptrdiff_t>(x);
     i = x + 1;
     j = y + 1;
   }
-  pairGap(last, now, i, last.size(), j, now.size(), false, match);
+  const auto [olds, news] = gap(i, last.size(), j, now.size());
+  pairGap(last, now, olds, news, false, match);
   return match;
 }
 

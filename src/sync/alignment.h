@@ -19,11 +19,12 @@ using CardText = std::array<char, kTextSize>;
 inline constexpr std::ptrdiff_t kNewCard = -1;
 
 // For each card of `now`, the place in `last` of the card it was at the last sync, or kNewCard.
-// Cards equal to their last-synced text are matched first, as many as keep their order; between
-// two such matches altered cards pair with the old ones in order, and where deletions fall there
-// too, by the most fields equal. After the last match, where new cards may follow deletions, a
-// card pairs only with one that shares at least half of the fields that hold something in either.
-// Of identical cards, the last is taken as the one deleted.
+// Cards equal to their last-synced text are matched first, as many as keep their order, then those
+// found unchanged elsewhere (moved); between two such matches altered cards pair with the old ones
+// in order, and where deletions fall there too, by the most fields equal. A pair is one contact
+// when its company or its contact (not empty) is unchanged, or else when it shares at least half
+// of the fields that hold something in either. Of identical cards, the last is taken as the one
+// deleted.
 std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now);
 
 }  // namespace tf

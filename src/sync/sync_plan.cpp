@@ -4,11 +4,13 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "interchange/card_texts.h"
 #include "interchange/card_values.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_document.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
@@ -59,21 +61,67 @@ std::string changedFields(const CardText& a, const CardText& b) {
   return names.empty() ? "nothing" : names;
 }
 
+// A field's text less the fill and blanks at its end: what it holds.
+std::string_view heldText(const CardText& text, Field field) {
+  const FieldLayout& layout = layoutOf(field);
+  std::string_view held(text.data() + layout.offset - kSequenceSize, layout.width);
+  while (!held.empty() && (held.back() == '_' || held.back() == ' ')) held.remove_suffix(1);
+  return held;
+}
+
 // What a file holds as a card, or why it cannot be one.
 struct Mapped {
   std::optional<CardText> card;
   std::string reason;
+  std::string uid;
+  bool group = false;        // a group vCard: no contact, and no refusal
+  bool contentOnly = false;  // refused for what it holds, not for what it is: it may be set aside
 };
 
+std::string uidOf(const Vcard& vcard) {
+  const VcardProperty* uid = vcard.find("UID");
+  return uid ? std::string(trimTrailing(vcardUnescape(uid->value))) : std::string();
+}
+
 Mapped mapFile(const VdirFile& file) {
-  if (file.tooLarge) return {std::nullopt, "larger than 16 MiB"};
+  Mapped mapped;
+  if (file.problem == VdirFile::Problem::notPlain) {
+    mapped.reason = "not a plain file";
+    return mapped;
+  }
+  if (file.problem == VdirFile::Problem::unreadable) {
+    mapped.reason = file.reason;
+    return mapped;
+  }
+  mapped.contentOnly = true;
+  if (file.problem == VdirFile::Problem::tooLarge) {
+    mapped.reason = "larger than 16 MiB";
+    return mapped;
+  }
   const std::vector<Vcard> vcards = parseVcards(file.content);
-  if (vcards.empty()) return {std::nullopt, "not a vCard"};
-  if (vcards.size() > 1) return {std::nullopt, "holds " + std::to_string(vcards.size()) + " vCards, not one"};
-  if (!vcards[0].error.empty()) return {std::nullopt, vcards[0].error};
-  const CardOrReason made = cardFromValues(valuesFromVcard(vcards[0]));
-  if (!made.reason.empty()) return {std::nullopt, made.reason};
-  return {made.card.text, {}};
+  if (vcards.size() != 1) {
+    mapped.reason = vcards.empty() ? "not a vCard" : "holds " + std::to_string(vcards.size()) + " vCards, not one";
+    return mapped;
+  }
+  mapped.uid = uidOf(vcards[0]);
+  if (!vcards[0].error.empty()) {
+    mapped.reason = vcards[0].error;
+  } else if (isGroupVcard(vcards[0])) {
+    mapped.group = true;
+    mapped.reason = "a group, not a contact";
+  } else {
+    CardOrReason made = cardFromValues(valuesFromVcard(vcards[0]));
+    mapped.reason = std::move(made.reason);
+    if (mapped.reason.empty()) mapped.card = made.card.text;
+  }
+  return mapped;
+}
+
+// The UID a file holds; empty when none, or when it cannot be read as one vCard.
+std::string uidOfFile(const VdirFile& file) {
+  if (file.problem != VdirFile::Problem::none) return {};
+  const std::vector<Vcard> vcards = parseVcards(file.content);
+  return vcards.size() == 1 ? uidOf(vcards[0]) : std::string();
 }
 
 // How a linked file stands against the last sync.
@@ -81,28 +129,62 @@ struct FileSide {
   enum { same, changed, refused, removed } how = same;
   std::uint64_t hash = 0;
   CardText card{};  // for changed
-  std::string reason;
+  Mapped mapped;    // for refused
   const VdirFile* file = nullptr;
 };
+
+// The sides of an unlinked card and an unlinked file that the sync's lost state left unpaired are
+// one contact when their company and contact are the same (one of them filled) and at least half
+// of the other fields that hold something in either are the same: two people of one firm are not.
+int pairingScore(const CardText& card, const CardText& file) {
+  if (heldText(card, Field::company) != heldText(file, Field::company) ||
+      heldText(card, Field::contact) != heldText(file, Field::contact))
+    return -1;
+  if (heldText(card, Field::company).empty() && heldText(card, Field::contact).empty()) return -1;
+  int filled = 0;
+  int equal = 0;
+  for (const FieldLayout& layout : kFields) {
+    const auto field = static_cast<Field>(&layout - kFields.data());
+    if (field == Field::company || field == Field::contact) continue;
+    const std::string_view x = heldText(card, field);
+    const std::string_view y = heldText(file, field);
+    if (x.empty() && y.empty()) continue;
+    ++filled;
+    if (x == y) ++equal;
+  }
+  return 2 * equal >= filled ? equal : -1;
+}
+
+std::string pairKey(const CardText& text) {
+  return std::string(heldText(text, Field::company)) + '\t' + std::string(heldText(text, Field::contact));
+}
 
 class Planner {
  public:
   Planner(const SyncState& last, const std::vector<CardRecord>& cards, const std::vector<VdirFile>& files,
           const SyncOptions& options, const std::function<std::string()>& newUuid)
-      : last_(last), cards_(cards), options_(options), newUuid_(newUuid), links_(cards.size()) {
+      : last_(last), lastCards_(last.cards), lastKept_(last.kept), cards_(cards), options_(options),
+        newUuid_(newUuid), links_(cards.size()) {
     for (const VdirFile& file : files) byName_[file.name] = &file;
-    for (const SyncLink& link : last.cards) linkedNames_.insert(link.file);
-    for (const SyncLink& link : last.kept) linkedNames_.insert(link.file);
+    for (const SyncLink& link : last.setAside) setAsideBefore_[link.file] = link.fileHash;
   }
 
   SyncPlan plan() {
+    fillUids();
     mapUnlinkedFiles();
+    relinkRenamed();
+    holdSharedUids();
     alignWithLastSync();
-    for (std::size_t e = 0; e < last_.cards.size(); ++e) planLink(last_.cards[e], cardOfLink_[e]);
-    for (const SyncLink& kept : last_.kept) planKept(kept);
+    for (std::size_t e = 0; e < lastCards_.size(); ++e) planLink(lastCards_[e], cardOfLink_[e]);
+    for (const SyncLink& kept : lastKept_) planDeletedCard(kept, fileSide(kept));
     planUnlinked();
-    holdMassRemovals();
-    buildState();
+    planRemovals();
+    guardTheSides();
+    if (plan_.guardHeld) {
+      holdEverything();
+    } else {
+      buildState();
+    }
     return std::move(plan_);
   }
 
@@ -114,14 +196,27 @@ class Planner {
   };
   struct PendingFileRemoval {
     SyncLink link;
+    const VdirFile* read;
     std::string change;
   };
   struct UnlinkedFile {
     const VdirFile* file;
     Mapped mapped;
+    bool held = false;  // shares its UID with another file: not taken as a card
   };
 
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
+  bool present(const std::string& name) const { return byName_.count(name) != 0; }
+
+  // A state of an older version knows no UIDs: each linked file that is there gives its own.
+  void fillUids() {
+    for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
+      for (SyncLink& link : *links) {
+        linkedNames_.insert(link.file);
+        if (link.uid.empty() && present(link.file)) link.uid = uidOfFile(*byName_.at(link.file));
+      }
+    }
+  }
 
   void mapUnlinkedFiles() {
     for (const auto& [name, file] : byName_) {
@@ -129,9 +224,56 @@ class Planner {
     }
   }
 
+  // A linked file gone under its name but there under another, with its UID, was renamed (a
+  // server or vdirsyncer may name files as it likes): it stays linked, under its new name.
+  void relinkRenamed() {
+    std::unordered_map<std::string, std::vector<std::size_t>> byUid;
+    for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
+      if (!unlinkedFiles_[u].mapped.uid.empty()) byUid[unlinkedFiles_[u].mapped.uid].push_back(u);
+    std::set<std::size_t> renamed;
+    for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
+      for (SyncLink& link : *links) {
+        if (link.uid.empty() || present(link.file)) continue;
+        const auto found = byUid.find(link.uid);
+        if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
+        const std::string& name = unlinkedFiles_[found->second[0]].file->name;
+        plan_.links.push_back(link.file + " renamed " + name);
+        link.file = name;
+        linkedNames_.insert(name);
+        renamed.insert(found->second[0]);
+      }
+    }
+    std::vector<UnlinkedFile> rest;
+    for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
+      if (!renamed.count(u)) rest.push_back(std::move(unlinkedFiles_[u]));
+    unlinkedFiles_ = std::move(rest);
+  }
+
+  // Two files that hold one UID are one contact twice: both are named, and neither of them that
+  // is not linked already becomes a card.
+  void holdSharedUids() {
+    std::map<std::string, std::vector<std::string>> names;
+    for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
+      for (const SyncLink& link : *links)
+        if (!link.uid.empty() && present(link.file)) names[link.uid].push_back(link.file);
+    for (const UnlinkedFile& u : unlinkedFiles_)
+      if (!u.mapped.uid.empty()) names[u.mapped.uid].push_back(u.file->name);
+    for (auto& [uid, files] : names) {
+      if (files.size() < 2) continue;
+      std::sort(files.begin(), files.end());
+      std::string list;
+      for (const std::string& name : files) list += (list.empty() ? "" : " and ") + name;
+      plan_.problems.push_back(list + " hold one UID (" + uid +
+                               "); none of them is taken as a new card until one is removed");
+      ++plan_.refusals;
+      for (UnlinkedFile& u : unlinkedFiles_)
+        if (u.mapped.uid == uid) u.held = true;
+    }
+  }
+
   bool unlinkedFileHolds(const CardText& text) const {
     for (const UnlinkedFile& u : unlinkedFiles_)
-      if (u.mapped.card && *u.mapped.card == text) return true;
+      if (!u.held && u.mapped.card && *u.mapped.card == text) return true;
     return false;
   }
 
@@ -139,16 +281,15 @@ class Planner {
   // that a new file holds exactly, is that file's card (a sync that stopped after adding it).
   void alignWithLastSync() {
     std::vector<CardText> lastTexts;
-    for (const SyncLink& link : last_.cards) lastTexts.push_back(link.card);
+    for (const SyncLink& link : lastCards_) lastTexts.push_back(link.card);
     std::vector<CardText> nowTexts;
     for (const CardRecord& card : cards_) nowTexts.push_back(card.text);
     const std::vector<std::ptrdiff_t> match = alignCards(lastTexts, nowTexts);
-    cardOfLink_.assign(last_.cards.size(), kNewCard);
+    cardOfLink_.assign(lastCards_.size(), kNewCard);
     for (std::size_t k = 0; k < match.size(); ++k) {
       if (match[k] == kNewCard) continue;
-      const SyncLink& link = last_.cards[static_cast<std::size_t>(match[k])];
-      if (link.card != cards_[k].text && byName_.count(link.file) == 0 && unlinkedFileHolds(cards_[k].text))
-        continue;
+      const SyncLink& link = lastCards_[static_cast<std::size_t>(match[k])];
+      if (link.card != cards_[k].text && !present(link.file) && unlinkedFileHolds(cards_[k].text)) continue;
       cardOfLink_[static_cast<std::size_t>(match[k])] = static_cast<std::ptrdiff_t>(k);
     }
     linkedCards_.assign(cards_.size(), false);
@@ -164,21 +305,39 @@ class Planner {
       return side;
     }
     side.file = found->second;
-    side.hash = contentHash(side.file->content);
-    if (side.hash == link.fileHash) return side;
-    const Mapped mapped = mapFile(*side.file);
-    if (!mapped.card) {
+    if (side.file->problem == VdirFile::Problem::none) {
+      side.hash = contentHash(side.file->content);
+      if (side.hash == link.fileHash) return side;
+    }
+    side.mapped = mapFile(*side.file);
+    if (!side.mapped.card) {
       side.how = FileSide::refused;
-      side.reason = mapped.reason;
-    } else if (*mapped.card != link.card) {
+    } else if (*side.mapped.card != link.card) {
       side.how = FileSide::changed;
-      side.card = *mapped.card;
+      side.card = *side.mapped.card;
     }
     return side;  // a file that reads as the same card is no change, whatever its bytes
   }
 
-  void refuse(const std::string& file, const std::string& reason, const std::string& after = "") {
-    plan_.problems.push_back(file + " refused: " + reason + after);
+  std::string uidOfSide(const FileSide& side, const SyncLink& link) const {
+    return side.how == FileSide::same && side.hash == link.fileHash ? link.uid : side.mapped.uid;
+  }
+
+  // A file that cannot be a card for what it holds is reported the first time and whenever it
+  // changes; while it stays as it was it is only counted, set aside. One that cannot be read, or
+  // is no plain file, is reported every time.
+  void refuse(const VdirFile& file, const Mapped& mapped, const std::string& after = "") {
+    if (mapped.contentOnly) {
+      const std::uint64_t hash = contentHash(file.content);
+      setAside_.push_back({file.name, hash, CardText{}, mapped.uid});
+      const auto before = setAsideBefore_.find(file.name);
+      if (before != setAsideBefore_.end() && before->second == hash) {
+        ++plan_.setAside;
+        plan_.setAsideFiles.push_back(file.name + " set aside: " + mapped.reason + after);
+        return;
+      }
+    }
+    plan_.problems.push_back(file.name + " refused: " + mapped.reason + after);
     ++plan_.refusals;
   }
 
@@ -189,33 +348,40 @@ class Planner {
     ++plan_.conflicts;
   }
 
+  void write(std::size_t k, FileWrite w) {
+    writeCards_.push_back(k);
+    plan_.writes.push_back(std::move(w));
+  }
+
   // Rewrites a file from the card: only what the card changed from `from`.
-  void rewriteFile(const FileSide& side, const std::string& name, const CardText& from, std::size_t k) {
-    const std::string content = rewrittenVcard(side.file->content, cardOf(from), cards_[k]);
-    plan_.writes.push_back(
-        {name, content, name + " rewritten from " + cardLabel(numberOf(k), cards_[k].text)});
-    links_[k] = SyncLink{name, contentHash(content), cards_[k].text};
+  void rewriteFile(const VdirFile& file, const CardText& from, std::size_t k, std::optional<SyncLink> before,
+                   const std::string& uid) {
+    const std::string content = rewrittenVcard(file.content, cardOf(from), cards_[k]);
+    write(k, {file.name, content, file.name + " rewritten from " + cardLabel(numberOf(k), cards_[k].text), &file,
+              0, std::move(before)});
+    links_[k] = SyncLink{file.name, contentHash(content), cards_[k].text, uid};
   }
 
   void newFile(std::size_t k) {
     std::string uuid = newUuid_();
-    while (byName_.count(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
+    while (present(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
     const std::string name = uuid + ".vcf";
     const std::string content = newCardVcard(cards_[k], options_.format, uuid);
     linkedNames_.insert(name);
-    plan_.writes.push_back({name, content, name + " written for " + cardLabel(numberOf(k), cards_[k].text)});
-    links_[k] = SyncLink{name, contentHash(content), cards_[k].text};
+    write(k, {name, content, name + " written for " + cardLabel(numberOf(k), cards_[k].text), nullptr, 0,
+              std::nullopt});
+    links_[k] = SyncLink{name, contentHash(content), cards_[k].text, uuid};
   }
 
-  void alterCard(std::size_t k, const FileSide& side, const std::string& name) {
+  void alterCard(std::size_t k, const FileSide& side, const SyncLink& link) {
     plan_.alterations.push_back(
-        {numberOf(k), cardOf(side.card), cardLabel(numberOf(k), cards_[k].text) + " altered from " + name});
-    links_[k] = SyncLink{name, side.hash, side.card};
+        {numberOf(k), cardOf(side.card), cardLabel(numberOf(k), cards_[k].text) + " altered from " + link.file});
+    links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid};
   }
 
-  void addCard(const CardText& card, const std::string& name, std::uint64_t hash) {
+  void addCard(const CardText& card, const std::string& name, std::uint64_t hash, const std::string& uid) {
     plan_.additions.push_back({cardOf(card), "card added from " + name});
-    added_.push_back(SyncLink{name, hash, card});
+    added_.push_back(SyncLink{name, hash, card, uid});
   }
 
   void planLink(const SyncLink& link, std::ptrdiff_t at) {
@@ -223,20 +389,21 @@ class Planner {
     if (at == kNewCard) return planDeletedCard(link, side);
     const auto k = static_cast<std::size_t>(at);
     const std::string label = cardLabel(numberOf(k), cards_[k].text);
-    const bool cardChanged = cards_[k].text != link.card;
-    if (!cardChanged) {
-      if (side.how == FileSide::same) links_[k] = SyncLink{link.file, side.hash, link.card};
-      if (side.how == FileSide::changed) alterCard(k, side, link.file);
-      if (side.how == FileSide::refused) {
-        refuse(link.file, side.reason, "; " + label + " stays as it was");
+    if (cards_[k].text != link.card) return planChangedCard(link, side, k, label);
+    switch (side.how) {
+      case FileSide::same:
+        links_[k] = SyncLink{link.file, side.hash, link.card, link.uid};
+        return;
+      case FileSide::changed:
+        return alterCard(k, side, link);
+      case FileSide::refused:
+        refuse(*side.file, side.mapped, "; " + label + " stays as it was");
         links_[k] = link;
-      }
-      if (side.how == FileSide::removed)
-        pendingCardRemovals_.push_back(
-            {k, link, label + " removed: " + link.file + " is gone from the folder"});
-      return;
+        return;
+      case FileSide::removed:
+        pendingCardRemovals_.push_back({k, link, label + " removed: " + link.file + " is gone from the folder"});
+        return;
     }
-    planChangedCard(link, side, k, label);
   }
 
   void planChangedCard(const SyncLink& link, const FileSide& side, std::size_t k, const std::string& label) {
@@ -244,28 +411,28 @@ class Planner {
     const std::string here = "the card's " + changedFields(link.card, cards_[k].text) + " changed";
     switch (side.how) {
       case FileSide::same:
-        return rewriteFile(side, link.file, link.card, k);
+        return rewriteFile(*side.file, link.card, k, link, uidOfSide(side, link));
       case FileSide::changed:
         if (side.card == cards_[k].text) {
-          links_[k] = SyncLink{link.file, side.hash, side.card};
+          links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid};
         } else if (options_.prefer == Prefer::cards) {
-          rewriteFile(side, link.file, side.card, k);
+          rewriteFile(*side.file, side.card, k, link, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
-          alterCard(k, side, link.file);
+          alterCard(k, side, link);
         } else {
           conflict(label, link.file, here, "the file's " + changedFields(link.card, side.card) + " changed");
         }
         return;
       case FileSide::refused:
-        refuse(link.file, side.reason, "; " + label + " stays as it was");
-        if (options_.prefer == Prefer::cards) rewriteFile(side, link.file, link.card, k);
+        refuse(*side.file, side.mapped, "; " + label + " stays as it was");
+        if (options_.prefer == Prefer::cards && side.mapped.contentOnly && !side.mapped.group)
+          rewriteFile(*side.file, link.card, k, link, side.mapped.uid);
         return;
       case FileSide::removed:
         if (options_.prefer == Prefer::cards) {
           newFile(k);
         } else if (options_.prefer == Prefer::folder) {
-          pendingCardRemovals_.push_back(
-              {k, link, label + " removed: " + link.file + " is gone from the folder"});
+          pendingCardRemovals_.push_back({k, link, label + " removed: " + link.file + " is gone from the folder"});
         } else {
           conflict(label, link.file, here, "the file removed");
         }
@@ -275,114 +442,180 @@ class Planner {
 
   // A card gone from the card file: its file goes too, unless the file changed meanwhile.
   void planDeletedCard(const SyncLink& link, const FileSide& side) {
-    const std::string label = "the deleted card " + cardLabel(0, link.card).substr(7);
-    const std::string removal =
-        link.file + " removed: its card " + cardLabel(0, link.card).substr(7) + " is gone";
+    const std::string name = cardLabel(0, link.card).substr(7);
+    const std::string removal = link.file + " removed: its card " + name + " is gone";
     switch (side.how) {
       case FileSide::same:
-        return pendingFileRemovals_.push_back({link, removal});
+        return pendingFileRemovals_.push_back({link, side.file, removal});
       case FileSide::changed:
-        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({link, removal});
-        if (options_.prefer == Prefer::folder) return addCard(side.card, link.file, side.hash);
-        conflict(label, link.file, "the card deleted",
+        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({link, side.file, removal});
+        if (options_.prefer == Prefer::folder) return addCard(side.card, link.file, side.hash, side.mapped.uid);
+        conflict("the deleted card " + name, link.file, "the card deleted",
                  "the file's " + changedFields(link.card, side.card) + " changed");
         return kept_.push_back(link);
       case FileSide::refused:
-        refuse(link.file, side.reason);
-        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({link, removal});
+        refuse(*side.file, side.mapped);
+        if (options_.prefer == Prefer::cards && side.mapped.contentOnly)
+          return pendingFileRemovals_.push_back({link, side.file, removal});
         return kept_.push_back(link);
       case FileSide::removed:
         return;
     }
   }
 
-  void planKept(const SyncLink& link) { planDeletedCard(link, fileSide(link)); }
+  void linkUnlinked(std::size_t k, const UnlinkedFile& u) {
+    linkedCards_[k] = true;
+    const std::uint64_t hash = contentHash(u.file->content);
+    if (*u.mapped.card == cards_[k].text) {
+      links_[k] = SyncLink{u.file->name, hash, *u.mapped.card, u.mapped.uid};
+    } else {
+      rewriteFile(*u.file, *u.mapped.card, k, std::nullopt, u.mapped.uid);
+    }
+    plan_.links.push_back(cardLabel(numberOf(k), cards_[k].text) + " linked with " + u.file->name);
+  }
 
-  // New cards and new files: the pairs that hold the same card are one contact; the other files
+  // New cards and new files: the pairs that hold the same card are one contact, then those of one
+  // company and contact alike in most other fields (the card's side goes across); the other files
   // become cards at the end, the other cards new files.
   void planUnlinked() {
-    std::map<std::string_view, std::vector<std::size_t>> waiting;
-    for (std::size_t k = cards_.size(); k-- > 0;)
-      if (!linkedCards_[k]) waiting[std::string_view(cards_[k].text.data(), kTextSize)].push_back(k);
+    std::unordered_map<std::string_view, std::vector<std::size_t>> exact;
+    std::unordered_map<std::string, std::vector<std::size_t>> named;
+    for (std::size_t k = cards_.size(); k-- > 0;) {
+      if (linkedCards_[k]) continue;
+      exact[std::string_view(cards_[k].text.data(), kTextSize)].push_back(k);
+      named[pairKey(cards_[k].text)].push_back(k);
+    }
+    std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
-      if (!u.mapped.card) {
-        refuse(u.file->name, u.mapped.reason);
+      if (u.held) continue;
+      if (u.mapped.group) {
+        ++plan_.groups;
         continue;
       }
-      const std::uint64_t hash = contentHash(u.file->content);
-      auto found = waiting.find(std::string_view(u.mapped.card->data(), kTextSize));
-      if (found != waiting.end() && !found->second.empty()) {
-        const std::size_t k = found->second.back();
-        found->second.pop_back();
-        linkedCards_[k] = true;
-        links_[k] = SyncLink{u.file->name, hash, *u.mapped.card};
-        plan_.links.push_back(cardLabel(numberOf(k), cards_[k].text) + " linked with " + u.file->name);
+      if (!u.mapped.card) {
+        refuse(*u.file, u.mapped);
+        continue;
+      }
+      std::vector<std::size_t>& same = exact[std::string_view(u.mapped.card->data(), kTextSize)];
+      while (!same.empty() && linkedCards_[same.back()]) same.pop_back();
+      if (same.empty()) {
+        unpaired.push_back(&u);
+        continue;
+      }
+      linkUnlinked(same.back(), u);
+      same.pop_back();
+    }
+    for (const UnlinkedFile* u : unpaired) {
+      const std::optional<std::size_t> k = likeCard(named[pairKey(*u->mapped.card)], *u->mapped.card);
+      if (k) {
+        linkUnlinked(*k, *u);
       } else {
-        addCard(*u.mapped.card, u.file->name, hash);
+        addCard(*u->mapped.card, u->file->name, contentHash(u->file->content), u->mapped.uid);
       }
     }
     for (std::size_t k = 0; k < cards_.size(); ++k)
       if (!linkedCards_[k]) newFile(k);
   }
 
-  // Deleting every card, or more than half of more than five, looks like an emptied folder (or
-  // an emptied card file the other way): nothing is deleted without --force-delete.
-  bool tooMany(std::size_t removing, std::size_t of) const {
-    if (options_.forceDelete || removing == 0) return false;
-    return removing == of || (of > 5 && 2 * removing > of);
+  // Of the unlinked cards of one company and contact, the one most like the file's card.
+  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates, const CardText& file) const {
+    std::optional<std::size_t> best;
+    int top = -1;
+    for (const std::size_t k : candidates) {
+      if (linkedCards_[k]) continue;
+      const int score = pairingScore(cards_[k].text, file);
+      if (score > top || (score == top && best && k < *best)) top = score, best = k;
+    }
+    return top < 0 ? std::nullopt : best;
   }
 
-  void holdMassRemovals() {
-    if (tooMany(pendingCardRemovals_.size(), cards_.size())) {
-      plan_.problems.push_back(std::to_string(pendingCardRemovals_.size()) + " of " +
-                               std::to_string(cards_.size()) +
-                               " cards not deleted: their files are gone from the folder (a failed server "
-                               "sync?); --force-delete deletes them");
-      plan_.guardHeld = true;
-      for (const PendingCardRemoval& r : pendingCardRemovals_) links_[r.card] = r.link;
-    } else {
-      for (const PendingCardRemoval& r : pendingCardRemovals_)
-        plan_.cardRemovals.push_back({numberOf(r.card), r.change});
-    }
+  void planRemovals() {
+    for (const PendingCardRemoval& r : pendingCardRemovals_)
+      plan_.cardRemovals.push_back({numberOf(r.card), r.change, r.link});
     removed_.assign(cards_.size(), false);
-    for (const CardRemoval& r : plan_.cardRemovals) removed_[static_cast<std::size_t>(r.number - 1)] = true;
-    const std::size_t files = last_.cards.size() + last_.kept.size();
-    if (tooMany(pendingFileRemovals_.size(), files)) {
-      plan_.problems.push_back(std::to_string(pendingFileRemovals_.size()) + " of " + std::to_string(files) +
-                               " files not removed: their cards are gone from tfc1 (an emptied card file, or "
-                               "the wrong folder?); --force-delete removes them");
-      plan_.guardHeld = true;
-      for (const PendingFileRemoval& r : pendingFileRemovals_) kept_.push_back(r.link);
-    } else {
-      for (const PendingFileRemoval& r : pendingFileRemovals_)
-        plan_.fileRemovals.push_back({r.link.file, r.change});
-    }
+    for (const PendingCardRemoval& r : pendingCardRemovals_) removed_[r.card] = true;
+    for (const PendingFileRemoval& r : pendingFileRemovals_)
+      plan_.fileRemovals.push_back({r.link.file, r.change, r.read, r.link});
+  }
+
+  // Deleting every card, or more than half of more than five, looks like an emptied folder (or
+  // an emptied card file the other way); a card file none of whose cards is one the folder was
+  // synced with looks like the wrong directory. Each is measured against what the last sync
+  // linked, and stops the whole sync until --force-delete.
+  static bool tooMany(std::size_t removing, std::size_t of) {
+    return removing > 0 && (removing == of || (of > 5 && 2 * removing > of));
+  }
+
+  void guardTheSides() {
+    if (options_.forceDelete) return;
+    const std::size_t cards = lastCards_.size();
+    const std::size_t files = lastCards_.size() + lastKept_.size();
+    const std::string stop = "; nothing written on either side (--force-delete goes ahead)";
+    if (tooMany(plan_.cardRemovals.size(), cards))
+      guard(std::to_string(plan_.cardRemovals.size()) + " of " + std::to_string(cards) +
+            " cards not deleted: their files are gone from the folder (a failed server sync?)" + stop);
+    if (tooMany(plan_.fileRemovals.size(), files))
+      guard(std::to_string(plan_.fileRemovals.size()) + " of " + std::to_string(files) +
+            " files not removed: their cards are gone from tfc1 (an emptied card file, or the wrong folder?)" +
+            stop);
+    const bool anyPaired =
+        std::any_of(cardOfLink_.begin(), cardOfLink_.end(), [](std::ptrdiff_t k) { return k != kNewCard; });
+    if (cards > 0 && !cards_.empty() && !anyPaired)
+      guard("none of the " + std::to_string(cards_.size()) + " cards of tfc1 is one of the " +
+            std::to_string(cards) + " the folder was synced with (the wrong directory?)" + stop);
+  }
+
+  void guard(const std::string& problem) {
+    plan_.problems.push_back(problem);
+    plan_.guardHeld = true;
+  }
+
+  // A held guard stops the whole sync: neither side changes and the last state stays.
+  void holdEverything() {
+    plan_.writes.clear();
+    plan_.fileRemovals.clear();
+    plan_.alterations.clear();
+    plan_.cardRemovals.clear();
+    plan_.additions.clear();
+    plan_.links.clear();
+    plan_.state = last_;
   }
 
   void buildState() {
-    for (std::size_t k = 0; k < cards_.size(); ++k)
-      if (!removed_[k] && links_[k]) plan_.state.cards.push_back(*links_[k]);
+    std::vector<std::size_t> place(cards_.size(), 0);
+    for (std::size_t k = 0; k < cards_.size(); ++k) {
+      if (removed_[k] || !links_[k]) continue;
+      place[k] = plan_.state.cards.size();
+      plan_.state.cards.push_back(*links_[k]);
+    }
+    for (std::size_t w = 0; w < plan_.writes.size(); ++w) plan_.writes[w].stateCard = place[writeCards_[w]];
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
       const auto number = static_cast<std::int32_t>(plan_.state.cards.size() + 1);
       plan_.additions[k].change = cardLabel(number, added_[k].card) + " added from " + added_[k].file;
       plan_.state.cards.push_back(added_[k]);
     }
     plan_.state.kept = kept_;
+    plan_.state.setAside = setAside_;
   }
 
   const SyncState& last_;
+  std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed
+  std::vector<SyncLink> lastKept_;
   const std::vector<CardRecord>& cards_;
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
   std::map<std::string, const VdirFile*> byName_;
+  std::map<std::string, std::uint64_t> setAsideBefore_;
   std::set<std::string> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
   std::vector<std::ptrdiff_t> cardOfLink_;
   std::vector<bool> linkedCards_;
   std::vector<bool> removed_;
   std::vector<std::optional<SyncLink>> links_;  // by card, once the plan is carried out
+  std::vector<std::size_t> writeCards_;         // the card of each write
   std::vector<SyncLink> added_;
   std::vector<SyncLink> kept_;
+  std::vector<SyncLink> setAside_;
   std::vector<PendingCardRemoval> pendingCardRemovals_;
   std::vector<PendingFileRemoval> pendingFileRemovals_;
   SyncPlan plan_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,17 @@ struct SyncOptions {
 struct FileWrite {
   std::string name;
   std::string content;
-  std::string change;  // one line for --verbose
+  std::string change;              // one line for --verbose
+  const VdirFile* read = nullptr;  // the file as the sync read it, which it replaces; none: a new name
+  std::size_t stateCard = 0;       // the link it makes, in the state's cards
+  std::optional<SyncLink> before;  // the link that holds instead when the file changed meanwhile
 };
 
 struct FileRemoval {
   std::string name;
   std::string change;
+  const VdirFile* read = nullptr;  // the file as the sync read it
+  SyncLink link;                   // kept in the state when the file changed meanwhile
 };
 
 struct CardAlteration {
@@ -43,6 +49,7 @@ struct CardAlteration {
 struct CardRemoval {
   std::int32_t number;
   std::string change;
+  SyncLink link;  // the card as it was, and the file it had, for keeping it
 };
 
 struct CardAddition {
@@ -56,12 +63,15 @@ struct SyncPlan {
   std::vector<CardAlteration> alterations;
   std::vector<CardRemoval> cardRemovals;  // in one compaction, after the alterations
   std::vector<CardAddition> additions;    // after the compaction
-  std::vector<std::string> links;         // cards and files found to be one contact
+  std::vector<std::string> links;         // cards and files found to be one contact, files renamed
   std::vector<std::string> problems;      // conflicts, refusals and guards, one line each
+  std::vector<std::string> setAsideFiles; // files that cannot be a card, reported before: for --verbose
   std::size_t conflicts = 0;
   std::size_t refusals = 0;
-  bool guardHeld = false;
-  SyncState state;  // once the plan is carried out
+  std::size_t setAside = 0;  // contacts that do not fit a card, unchanged since they were reported
+  std::size_t groups = 0;    // group vCards, which are no contacts
+  bool guardHeld = false;    // nothing is to be written on either side
+  SyncState state;           // once the plan is carried out
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file.

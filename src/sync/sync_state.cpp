@@ -1,6 +1,7 @@
 #include "sync/sync_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "text/text_ops.h"
@@ -9,12 +10,11 @@ namespace tf {
 
 namespace {
 
-constexpr std::string_view kHeader = "telefiler sync state 1";
+constexpr std::string_view kHeader = "telefiler sync state ";
 
 // Bytes other than printable ASCII, and the backslash and tab, as \xHH: the state stays one line
 // per link whatever a name or a card holds.
-std::string escaped(std::string_view bytes) {
-  std::string out;
+void appendEscaped(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 32 && u < 127 && c != '\\') {
@@ -25,7 +25,6 @@ std::string escaped(std::string_view bytes) {
       out += hex;
     }
   }
-  return out;
 }
 
 std::optional<std::string> unescaped(std::string_view text) {
@@ -56,36 +55,45 @@ std::vector<std::string_view> split(std::string_view line, char separator) {
   return parts;
 }
 
-std::string lineOf(char kind, const SyncLink& link) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(link.fileHash));
-  return std::string(1, kind) + '\t' + hash + '\t' + escaped(link.file) + '\t' +
-         escaped(std::string_view(link.card.data(), link.card.size())) + '\n';
+// A name the folder can hold as one of its own entries: a path, "." or ".." would lead the sync
+// to a file outside it, or to the folder itself.
+bool entryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
-// One line: C (a card) or K (a kept file), the hash, the file's name, the card's text.
-bool parseLine(std::string_view line, SyncState& state) {
-  const std::vector<std::string_view> parts = split(line, '\t');
-  if (parts.size() != 4 || parts[0].size() != 1 || parts[1].size() != 16) return false;
-  SyncLink link;
-  for (const char c : parts[1]) {
+void appendLine(std::string& text, char kind, const SyncLink& link) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(link.fileHash));
+  text += kind;
+  text += '\t';
+  text += hash;
+  text += '\t';
+  appendEscaped(text, link.file);
+  text += '\t';
+  appendEscaped(text, link.uid);
+  text += '\t';
+  if (kind != 'S') appendEscaped(text, std::string_view(link.card.data(), link.card.size()));
+  text += '\n';
+}
+
+bool parseHash(std::string_view hex, std::uint64_t& hash) {
+  if (hex.size() != 16) return false;
+  hash = 0;
+  for (const char c : hex) {
     if (hexDigitValue(c) < 0) return false;
-    link.fileHash = link.fileHash * 16 + static_cast<std::uint64_t>(hexDigitValue(c));
-  }
-  const std::optional<std::string> file = unescaped(parts[2]);
-  const std::optional<std::string> card = unescaped(parts[3]);
-  if (!file || file->empty() || file->find('/') != std::string::npos || !card || card->size() != kTextSize)
-    return false;
-  link.file = *file;
-  std::copy(card->begin(), card->end(), link.card.begin());
-  if (parts[0] == "C") {
-    state.cards.push_back(std::move(link));
-  } else if (parts[0] == "K") {
-    state.kept.push_back(std::move(link));
-  } else {
-    return false;
+    hash = hash * 16 + static_cast<std::uint64_t>(hexDigitValue(c));
   }
   return true;
+}
+
+// The version a first line names; 0 when it is no state's first line.
+int versionOf(std::string_view line) {
+  if (!line.starts_with(kHeader)) return 0;
+  line.remove_prefix(kHeader.size());
+  int version = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), version);
+  return error == std::errc() && end == line.data() + line.size() && version > 0 ? version : 0;
 }
 
 }  // namespace
@@ -99,32 +107,89 @@ std::uint64_t contentHash(std::string_view bytes) {
   return hash;
 }
 
+// One line a link: its tag (C a card, K a kept file, S a file set aside), the file's hash and
+// name, its UID, then the card's text (empty for a file set aside).
 std::string stateText(const SyncState& state) {
-  std::string text = std::string(kHeader) + '\n';
-  for (const SyncLink& link : state.cards) text += lineOf('C', link);
-  for (const SyncLink& link : state.kept) text += lineOf('K', link);
+  std::string text = std::string(kHeader) + std::to_string(kStateVersion) + '\n';
+  for (const SyncLink& link : state.cards) appendLine(text, 'C', link);
+  for (const SyncLink& link : state.kept) appendLine(text, 'K', link);
+  for (const SyncLink& link : state.setAside) appendLine(text, 'S', link);
   return text;
 }
 
-std::optional<SyncState> parseState(std::string_view text, std::string& error) {
-  SyncState state;
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    ++number;
-    if (number == 1 ? line != kHeader : !parseLine(line, state)) {
-      error = "line " + std::to_string(number) + " is damaged";
-      return std::nullopt;
+void StateReader::feed(std::string_view text) {
+  while (!text.empty() && error_.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      partial_.append(text);
+      return;
     }
-    start = end + 1;
+    if (partial_.empty()) {
+      takeLine(text.substr(0, end));
+    } else {
+      partial_.append(text.substr(0, end));
+      takeLine(partial_);
+      partial_.clear();
+    }
+    text.remove_prefix(end + 1);
   }
-  if (number == 0) {
-    error = "it is empty";
+}
+
+// The first line names the version; a version 1 line has no UID.
+void StateReader::takeLine(std::string_view line) {
+  ++lines_;
+  const std::string damaged = "line " + std::to_string(lines_) + " is damaged";
+  if (lines_ == 1) {
+    version_ = versionOf(line);
+    if (version_ == 0) error_ = damaged;
+    if (version_ > kStateVersion)
+      error_ = "made by a newer Telefiler (version " + std::to_string(version_) + " of the state); this one reads version " +
+               std::to_string(kStateVersion);
+    return;
+  }
+  const std::vector<std::string_view> parts = split(line, '\t');
+  const std::size_t fields = version_ == 1 ? 4 : 5;
+  SyncLink link;
+  if (parts.size() != fields || parts[0].size() != 1 || !parseHash(parts[1], link.fileHash)) {
+    error_ = damaged;
+    return;
+  }
+  const char kind = parts[0][0];
+  const std::optional<std::string> file = unescaped(parts[2]);
+  const std::optional<std::string> uid = version_ == 1 ? std::string() : unescaped(parts[3]);
+  const std::optional<std::string> card = unescaped(parts.back());
+  const bool cardFits = card && (kind == 'S' ? card->empty() : card->size() == kTextSize);
+  if (!file || !uid || !cardFits || (kind != 'C' && kind != 'K' && kind != 'S')) {
+    error_ = damaged;
+    return;
+  }
+  if (!entryName(*file)) {
+    error_ = "line " + std::to_string(lines_) + " names a file that cannot be in the folder";
+    return;
+  }
+  link.file = *file;
+  link.uid = *uid;
+  if (kind != 'S') std::copy(card->begin(), card->end(), link.card.begin());
+  (kind == 'C' ? state_.cards : kind == 'K' ? state_.kept : state_.setAside).push_back(std::move(link));
+}
+
+std::optional<SyncState> StateReader::finish(std::string& error) {
+  if (error_.empty() && !partial_.empty()) {
+    takeLine(partial_);
+    partial_.clear();
+  }
+  if (error_.empty() && lines_ == 0) error_ = "it is empty";
+  if (!error_.empty()) {
+    error = error_;
     return std::nullopt;
   }
-  return state;
+  return std::move(state_);
+}
+
+std::optional<SyncState> parseState(std::string_view text, std::string& error) {
+  StateReader reader;
+  reader.feed(text);
+  return reader.finish(error);
 }
 
 }  // namespace tf

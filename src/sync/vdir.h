@@ -13,9 +13,11 @@
 namespace tf {
 
 struct VdirFile {
+  enum class Problem { none, tooLarge, notPlain, unreadable };
   std::string name;
-  std::string content;  // empty when `tooLarge`
-  bool tooLarge = false;
+  std::string content;  // empty unless the problem is none
+  Problem problem = Problem::none;
+  std::string reason;  // for unreadable: the error's words
 };
 
 // A file larger than this is no card and is not read.

@@ -54,7 +54,7 @@ TEST(Alignment, KeepsEachCardsIdentityThroughTheWaysTheCardFileChanges) {
       {"two deletions round an alteration", {A, B, C, D, E}, {A, C2, E}, {0, 2, 4}},
       {"the last card altered", {A, B, C}, {A, B, CLike}, {0, 1, 2}},
       {"the last card deleted and one unlike it added", {A, B, C}, {A, B, NewOne}, {0, 1, N}},
-      {"the last card deleted and one with its company added", {A, B, C}, {A, B, COnlyName}, {0, 1, N}},
+      {"the last card's contact and telephone altered", {A, B, C}, {A, B, COnlyName}, {0, 1, 2}},
       {"an alteration, a deletion and an append", {A, B, C, D}, {A, B2, D, NewOne}, {0, 1, 3, N}},
       {"every card altered", {A, B, C}, {Card("Acme", "Ann Ash", "0"), B2, C2}, {0, 1, 2}},
       {"of identical cards the last is deleted", {X, X, X}, {X, X}, {0, 1}},

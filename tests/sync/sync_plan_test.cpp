@@ -34,14 +34,19 @@ std::string FileOf(const CardRecord& card, const std::string& uid) {
 struct Sides {
   std::vector<CardRecord> cards = {Acme(), Bolt()};
   std::map<std::string, std::string> files = {{"a.vcf", FileOf(Acme(), "a")}, {"b.vcf", FileOf(Bolt(), "b")}};
-  SyncState state{{{"a.vcf", contentHash(FileOf(Acme(), "a")), Acme().text},
-                   {"b.vcf", contentHash(FileOf(Bolt(), "b")), Bolt().text}},
+  SyncState state{{{"a.vcf", contentHash(FileOf(Acme(), "a")), Acme().text, "a"},
+                   {"b.vcf", contentHash(FileOf(Bolt(), "b")), Bolt().text, "b"}},
+                  {},
                   {}};
   SyncOptions options;
 
   SyncPlan plan() const {
     std::vector<VdirFile> folder;
-    for (const auto& [name, content] : files) folder.push_back({name, content, false});
+    for (const auto& [name, content] : files) {
+      folder.emplace_back();
+      folder.back().name = name;
+      folder.back().content = content;
+    }
     int uuids = 0;
     return planSync(state, cards, folder, options, [&] { return "u" + std::to_string(++uuids); });
   }
@@ -180,7 +185,13 @@ TEST(SyncPlan, EachChangeGoesToTheOtherSideAndTheNextSyncIsQuiet) {
     sides.carryOut(plan);
     const SyncPlan next = sides.plan();
     EXPECT_TRUE(ChangesNothing(next)) << Summary(next);
-    EXPECT_EQ(next.problems, plan.problems);
+    // A file that cannot be a card is reported once, then set aside while it stays as it is.
+    if (plan.refusals > 0) {
+      EXPECT_TRUE(next.problems.empty()) << next.problems.front();
+      EXPECT_EQ(next.setAside, plan.refusals);
+    } else {
+      EXPECT_EQ(next.problems, plan.problems);
+    }
   }
 }
 
