@@ -183,12 +183,15 @@ void keepLastOfIdenticalNew(const std::vector<int>& b,
 // pair the most alike; `forced`: every new card (there are no more of them than old ones) is an
 // altered old one; otherwise only pairs alike enough are made and the others are deletions and new
 // cards.
-void pairGap(std::span<const CardText> last, std::span<const CardText> now, const std::vector<std::size_t>& olds,
-             const std::vector<std::size_t>& news, bool forced, std::vector<std::ptrdiff_t>& match) {
+void pairGap(std::span<const CardText> last, std::span<const CardText> now,
+             const std::vector<std::size_t>& olds, const std::vector<std::size_t>& news, bool forced,
+             std::vector<std::ptrdiff_t>& match) {
   const std::size_t a = olds.size();
   const std::size_t b = news.size();
   if (a == 0 || b == 0) return;
-  const auto pair = [&](std::size_t x, std::size_t y) { match[news[y]] = static_cast<std::ptrdiff_t>(olds[x]); };
+  const auto pair = [&](std::size_t x, std::size_t y) {
+    match[news[y]] = static_cast<std::ptrdiff_t>(olds[x]);
+  };
   const auto alike = [&](std::size_t x, std::size_t y, const Likeness& likeness) {
     return forced || alikeEnough(last[olds[x]], now[news[y]], likeness);
   };

@@ -100,7 +100,8 @@ Mapped mapFile(const VdirFile& file) {
   }
   const std::vector<Vcard> vcards = parseVcards(file.content);
   if (vcards.size() != 1) {
-    mapped.reason = vcards.empty() ? "not a vCard" : "holds " + std::to_string(vcards.size()) + " vCards, not one";
+    mapped.reason =
+        vcards.empty() ? "not a vCard" : "holds " + std::to_string(vcards.size()) + " vCards, not one";
     return mapped;
   }
   mapped.uid = uidOf(vcards[0]);
@@ -133,9 +134,29 @@ struct FileSide {
   const VdirFile* file = nullptr;
 };
 
-// The sides of an unlinked card and an unlinked file that the sync's lost state left unpaired are
-// one contact when their company and contact are the same (one of them filled) and at least half
-// of the other fields that hold something in either are the same: two people of one firm are not.
+// A card's fields as the user sees them: a date is one field of its three parts, which follow
+// one another in the card's table.
+struct SeenField {
+  Field first;
+  int parts;
+};
+constexpr SeenField kSeenFields[] = {
+    {Field::address1, 1}, {Field::address2, 1},      {Field::address3, 1},     {Field::address4, 1},
+    {Field::address5, 1}, {Field::postCode, 1},      {Field::telNo, 1},        {Field::faxNo, 1},
+    {Field::notes, 1},    {Field::lastPhonedDay, 3}, {Field::phoneBackDay, 3},
+};
+
+std::string seenText(const CardText& text, const SeenField& seen) {
+  std::string held;
+  for (int k = 0; k < seen.parts; ++k)
+    held += std::string(heldText(text, static_cast<Field>(static_cast<int>(seen.first) + k))) + '/';
+  return held.find_first_not_of('/') == std::string::npos ? std::string() : held;
+}
+
+// An unlinked card and an unlinked file (a lost state, or a first sync of two full sides) are one
+// contact when their company and contact are the same (one of them filled) and at least half of
+// the other fields that both fill are the same: two people of one firm are not, and a card with a
+// date or a note the file lacks still is. The pair's score is how many fields are the same.
 int pairingScore(const CardText& card, const CardText& file) {
   if (heldText(card, Field::company) != heldText(file, Field::company) ||
       heldText(card, Field::contact) != heldText(file, Field::contact))
@@ -143,12 +164,10 @@ int pairingScore(const CardText& card, const CardText& file) {
   if (heldText(card, Field::company).empty() && heldText(card, Field::contact).empty()) return -1;
   int filled = 0;
   int equal = 0;
-  for (const FieldLayout& layout : kFields) {
-    const auto field = static_cast<Field>(&layout - kFields.data());
-    if (field == Field::company || field == Field::contact) continue;
-    const std::string_view x = heldText(card, field);
-    const std::string_view y = heldText(file, field);
-    if (x.empty() && y.empty()) continue;
+  for (const auto& parts : kSeenFields) {
+    const std::string x = seenText(card, parts);
+    const std::string y = seenText(file, parts);
+    if (x.empty() || y.empty()) continue;
     ++filled;
     if (x == y) ++equal;
   }
@@ -163,8 +182,13 @@ class Planner {
  public:
   Planner(const SyncState& last, const std::vector<CardRecord>& cards, const std::vector<VdirFile>& files,
           const SyncOptions& options, const std::function<std::string()>& newUuid)
-      : last_(last), lastCards_(last.cards), lastKept_(last.kept), cards_(cards), options_(options),
-        newUuid_(newUuid), links_(cards.size()) {
+      : last_(last),
+        lastCards_(last.cards),
+        lastKept_(last.kept),
+        cards_(cards),
+        options_(options),
+        newUuid_(newUuid),
+        links_(cards.size()) {
     for (const VdirFile& file : files) byName_[file.name] = &file;
     for (const SyncLink& link : last.setAside) setAsideBefore_[link.file] = link.fileHash;
   }
@@ -357,8 +381,8 @@ class Planner {
   void rewriteFile(const VdirFile& file, const CardText& from, std::size_t k, std::optional<SyncLink> before,
                    const std::string& uid) {
     const std::string content = rewrittenVcard(file.content, cardOf(from), cards_[k]);
-    write(k, {file.name, content, file.name + " rewritten from " + cardLabel(numberOf(k), cards_[k].text), &file,
-              0, std::move(before)});
+    write(k, {file.name, content, file.name + " rewritten from " + cardLabel(numberOf(k), cards_[k].text),
+              &file, 0, std::move(before)});
     links_[k] = SyncLink{file.name, contentHash(content), cards_[k].text, uid};
   }
 
@@ -374,8 +398,8 @@ class Planner {
   }
 
   void alterCard(std::size_t k, const FileSide& side, const SyncLink& link) {
-    plan_.alterations.push_back(
-        {numberOf(k), cardOf(side.card), cardLabel(numberOf(k), cards_[k].text) + " altered from " + link.file});
+    plan_.alterations.push_back({numberOf(k), cardOf(side.card),
+                                 cardLabel(numberOf(k), cards_[k].text) + " altered from " + link.file});
     links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid};
   }
 
@@ -401,7 +425,8 @@ class Planner {
         links_[k] = link;
         return;
       case FileSide::removed:
-        pendingCardRemovals_.push_back({k, link, label + " removed: " + link.file + " is gone from the folder"});
+        pendingCardRemovals_.push_back(
+            {k, link, label + " removed: " + link.file + " is gone from the folder"});
         return;
     }
   }
@@ -432,7 +457,8 @@ class Planner {
         if (options_.prefer == Prefer::cards) {
           newFile(k);
         } else if (options_.prefer == Prefer::folder) {
-          pendingCardRemovals_.push_back({k, link, label + " removed: " + link.file + " is gone from the folder"});
+          pendingCardRemovals_.push_back(
+              {k, link, label + " removed: " + link.file + " is gone from the folder"});
         } else {
           conflict(label, link.file, here, "the file removed");
         }
@@ -448,8 +474,10 @@ class Planner {
       case FileSide::same:
         return pendingFileRemovals_.push_back({link, side.file, removal});
       case FileSide::changed:
-        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({link, side.file, removal});
-        if (options_.prefer == Prefer::folder) return addCard(side.card, link.file, side.hash, side.mapped.uid);
+        if (options_.prefer == Prefer::cards)
+          return pendingFileRemovals_.push_back({link, side.file, removal});
+        if (options_.prefer == Prefer::folder)
+          return addCard(side.card, link.file, side.hash, side.mapped.uid);
         conflict("the deleted card " + name, link.file, "the card deleted",
                  "the file's " + changedFields(link.card, side.card) + " changed");
         return kept_.push_back(link);
@@ -518,7 +546,8 @@ class Planner {
   }
 
   // Of the unlinked cards of one company and contact, the one most like the file's card.
-  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates, const CardText& file) const {
+  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates,
+                                      const CardText& file) const {
     std::optional<std::size_t> best;
     int top = -1;
     for (const std::size_t k : candidates) {
@@ -555,9 +584,10 @@ class Planner {
       guard(std::to_string(plan_.cardRemovals.size()) + " of " + std::to_string(cards) +
             " cards not deleted: their files are gone from the folder (a failed server sync?)" + stop);
     if (tooMany(plan_.fileRemovals.size(), files))
-      guard(std::to_string(plan_.fileRemovals.size()) + " of " + std::to_string(files) +
-            " files not removed: their cards are gone from tfc1 (an emptied card file, or the wrong folder?)" +
-            stop);
+      guard(
+          std::to_string(plan_.fileRemovals.size()) + " of " + std::to_string(files) +
+          " files not removed: their cards are gone from tfc1 (an emptied card file, or the wrong folder?)" +
+          stop);
     const bool anyPaired =
         std::any_of(cardOfLink_.begin(), cardOfLink_.end(), [](std::ptrdiff_t k) { return k != kNewCard; });
     if (cards > 0 && !cards_.empty() && !anyPaired)

@@ -61,11 +61,11 @@ struct SyncPlan {
   std::vector<FileWrite> writes;
   std::vector<FileRemoval> fileRemovals;
   std::vector<CardAlteration> alterations;
-  std::vector<CardRemoval> cardRemovals;  // in one compaction, after the alterations
-  std::vector<CardAddition> additions;    // after the compaction
-  std::vector<std::string> links;         // cards and files found to be one contact, files renamed
-  std::vector<std::string> problems;      // conflicts, refusals and guards, one line each
-  std::vector<std::string> setAsideFiles; // files that cannot be a card, reported before: for --verbose
+  std::vector<CardRemoval> cardRemovals;   // in one compaction, after the alterations
+  std::vector<CardAddition> additions;     // after the compaction
+  std::vector<std::string> links;          // cards and files found to be one contact, files renamed
+  std::vector<std::string> problems;       // conflicts, refusals and guards, one line each
+  std::vector<std::string> setAsideFiles;  // files that cannot be a card, reported before: for --verbose
   std::size_t conflicts = 0;
   std::size_t refusals = 0;
   std::size_t setAside = 0;  // contacts that do not fit a card, unchanged since they were reported

@@ -143,8 +143,8 @@ void StateReader::takeLine(std::string_view line) {
     version_ = versionOf(line);
     if (version_ == 0) error_ = damaged;
     if (version_ > kStateVersion)
-      error_ = "made by a newer Telefiler (version " + std::to_string(version_) + " of the state); this one reads version " +
-               std::to_string(kStateVersion);
+      error_ = "made by a newer Telefiler (version " + std::to_string(version_) +
+               " of the state); this one reads version " + std::to_string(kStateVersion);
     return;
   }
   const std::vector<std::string_view> parts = split(line, '\t');

@@ -49,8 +49,10 @@ std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
     std::optional<FileInput> input = openEntry(entry.path());
     if (!input) continue;  // removed while we looked
     std::optional<std::string> content = input->readRest(kLargestVdirFile);
-    files.push_back({name, content ? std::move(*content) : std::string(),
-                     content ? VdirFile::Problem::none : VdirFile::Problem::tooLarge, {}});
+    files.push_back({name,
+                     content ? std::move(*content) : std::string(),
+                     content ? VdirFile::Problem::none : VdirFile::Problem::tooLarge,
+                     {}});
   }
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
   return files;

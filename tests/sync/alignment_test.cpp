@@ -38,6 +38,30 @@ TEST(Alignment, KeepsEachCardsIdentityThroughTheWaysTheCardFileChanges) {
   const CardText NewOne = Card("Zenith", "Zoe Zed", "0113 0");  // nothing like any card
   const CardText CLike = Card("Crane", "Cy Cedar", "0800 0");   // two fields of three kept
   const CardText COnlyName = Card("Crane", "Other", "0800 0");  // one of three kept
+  // The last card rung (`called --back 7`): its six date parts set, its three fields kept.
+  const CardText Rung = TypedCard(0, {{Field::company, "Crane"},
+                                      {Field::contact, "Cy Cedar"},
+                                      {Field::telNo, "0113 3"},
+                                      {Field::lastPhonedDay, "03"},
+                                      {Field::lastPhonedMonth, "01"},
+                                      {Field::lastPhonedYear, "27"},
+                                      {Field::phoneBackDay, "10"},
+                                      {Field::phoneBackMonth, "01"},
+                                      {Field::phoneBackYear, "27"}})
+                            .text;
+  // A firm that moved: its address, post code, telephone and fax all new.
+  const auto Firm = [](const char* street, const char* post, const char* tel, const char* fax) {
+    return TypedCard(0, {{Field::company, "Crane"},
+                         {Field::contact, "Cy Cedar"},
+                         {Field::address1, street},
+                         {Field::address2, "Leeds"},
+                         {Field::postCode, post},
+                         {Field::telNo, tel},
+                         {Field::faxNo, fax}})
+        .text;
+  };
+  const CardText Plain = Firm("1 Old Road", "LS1 1AA", "0113 3", "0113 4");
+  const CardText Moved = Firm("9 New Street", "LS9 9ZZ", "0113 7", "0113 8");
   const Case cases[] = {
       {"nothing changed", {A, B, C}, {A, B, C}, {0, 1, 2}},
       {"a deletion in the middle", {A, B, C, D}, {A, C, D}, {0, 2, 3}},
@@ -62,6 +86,11 @@ TEST(Alignment, KeepsEachCardsIdentityThroughTheWaysTheCardFileChanges) {
       {"identical cards both kept", {X, A, X}, {X, A, X}, {0, 1, 2}},
       {"a card altered into a copy of the next", {A, B, C}, {B, B, C}, {0, 1, 2}},
       {"a deletion after identical cards", {X, X, A, B}, {X, X, B}, {0, 1, 3}},
+      {"the last card rung: both dates set", {A, B, C}, {A, B, Rung}, {0, 1, 2}},
+      {"the last card's firm moved", {A, B, Plain}, {A, B, Moved}, {0, 1, 2}},
+      {"a card rung, then a new card", {A, B, C}, {A, Rung, NewOne}, {0, 2, N}},
+      {"two unchanged cards swap places", {A, B, C}, {A, C, B}, {0, 2, 1}},
+      {"a card moved to the end", {A, B, C, D}, {B, C, D, A}, {1, 2, 3, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

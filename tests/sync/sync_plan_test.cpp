@@ -24,11 +24,14 @@ CardRecord Acme(const std::string& telephone = "0113 1") {
   return TypedCard(1, {{Field::company, "Acme"}, {Field::contact, "Ann"}, {Field::telNo, telephone}});
 }
 CardRecord Bolt() { return TypedCard(2, {{Field::company, "Bolt"}}); }
+CardRecord Other(const std::string& company) { return TypedCard(9, {{Field::company, company}}); }
 CardRecord Crane() { return TypedCard(3, {{Field::company, "Crane"}, {Field::notes, "new"}}); }
 
 std::string FileOf(const CardRecord& card, const std::string& uid) {
   return newCardVcard(card, VcardVersion::v3, uid);
 }
+
+const std::string kGroup = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:g\r\nKIND:group\r\nFN:Friends\r\nEND:VCARD\r\n";
 
 // Both sides as a sync left them, and the options the next sync runs with.
 struct Sides {
@@ -134,6 +137,30 @@ TEST(SyncPlan, EachChangeGoesToTheOtherSideAndTheNextSyncIsQuiet) {
        },
        "link"},
       {"every file removed there", [](Sides& s) { s.files.clear(); }, "guard"},
+      {"every file replaced by other contacts",
+       [](Sides& s) {
+         s.files = {{"x.vcf", FileOf(Crane(), "x")},
+                    {"y.vcf", FileOf(Other("Dune"), "y")},
+                    {"z.vcf", FileOf(Other("Elm"), "z")}};
+       },
+       "guard"},
+      {"every card replaced by others (the wrong directory)",
+       [](Sides& s) {
+         s.cards = {Other("Dune"), Other("Elm")};
+       },
+       "guard"},
+      {"every file renamed",
+       [](Sides& s) {
+         s.files = {{"renamed-a.vcf", s.files["a.vcf"]}, {"renamed-b.vcf", s.files["b.vcf"]}};
+       },
+       "link, link"},
+      {"a file renamed and changed there",
+       [](Sides& s) {
+         s.files.erase("a.vcf");
+         s.files["z.vcf"] = FileOf(Acme("0113 9"), "a");
+       },
+       "alter 1, link"},
+      {"a group there", [](Sides& s) { s.files["g.vcf"] = kGroup; }, "nothing"},
       {"every card deleted here", [](Sides& s) { s.cards.clear(); }, "guard"},
       {"every file removed there, --force-delete",
        [](Sides& s) {
@@ -230,6 +257,139 @@ TEST(SyncPlan, AConflictLeavesBothSidesAndKeepsTheirLink) {
   EXPECT_NE(plan.problems[0].find("telephone changed there"), std::string::npos) << plan.problems[0];
   ASSERT_EQ(plan.state.kept.size(), 1u);
   EXPECT_EQ(plan.state.kept[0].file, "a.vcf");
+}
+
+// A guard that holds stops the whole sync, additions and all, and holds again at the next sync,
+// however many cards the additions would have made; the side coming back goes on as if nothing
+// had happened.
+TEST(SyncPlan, AHeldGuardStopsEverythingUntilTheSideComesBack) {
+  Sides sides;
+  for (const char* company : {"Crane", "Dune", "Elm", "Fir"}) {
+    const std::string uid = std::string(1, static_cast<char>(company[0] + 32));
+    sides.cards.push_back(Other(company));
+    sides.files[uid + ".vcf"] = FileOf(Other(company), uid);
+    sides.state.cards.push_back(
+        {uid + ".vcf", contentHash(FileOf(Other(company), uid)), Other(company).text, uid});
+  }
+  const Sides synced = sides;
+  for (const char* name : {"a.vcf", "b.vcf", "c.vcf", "d.vcf"}) sides.files.erase(name);
+  for (const char* uid : {"p", "q", "r"}) sides.files[std::string(uid) + ".vcf"] = FileOf(Other(uid), uid);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const SyncPlan plan = sides.plan();
+    EXPECT_EQ(Summary(plan), "guard");
+    EXPECT_EQ(plan.state, synced.state);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].substr(0, 22), "4 of 6 cards not delet");
+    sides.carryOut(plan);
+  }
+  sides.files = synced.files;
+  EXPECT_EQ(Summary(sides.plan()), "nothing");
+  sides.cards.clear();  // tfc1 emptied, then put back from its copy
+  EXPECT_EQ(Summary(sides.plan()), "guard");
+  sides.cards = synced.cards;
+  EXPECT_EQ(Summary(sides.plan()), "nothing");
+  sides.options.forceDelete = true;
+  for (const char* name : {"a.vcf", "b.vcf", "c.vcf", "d.vcf"}) sides.files.erase(name);
+  EXPECT_EQ(Summary(sides.plan()), "delete 1, delete 2, delete 3, delete 4");
+}
+
+// Two files of one UID are named; neither becomes a card, and the report comes again until one
+// goes.
+TEST(SyncPlan, TwoFilesOfOneUidAreNamedAndNeitherBecomesACard) {
+  Sides sides;
+  sides.files["copy.vcf"] = FileOf(Crane(), "a");
+  sides.files["x.vcf"] = FileOf(Other("Dune"), "x");
+  sides.files["y.vcf"] = FileOf(Other("Elm"), "x");
+  const SyncPlan plan = sides.plan();
+  EXPECT_EQ(Summary(plan), "refuse, refuse");
+  EXPECT_EQ(plan.problems,
+            (std::vector<std::string>{
+                "a.vcf and copy.vcf hold one UID (a); none of them is taken as a new card until "
+                "one is removed",
+                "x.vcf and y.vcf hold one UID (x); none of them is taken as a new card until one "
+                "is removed"}));
+  sides.carryOut(plan);
+  EXPECT_EQ(sides.plan().problems, plan.problems);
+  sides.files.erase("copy.vcf");
+  sides.files.erase("y.vcf");
+  EXPECT_EQ(Summary(sides.plan()), "add Dune");
+}
+
+// Without a state (a sync that wrote the files and was killed before its state, or a first sync of
+// two full sides), a card and a file of one company and contact alike in the fields both fill are
+// one contact, the card's side going across; two people of one firm are two contacts.
+TEST(SyncPlan, WithoutAStateACardAndAFileOfOneContactPair) {
+  struct Case {
+    const char* what;
+    CardRecord card;
+    CardRecord file;
+    const char* plan;
+  };
+  const CardRecord called = TypedCard(1, {{Field::company, "Acme"},
+                                          {Field::contact, "Ann"},
+                                          {Field::telNo, "0113 1"},
+                                          {Field::lastPhonedDay, "03"},
+                                          {Field::lastPhonedMonth, "01"},
+                                          {Field::lastPhonedYear, "27"},
+                                          {Field::phoneBackDay, "10"},
+                                          {Field::phoneBackMonth, "01"},
+                                          {Field::phoneBackYear, "27"}});
+  const CardRecord colleague =
+      TypedCard(1, {{Field::company, "Acme"}, {Field::contact, "Bob"}, {Field::telNo, "0113 1"}});
+  const CardRecord otherNumber =
+      TypedCard(1, {{Field::company, "Acme"}, {Field::contact, "Ann"}, {Field::telNo, "0800 0"}});
+  const Case cases[] = {
+      {"the same card", Acme(), Acme(), "link"},
+      {"rung since: the dates are the card's alone", called, Acme(), "write a.vcf, link"},
+      {"two people of one firm", colleague, Acme(), "write u1.vcf, add Acme"},
+      {"one person, the one number both hold unlike", otherNumber, Acme(), "write u1.vcf, add Acme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sides sides;
+    sides.state = {};
+    sides.cards = {c.card};
+    sides.files = {{"a.vcf", FileOf(c.file, "a")}};
+    const SyncPlan plan = sides.plan();
+    EXPECT_EQ(Summary(plan), c.plan);
+    sides.carryOut(plan);
+    EXPECT_EQ(Summary(sides.plan()), "nothing");
+    if (std::string(c.plan).starts_with("write a.vcf")) {
+      EXPECT_EQ(valuesFromVcard(parseVcards(sides.files["a.vcf"]).at(0)).phoneBack, "10/01/27");
+    }
+  }
+}
+
+// A file that cannot be a card is reported, then set aside while it stays as it is, and reported
+// again when it changes.
+TEST(SyncPlan, AContactThatDoesNotFitIsSetAsideUntilItChanges) {
+  Sides sides;
+  const std::string tooLong =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c\r\nFN:Lee\r\nORG:" + std::string(46, 'L') + "\r\nEND:VCARD\r\n";
+  sides.files["c.vcf"] = tooLong;
+  struct Step {
+    const char* what;
+    std::string file;
+    std::size_t refusals;
+    std::size_t setAside;
+  };
+  const Step steps[] = {
+      {"first seen", tooLong, 1, 0},
+      {"unchanged", tooLong, 0, 1},
+      {"unchanged again", tooLong, 0, 1},
+      {"changed, still too long", tooLong + "\r\n", 1, 0},
+      {"unchanged since", tooLong + "\r\n", 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sides.files["c.vcf"] = step.file;
+    const SyncPlan plan = sides.plan();
+    EXPECT_EQ(plan.refusals, step.refusals);
+    EXPECT_EQ(plan.setAside, step.setAside);
+    EXPECT_EQ(plan.setAsideFiles.size(), step.setAside);
+    sides.carryOut(plan);
+  }
 }
 
 }  // namespace
