@@ -1,5 +1,6 @@
-// A sync with nothing changed, 10,000 cards each with its file: the card file, the state and every
-// file read and compared, nothing written.
+// A sync with nothing changed, 10,000 and 100,000 cards each with its file: the card file, the
+// state (at 100,000 cards over 40 MB, read a piece at a time) and every file read and compared,
+// nothing written.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,8 +16,6 @@
 
 namespace tf::bench {
 namespace {
-
-constexpr int kSyncCards = 10'000;
 
 // A card with every field but the dates filled, different from the others.
 CardRecord BenchCard(int k) {
@@ -38,7 +37,8 @@ void NothingChanged(benchmark::State& state) {
   if (root && *root) ::setenv("TMPDIR", root, 1);
   testing::TempDir directory("sync-bench");
   std::vector<CardRecord> cards;
-  for (int k = 0; k < kSyncCards; ++k) cards.push_back(BenchCard(k));
+  const auto count = static_cast<int>(state.range(0));
+  for (int k = 0; k < count; ++k) cards.push_back(BenchCard(k));
   CardAppend::open(directory.path()).append(cards);
   SyncRequest request;
   request.cards = directory.path();
@@ -52,9 +52,9 @@ void NothingChanged(benchmark::State& state) {
   }
   if (out.str().find("0 cards written") == std::string::npos)
     throw std::runtime_error("the sync changed something");
-  state.counters["cards"] = kSyncCards;
+  state.counters["cards"] = count;
 }
-BENCHMARK(NothingChanged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(NothingChanged)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace tf::bench
