@@ -94,10 +94,11 @@ constexpr CommandSpec kCommands[] = {
                 "cards hold it they are listed on standard error and nothing changes: give the number.\n"
                 "Last Phoned becomes the day called (today, or --date). Phone Back becomes DAYS days\n"
                 "later (--back), the day given (--back-on) or stays (--keep-back); with none of them it\n"
-                "is emptied, so the card is no longer due. Nothing else on the card changes. The card\n"
-                "is written in place and on disk before its line is printed as due prints it: the\n"
-                "phone-back date, company, contact and telephone. Exit status 1 when CARD names no card\n"
-                "or several, and while the screen holds tfc1. A round from cron or a login script:\n"
+                "is emptied, so the card is no longer due. A card's year has two digits (69 to 99 the\n"
+                "1900s): a phone-back day after 31/12/68 is refused. Nothing else on the card changes.\n"
+                "The card is written in place and on disk before its line is printed as due prints it:\n"
+                "the phone-back date, company, contact and telephone. Exit status 1 when CARD names no\n"
+                "card or several, and while the screen holds tfc1. A round from cron or a login script:\n"
                 "  telefiler due                        (in the morning: whom to ring)\n"
                 "  telefiler called NAME --back 14      (after each call)\n",
         .options = kCalledOptions,
