@@ -11,6 +11,7 @@
 #include "commands/card_output.h"
 #include "commands/due_command.h"
 #include "commands/find_command.h"
+#include "commands/wait_option.h"
 #include "interchange/card_texts.h"
 
 namespace tf {
@@ -142,6 +143,8 @@ void recordCall(CardRecord& card, const CallRecord& call) {
 int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo& io) {
   const std::string& named = operands.front();
   if (named.empty()) return reportUsageError(io, kCommandName, "CARD is empty");
+  const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
+  if (!lockWait) return reportUsageError(io, kCommandName, badWaitProblem(*options.wait));
   if (!todayCanBeHeld(options, io)) return kExitFailed;
   CallRecord call;
   if (const std::string problem = readCallRecord(options, io.today, call); !problem.empty())
@@ -151,6 +154,7 @@ int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo&
   CardStore store;
   store.directory = io.directory;
   store.systemCalls = io.systemCalls;
+  store.lockWait = lockWait;
   OpenCardFile(store);
   const std::int32_t n = allDigits(named) ? numberedCard(store, named, io) : matchedCard(store, named, io);
   if (n == 0) return kExitFailed;

@@ -338,16 +338,18 @@ TEST(CalledCommand, ACardRungWithNoPhoneBackIsNoLongerDue) {
   }
 }
 
-TEST(CalledCommand, IsRefusedWhileTheScreenHoldsTheCardFile) {
+TEST(CalledCommand, IsRefusedWhileTheScreenHoldsTheCardFileThroughTheWait) {
   TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(RoundCards()));
   {
     PtySession screen({.directory = directory.path()});
     ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();
-    const PlainRun run = RunCommand(directory.path(), {"called", "--back", "7", "2"});
+    const PlainRun run = RunCommand(directory.path(), {"called", "--wait", "0", "--back", "7", "2"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "telefiler: tfc1 is in use by another copy of Telefiler: Permission denied\n");
+    EXPECT_EQ(
+        run.err,
+        "telefiler called: tfc1 is in use by the screen or another command; see 'telefiler called --help'\n");
     EXPECT_EQ(ReadFile(directory.path() / "tfc1"), EncodeCardFile(RoundCards()));
     ASSERT_TRUE(screen.running());
     screen.send("\x1b");
@@ -363,7 +365,7 @@ TEST(CalledCommand, HelpShowsTheCommandAndTheDailyRound) {
   TempDir directory;
   const PlainRun program = RunCommand(directory.path(), {"--help"});
   EXPECT_NE(program.out.find("telefiler called [--back DAYS | --back-on DD/MM/YY | --keep-back] "
-                             "[--date DD/MM/YY] CARD\n"),
+                             "[--date DD/MM/YY] [--wait SECONDS] CARD\n"),
             std::string::npos)
       << program.out;
   const PlainRun run = RunCommand(directory.path(), {"called", "--help"});

@@ -348,7 +348,7 @@ TEST_F(SyncWorld, TheScreensLockRefusesTheSyncAndADryRunWritesNothing) {
   EXPECT_TRUE(VcardsIn(laptop()).empty());
   const int fd = ::open((root() / "tfc1").c_str(), O_RDWR);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const PlainRun run = RunCommand(root(), {"sync", "laptop"});
+  const PlainRun run = RunCommand(root(), {"sync", "--wait", "0", "laptop"});
   ::close(fd);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
