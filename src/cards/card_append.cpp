@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cards/card_file.h"
+#include "cards/card_lock.h"
 #include "cards/file_status.h"
 
 namespace tf {
@@ -24,16 +25,21 @@ constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
 // cards asked for walk through the file.
 constexpr std::int64_t kHeldRecords = 1024;
 
-// Takes the lock without waiting and makes sure the file is still the one the name gives: a
-// compaction may have put a new "tfc1" in its place between our open and our lock. Gives the
-// length, or -1 when the name moved on and the open must be tried again.
-off_t lockAndMeasure(const Descriptor& fd, const std::filesystem::path& path) {
+// Tries the lock once: whether it was taken; false when another holds it.
+bool tryLockOnce(const Descriptor& fd, const std::filesystem::path& path) {
+  if (retryInterrupted([&] { return fd.calls().flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) return true;
+  if (errno != EWOULDBLOCK) throwFileError(errno, path, "locking");
+  return false;
+}
+
+// Takes the lock, waiting until `deadline` for the screen or another command that holds it, and
+// makes sure the file is still the one the name gives: a compaction may have put a new "tfc1" in
+// its place between our open and our lock. Gives the length, or -1 when the name moved on and the
+// open must be tried again.
+off_t lockAndMeasure(const Descriptor& fd, const std::filesystem::path& path,
+                     std::chrono::steady_clock::time_point deadline) {
   const SystemCalls& calls = fd.calls();
-  if (retryInterrupted([&] { return calls.flock(fd.get(), LOCK_EX | LOCK_NB); }) < 0) {
-    if (errno == EWOULDBLOCK)
-      throw FileError("Permission denied", "tfc1: in use by another copy of Telefiler");
-    throwFileError(errno, path, "locking");
-  }
+  if (!lockBefore([&] { return tryLockOnce(fd, path); }, deadline)) throw CardFileBusy();
   const struct stat opened = statusOf(fd, path, "measuring");
   checkPlainFile(opened, path);
   return stillNamed(calls, opened, path, "locking") ? opened.st_size : -1;
@@ -74,13 +80,21 @@ void removeCreatedCardFile(const Descriptor& fd, const std::filesystem::path& pa
 
 // lockAndMeasure for an open that may have made tfc1: what it made goes when the lock cannot
 // be taken for a failure of our own (another copy holding it keeps it).
-off_t lockAndMeasureMade(const Descriptor& fd, const std::filesystem::path& path, bool created) {
+off_t lockAndMeasureMade(const Descriptor& fd, const std::filesystem::path& path, bool created,
+                         std::chrono::steady_clock::time_point deadline) {
   try {
-    return lockAndMeasure(fd, path);
+    return lockAndMeasure(fd, path, deadline);
+  } catch (const CardFileBusy&) {
+    throw;
   } catch (const FileError&) {
-    if (created && errno != EWOULDBLOCK) removeCreatedCardFile(fd, path);
+    if (created) removeCreatedCardFile(fd, path);
     throw;
   }
+}
+
+// The moment a wait of `lockWait` for the lock, begun now, runs out.
+std::chrono::steady_clock::time_point lockDeadline(std::chrono::milliseconds lockWait) {
+  return std::chrono::steady_clock::now() + lockWait;
 }
 
 }  // namespace
@@ -126,15 +140,17 @@ CardAppend::~CardAppend() {
   }
 }
 
-CardAppend CardAppend::open(const std::filesystem::path& directory, const SystemCalls& calls) {
+CardAppend CardAppend::open(const std::filesystem::path& directory, const SystemCalls& calls,
+                            std::chrono::milliseconds lockWait) {
   const std::filesystem::path path = directory / kCardFileName;
   struct stat status {};
   const bool created = retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) < 0;
+  const auto deadline = lockDeadline(lockWait);
   CardAppend file = untilStillNamed([&]() -> std::optional<CardAppend> {
     // Without waiting: a FIFO in the card file's place is refused, never waited on.
     Descriptor fd = openRetrying(calls, path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
-    const off_t length = lockAndMeasureMade(fd, path, created);
+    const off_t length = lockAndMeasureMade(fd, path, created, deadline);
     if (length < 0) return std::nullopt;
     return CardAppend(std::move(fd), directory, length, created);
   });
@@ -146,14 +162,16 @@ CardAppend CardAppend::open(const std::filesystem::path& directory, const System
 }
 
 std::optional<CardAppend> CardAppend::openForCheck(const std::filesystem::path& directory,
-                                                   const SystemCalls& calls) {
+                                                   const SystemCalls& calls,
+                                                   std::chrono::milliseconds lockWait) {
   const std::filesystem::path path = directory / kCardFileName;
+  const auto deadline = lockDeadline(lockWait);
   // A missing tfc1 is nothing to check against: the inner nothing.
   return untilStillNamed([&]() -> std::optional<std::optional<CardAppend>> {
     Descriptor fd = openRetrying(calls, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (!fd.isOpen() && errno == ENOENT) return std::optional<CardAppend>();
     if (!fd.isOpen()) throwFileError(errno, path, "opening");
-    const off_t length = lockAndMeasure(fd, path);
+    const off_t length = lockAndMeasure(fd, path, deadline);
     if (length < 0) return std::nullopt;
     return std::optional<CardAppend>(CardAppend(std::move(fd), directory, length, false));
   });

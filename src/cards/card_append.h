@@ -1,17 +1,20 @@
-// The card file as an import meets it: opened or created as the screen does, locked without
-// waiting, its cards copied into a new file beside it that takes the new cards as they are read
-// and then takes tfc1's place in one rename, so that tfc1 holds the cards as they were or every
-// new card, whenever the import stops. Cards already on file are found through a compact index.
+// The card file as an import meets it: opened or created as the screen does, locked (waiting a
+// while for the screen or another command to let go), its cards copied into a new file beside it
+// that takes the new cards as they are read and then takes tfc1's place in one rename, so that
+// tfc1 holds the cards as they were or every new card, whenever the import stops. Cards already
+// on file are found through a compact index.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "cards/card_lock.h"
 #include "cards/card_record.h"
 #include "cards/file_replacement.h"
 #include "cards/record_file.h"
@@ -20,15 +23,17 @@ namespace tf {
 
 class CardAppend {
  public:
-  // Opens "tfc1" in the directory, creating it empty when missing, takes its lock without
-  // waiting, and removes a new file left by an import or a deletion that was killed. Throws
-  // FileError ("Permission denied") when a copy of the screen holds it.
-  static CardAppend open(const std::filesystem::path& directory,
-                         const SystemCalls& calls = realSystemCalls());
+  // Opens "tfc1" in the directory, creating it empty when missing, takes its lock, waiting up to
+  // `lockWait` for the screen or another command that holds it, and removes a new file left by an
+  // import or a deletion that was killed. Throws CardFileBusy when the wait runs out.
+  static CardAppend open(const std::filesystem::path& directory, const SystemCalls& calls = realSystemCalls(),
+                         std::chrono::milliseconds lockWait = {});
   // The same for a check, which writes nothing: a missing "tfc1" is not created and gives nothing
-  // (an import would find it empty). The lock is still tried, so a check meets what an import would.
+  // (an import would find it empty). The lock is still waited for, so a check meets what an
+  // import would.
   static std::optional<CardAppend> openForCheck(const std::filesystem::path& directory,
-                                                const SystemCalls& calls = realSystemCalls());
+                                                const SystemCalls& calls = realSystemCalls(),
+                                                std::chrono::milliseconds lockWait = {});
 
   CardAppend(CardAppend&&) noexcept;
   CardAppend& operator=(CardAppend&&) = delete;

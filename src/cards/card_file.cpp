@@ -29,13 +29,21 @@ void step(const CardStore& store, std::string_view name) {
   if (store.compactionStep) store.compactionStep(name);
 }
 
+// The refusal of a lock another holds: the screen's, or a command's once its wait ran out.
+[[noreturn]] void refuseLock(const CardStore& store) {
+  if (store.lockWait) throw CardFileBusy();
+  throw FileError("Permission denied", "tfc1 is in use by another copy of Telefiler");
+}
+
 // Opens "tfc1" and takes the exclusive lock that keeps a second copy of the program out for as
-// long as this one runs.
+// long as this one runs, waiting until lockWait has passed for one that holds it.
 RecordFile lockedCardFile(const CardStore& store) {
   const std::filesystem::path path = cardFilePath(store);
+  const auto deadline =
+      std::chrono::steady_clock::now() + store.lockWait.value_or(std::chrono::milliseconds{});
   return untilStillNamed([&]() -> std::optional<RecordFile> {
     RecordFile file = RecordFile::open(path, *store.systemCalls);
-    if (!file.tryLock()) throw FileError("Permission denied", "tfc1 is in use by another copy of Telefiler");
+    if (!lockBefore([&] { return file.tryLock(); }, deadline)) refuseLock(store);
     // A compaction of another copy may have put a new file in its place between our open and our
     // lock.
     if (!stillNamed(*store.systemCalls, statusOf(file.fd(), path, "locking"), path, "locking"))

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "cards/card_lock.h"
 #include "cards/card_record.h"
 #include "cards/letter_scan.h"
 #include "cards/record_file.h"
@@ -54,12 +57,16 @@ struct CardStore {
   std::function<void(std::string_view step)> compactionStep;
   // Test seam: the system calls the card file and the temporary file make.
   const SystemCalls* systemCalls = &realSystemCalls();
+  // How long OpenCardFile waits for a lock another holds. Unset for the screen, which refuses a
+  // second copy of the program at once; a command sets it (kCommandLockWait unless told
+  // otherwise) and, once it runs out, is refused with CardFileBusy.
+  std::optional<std::chrono::milliseconds> lockWait;
   // The card file a compaction replaced, being closed.
   FileCloser replacedFiles;
 };
 
 // Opens "tfc1" (created empty when missing), locks it for the whole run against a second copy of
-// the program, and sets cardCount from its length.
+// the program (waiting up to lockWait for one that holds it), and sets cardCount from its length.
 void OpenCardFile(CardStore& store);
 // Reads card n of the card file into cardBuffer.
 void ReadCard(CardStore& store, std::int32_t n);

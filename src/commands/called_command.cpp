@@ -11,6 +11,7 @@
 #include "commands/card_output.h"
 #include "commands/due_command.h"
 #include "commands/find_command.h"
+#include "commands/wait_option.h"
 #include "interchange/card_texts.h"
 
 namespace tf {
@@ -50,6 +51,15 @@ std::optional<CalendarDate> dayCalled(const CalledOptions& options, const Calend
   return day;
 }
 
+// A phone-back day the card's two-digit year cannot hold, as the option that gave it; "" when
+// it can.
+std::string phoneBackProblem(const CalledOptions& options, const CallRecord& record) {
+  if (!record.phoneBack || !isAfterLastTwoDigitDay(*record.phoneBack)) return "";
+  const std::string given = options.back ? "--back '" + *options.back : "--back-on '" + *options.backOn;
+  return given + "' phones back on " + dayMonthFullYear(*record.phoneBack) + ", after " +
+         dayMonthFullYear(kLastTwoDigitDay) + ", the last day a card's two-digit year can name";
+}
+
 // Reads the options into `record`; gives the problem of a usage error, or "".
 std::string readCallRecord(const CalledOptions& options, const CalendarDate& today, CallRecord& record) {
   if ((options.back ? 1 : 0) + (options.backOn ? 1 : 0) + (options.keepBack ? 1 : 0) > 1)
@@ -67,7 +77,17 @@ std::string readCallRecord(const CalledOptions& options, const CalendarDate& tod
     record.phoneBack = parseDayMonthYear(*options.backOn);
     if (!record.phoneBack) return "--back-on '" + *options.backOn + "' is not a possible day (DD/MM/YY)";
   }
-  return "";
+  return phoneBackProblem(options, record);
+}
+
+// Whether today, the day called when no --date names one, is a day a card can hold; said on
+// standard error when it is not. The clock is wrong, not the command line: no usage error.
+bool todayCanBeHeld(const CalledOptions& options, CommandIo& io) {
+  if (options.date || !isAfterLastTwoDigitDay(io.today)) return true;
+  io.err << "telefiler " << kCommandName << ": today by the system clock, " << dayMonthFullYear(io.today)
+         << ", is after " << dayMonthFullYear(kLastTwoDigitDay)
+         << ", the last day a card's two-digit year can name; give the day called with --date DD/MM/YY\n";
+  return false;
 }
 
 // The cards of the file that are whole records: a part of a record at the end is no card.
@@ -123,6 +143,9 @@ void recordCall(CardRecord& card, const CallRecord& call) {
 int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo& io) {
   const std::string& named = operands.front();
   if (named.empty()) return reportUsageError(io, kCommandName, "CARD is empty");
+  const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
+  if (!lockWait) return reportUsageError(io, kCommandName, badWaitProblem(*options.wait));
+  if (!todayCanBeHeld(options, io)) return kExitFailed;
   CallRecord call;
   if (const std::string problem = readCallRecord(options, io.today, call); !problem.empty())
     return reportUsageError(io, kCommandName, problem);
@@ -131,6 +154,7 @@ int RunCalled(const CalledOptions& options, const Operands& operands, CommandIo&
   CardStore store;
   store.directory = io.directory;
   store.systemCalls = io.systemCalls;
+  store.lockWait = lockWait;
   OpenCardFile(store);
   const std::int32_t n = allDigits(named) ? numberedCard(store, named, io) : matchedCard(store, named, io);
   if (n == 0) return kExitFailed;

@@ -4,6 +4,7 @@
 #include <new>
 #include <ostream>
 
+#include "cards/card_lock.h"
 #include "commands/version.h"
 
 namespace tf {
@@ -72,6 +73,10 @@ int printVersion(CommandIo& io) {
 int runTableCommand(const CommandLine& line, CommandIo& io) {
   try {
     return line.command->run.call(line.arguments, io);
+  } catch (const CardFileBusy& busy) {
+    // Said as the command's own problem, its help naming --wait: the user may wait longer.
+    io.err << usageErrorLine(line.command->name, busy.what()) << '\n';
+    return kExitFailed;
   } catch (const FileError& error) {
     return reportFileError(io, error);
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include "commands/find_command.h"
 #include "commands/import_command.h"
 #include "commands/sync_command.h"
+#include "commands/wait_option.h"
 
 namespace tf {
 
@@ -27,6 +28,7 @@ constexpr OptionSpec kCalledOptions[] = {
     valueOption<&CalledOptions::backOn>("back-on", 0, "DD/MM/YY", "phone back on that day"),
     flagOption<&CalledOptions::keepBack>("keep-back", 0, "leave the phone-back date as it is"),
     valueOption<&CalledOptions::date>("date", 0, "DD/MM/YY", "the day called instead of today"),
+    valueOption<&CalledOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 
 constexpr OptionSpec kExportOptions[] = {
@@ -41,6 +43,7 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr OptionSpec kImportOptions[] = {
     flagOption<&ImportOptions::check>("check", 0, "read and report everything, write nothing"),
     flagOption<&ImportOptions::skipBad>("skip-bad", 0, "import the good records even when some are refused"),
+    valueOption<&ImportOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 
 constexpr OptionSpec kSyncCommandOptions[] = {
@@ -52,6 +55,7 @@ constexpr OptionSpec kSyncCommandOptions[] = {
                                                  "delete even when most cards or files would go"),
     flagOption<&SyncCommandOptions::dryRun>("dry-run", 0, "print what would change and write nothing"),
     flagOption<&SyncCommandOptions::verbose>("verbose", 'v', "print one line per change"),
+    valueOption<&SyncCommandOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 
 // A new command is one more entry here (see src/commands/arguments.h).
@@ -88,16 +92,19 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "called",
         .summary = "a card rung: its Last Phoned set to the day, its Phone Back to the next call",
-        .usage = "[--back DAYS | --back-on DD/MM/YY | --keep-back] [--date DD/MM/YY] CARD",
+        .usage = "[--back DAYS | --back-on DD/MM/YY | --keep-back] [--date DD/MM/YY] [--wait SECONDS] CARD",
         .help = "Marks the card rung. CARD of digits is the card's number, as find prints it; any other\n"
                 "CARD is a text that exactly one card holds, matched as find matches it. When several\n"
                 "cards hold it they are listed on standard error and nothing changes: give the number.\n"
                 "Last Phoned becomes the day called (today, or --date). Phone Back becomes DAYS days\n"
                 "later (--back), the day given (--back-on) or stays (--keep-back); with none of them it\n"
-                "is emptied, so the card is no longer due. Nothing else on the card changes. The card\n"
-                "is written in place and on disk before its line is printed as due prints it: the\n"
-                "phone-back date, company, contact and telephone. Exit status 1 when CARD names no card\n"
-                "or several, and while the screen holds tfc1. A round from cron or a login script:\n"
+                "is emptied, so the card is no longer due. A card's year has two digits (69 to 99 the\n"
+                "1900s): a phone-back day after 31/12/68 is refused. Nothing else on the card changes.\n"
+                "The card is written in place and on disk before its line is printed as due prints it:\n"
+                "the phone-back date, company, contact and telephone. While the screen or another\n"
+                "command holds tfc1 it waits up to 10 seconds (--wait) for it. Exit status 1 when CARD\n"
+                "names no card or several, or when tfc1 stays in use. A round from cron or a login\n"
+                "script:\n"
                 "  telefiler due                        (in the morning: whom to ring)\n"
                 "  telefiler called NAME --back 14      (after each call)\n",
         .options = kCalledOptions,
@@ -125,14 +132,16 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "import",
         .summary = "append the cards of a vCard or CSV file after the last card",
-        .usage = "[--check] [--skip-bad] FILE",
+        .usage = "[--check] [--skip-bad] [--wait SECONDS] FILE",
         .help = "Appends the cards in FILE (- for standard input) after the last card, numbered on\n"
                 "from it, creating tfc1 if there is none. The format is read from the content: vCards\n"
                 "(2.1, 3.0, 4.0) or CSV whose header row names Telefiler's, Google Contacts' or\n"
                 "Outlook's columns. A record that a card cannot hold (a text too long, a character\n"
                 "code page 437 lacks, an impossible date) is refused with its number and reason, and\n"
                 "then nothing is written and the exit status is 1, unless --skip-bad. A record equal\n"
-                "to a card already on file is skipped. Refused while the screen holds tfc1.\n",
+                "to a card already on file is skipped. While the screen or another command holds tfc1,\n"
+                "the import (and --check) waits up to 10 seconds (--wait) for it, then gives up with\n"
+                "exit status 1.\n",
         .options = kImportOptions,
         .minOperands = 1,
         .maxOperands = 1,
@@ -142,8 +151,8 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "sync",
         .summary = "keep the cards in step, both ways, with a folder of vCards (vdirsyncer, khard)",
-        .usage =
-            "[--format vcard3|vcard] [--prefer cards|folder] [--force-delete] [--dry-run] [--verbose] DIR",
+        .usage = "[--format vcard3|vcard] [--prefer cards|folder] [--force-delete] [--dry-run] [--verbose] "
+                 "[--wait SECONDS] DIR",
         .help = "Keeps the cards and DIR, a folder of .vcf files one contact each (as vdirsyncer and\n"
                 "khard keep one), in step both ways; DIR is made when missing. A new card gets a file\n"
                 "<UID>.vcf; a card changed here rewrites only what the card holds in its file, so the\n"
@@ -152,8 +161,10 @@ constexpr CommandSpec kCommands[] = {
                 "is a conflict: both are left and named, unless --prefer settles it. A file a card\n"
                 "cannot hold is refused with its reason. Deleting every card, or more than half of\n"
                 "more than five, is held back unless --force-delete; the same holds for files. The\n"
-                "state is kept in DIR/.telefiler-sync. Exit status 1 when conflicts or refusals are\n"
-                "left. A round: vdirsyncer sync; telefiler sync DIR; vdirsyncer sync.\n",
+                "state is kept in DIR/.telefiler-sync. While the screen or another command holds\n"
+                "tfc1, the sync waits up to 10 seconds (--wait) for it. Exit status 1 when conflicts\n"
+                "or refusals are left, or tfc1 stays in use. A round: vdirsyncer sync; telefiler sync\n"
+                "DIR; vdirsyncer sync.\n",
         .options = kSyncCommandOptions,
         .minOperands = 1,
         .maxOperands = 1,

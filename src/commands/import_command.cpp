@@ -13,6 +13,7 @@
 
 #include "cards/card_append.h"
 #include "cards/file_input.h"
+#include "commands/wait_option.h"
 #include "interchange/card_import.h"
 
 namespace tf {
@@ -136,14 +137,16 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
 int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
   const std::string name = operands.front();
   const bool check = options.check;
+  const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
+  if (!lockWait) return reportUsageError(io, "import", badWaitProblem(*options.wait));
   std::optional<FileInput> file;
   ImportReader reader(inputOf(name, io, file));
   // A file size limit then fails the write and the new file goes, instead of the signal ending
   // the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);
   std::optional<CardAppend> cards =
-      check ? CardAppend::openForCheck(io.directory, *io.systemCalls)
-            : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls));
+      check ? CardAppend::openForCheck(io.directory, *io.systemCalls, *lockWait)
+            : std::optional<CardAppend>(CardAppend::open(io.directory, *io.systemCalls, *lockWait));
   const std::int32_t before = cards ? cards->cardCount() : 0;
   if (cards) cards->readCardsOnFile();
   const ImportCounts counts =

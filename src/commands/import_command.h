@@ -1,6 +1,9 @@
-// `telefiler import [--check] [--skip-bad] FILE`: the cards of a vCard or CSV file appended after
-// the last card.
+// `telefiler import [--check] [--skip-bad] [--wait SECONDS] FILE`: the cards of a vCard or CSV
+// file appended after the last card.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "commands/arguments.h"
 
@@ -8,14 +11,16 @@ namespace tf {
 
 // The options of `import`.
 struct ImportOptions {
-  bool check = false;    // report only, write nothing
-  bool skipBad = false;  // import the good records even when some are refused
+  bool check = false;               // report only, write nothing
+  bool skipBad = false;             // import the good records even when some are refused
+  std::optional<std::string> wait;  // SECONDS to wait for tfc1's lock; 10 when not given
 };
 
 // Reads FILE, refuses the records card entry would not take, skips those already on file, and
 // appends the rest in one step under the card file's lock; all or nothing unless --skip-bad.
-// --check reports the same and writes nothing. Exit status 0 done, 1 a record refused (without
-// --skip-bad) or a file error.
+// --check reports the same and writes nothing; both wait for a lock another holds as --wait
+// says. Exit status 0 done, 1 a record refused (without --skip-bad), a file error or tfc1 held
+// for longer than the wait; 2 a usage error.
 int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io);
 
 }  // namespace tf

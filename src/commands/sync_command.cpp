@@ -1,5 +1,6 @@
 #include "commands/sync_command.h"
 
+#include "commands/wait_option.h"
 #include "sync/sync_run.h"
 
 namespace tf {
@@ -20,7 +21,10 @@ int RunSync(const SyncCommandOptions& options, const Operands& operands, Command
     return reportUsageError(io, "sync",
                             "unknown side '" + *options.prefer + "' for --prefer (cards, folder)");
   }
+  const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
+  if (!lockWait) return reportUsageError(io, "sync", badWaitProblem(*options.wait));
   if (operands.front().empty()) return reportUsageError(io, "sync", "DIR is empty");
+  request.lockWait = *lockWait;
   request.options.forceDelete = options.forceDelete;
   request.dryRun = options.dryRun;
   request.verbose = options.verbose;

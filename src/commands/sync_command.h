@@ -15,10 +15,12 @@ struct SyncCommandOptions {
   bool forceDelete = false;
   bool dryRun = false;
   bool verbose = false;
+  std::optional<std::string> wait;  // SECONDS to wait for tfc1's lock; 10 when not given
 };
 
 // Keeps the cards of the directory and the folder DIR in step; exit status 0 when both sides are
-// in step, 1 when conflicts or refusals are left or on a file error, 2 a usage error.
+// in step, 1 when conflicts or refusals are left, on a file error or when the screen or another
+// command holds tfc1 for longer than --wait, 2 a usage error.
 int RunSync(const SyncCommandOptions& options, const Operands& operands, CommandIo& io);
 
 }  // namespace tf

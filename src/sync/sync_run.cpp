@@ -96,6 +96,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   store.directory = request.cards;
   std::vector<CardRecord> cards;
   if (cardFileThere || !request.dryRun) {
+    store.lockWait = request.lockWait;
     OpenCardFile(store);
     cards = readAllCards(store);
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iosfwd>
 
+#include "cards/card_lock.h"
 #include "sync/sync_plan.h"
 
 namespace tf {
@@ -16,6 +17,7 @@ struct SyncRequest {
   SyncOptions options;
   bool dryRun = false;
   bool verbose = false;
+  std::chrono::milliseconds lockWait = kCommandLockWait;  // for the screen or another command
 };
 
 // Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the

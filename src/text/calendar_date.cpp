@@ -35,6 +35,16 @@ CalendarDate daysAfter(const CalendarDate& date, int days) {
 
 int yearOfTwoDigits(int twoDigits) { return twoDigits >= 69 ? 1900 + twoDigits : 2000 + twoDigits; }
 
+bool isAfterLastTwoDigitDay(const CalendarDate& date) {
+  return calendarDay(date) > calendarDay(kLastTwoDigitDay);
+}
+
+std::string dayMonthFullYear(const CalendarDate& date) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.day, date.month, date.year);
+  return text;
+}
+
 CalendarDate clockToday() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -32,6 +32,16 @@ CalendarDate daysAfter(const CalendarDate& date, int days);
 // The year a two-digit year stands for: 69 to 99 are 1969 to 1999, 0 to 68 are 2000 to 2068.
 int yearOfTwoDigits(int twoDigits);
 
+// The last day a card's two-digit year can name: a day after it would read back as one of the
+// 1900s, and 2100 as an empty year.
+inline constexpr CalendarDate kLastTwoDigitDay{31, 12, 2068};
+
+// Whether the date comes after kLastTwoDigitDay.
+bool isAfterLastTwoDigitDay(const CalendarDate& date);
+
+// "DD/MM/YYYY", the year whole, for a message about a day a card cannot hold: "01/01/2069".
+std::string dayMonthFullYear(const CalendarDate& date);
+
 // Today by the system clock, in local time. The only place the program reads the clock; whatever
 // needs another day is given one instead.
 CalendarDate clockToday();

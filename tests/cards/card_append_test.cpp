@@ -77,9 +77,8 @@ TEST_F(CardAppendTest, ACheckCreatesNothingAndBothMeetTheScreensLock) {
         CardAppend::open(dir.path());
       }
       ADD_FAILURE() << "the lock was not met";
-    } catch (const FileError& error) {
-      EXPECT_STREQ(error.what(), "Permission denied");
-      EXPECT_NE(error.detail().find("in use"), std::string::npos);
+    } catch (const CardFileBusy& error) {
+      EXPECT_STREQ(error.what(), "tfc1 is in use by the screen or another command");
     }
   }
 }

@@ -223,6 +223,62 @@ TEST(CalledCommand, RefusesWhatItCannotDoAndChangesNothing) {
   }
 }
 
+TEST(CalledCommand, APhoneBackPastTheLastDayATwoDigitYearNamesIsAUsageError) {
+  const std::string last =
+      ", after 31/12/2068, the last day a card's two-digit year can name; see "
+      "'telefiler called --help'\n";
+  struct {
+    std::vector<std::string> options;
+    int exitStatus;
+    std::string err;                       // for a refusal
+    std::array<std::string, 3> phoneBack;  // for a call recorded
+  } cases[] = {
+      {{"--date", "15/06/25", "--back", "16000"},
+       2,
+       "telefiler called: --back '16000' phones back on 05/04/2069" + last,
+       {}},
+      // 2100 would be stored as an empty year, due at once.
+      {{"--date", "15/06/25", "--back", "27000"},
+       2,
+       "telefiler called: --back '27000' phones back on 18/05/2099" + last,
+       {}},
+      {{"--date", "30/12/68", "--back", "1"}, 0, "", {"31", "12", "68"}},
+      {{"--date", "30/12/68", "--back", "2"},
+       2,
+       "telefiler called: --back '2' phones back on 01/01/2069" + last,
+       {}},
+      {{"--date", "31/12/68", "--back-on", "31/12/68"}, 0, "", {"31", "12", "68"}},
+      // A two-digit year names no later day: 69 is 1969.
+      {{"--date", "31/12/68", "--back-on", "01/01/69"}, 0, "", {"01", "01", "69"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"called"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("1");
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    TempDir directory;
+    WriteCardFile(directory.path(), EncodeCardFile(RoundCards()));
+    const PlainRun run = RunCommand(directory.path(), arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.err, c.err);
+    const std::string after =
+        c.exitStatus == 0
+            ? RoundCardsWith(
+                  1, {c.options[1].substr(0, 2), c.options[1].substr(3, 2), c.options[1].substr(6, 2)},
+                  c.phoneBack)
+            : EncodeCardFile(RoundCards());
+    EXPECT_EQ(ReadFile(directory.path() / "tfc1"), after);
+  }
+  // From today, whatever today is, 27000 days is past 2068.
+  TempDir directory;
+  WriteCardFile(directory.path(), EncodeCardFile(RoundCards()));
+  const PlainRun run = RunCommand(directory.path(), {"called", "--back", "27000", "1"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_TRUE(run.err.starts_with("telefiler called: --back '27000' phones back on ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with(last)) << run.err;
+  EXPECT_EQ(ReadFile(directory.path() / "tfc1"), EncodeCardFile(RoundCards()));
+}
+
 TEST(CalledCommand, WithoutACardFileSaysSoAndCreatesNone) {
   TempDir directory;
   const PlainRun run = RunCommand(directory.path(), {"called", "--back", "7", "acme"});
@@ -282,16 +338,18 @@ TEST(CalledCommand, ACardRungWithNoPhoneBackIsNoLongerDue) {
   }
 }
 
-TEST(CalledCommand, IsRefusedWhileTheScreenHoldsTheCardFile) {
+TEST(CalledCommand, IsRefusedWhileTheScreenHoldsTheCardFileThroughTheWait) {
   TempDir directory;
   WriteCardFile(directory.path(), EncodeCardFile(RoundCards()));
   {
     PtySession screen({.directory = directory.path()});
     ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();
-    const PlainRun run = RunCommand(directory.path(), {"called", "--back", "7", "2"});
+    const PlainRun run = RunCommand(directory.path(), {"called", "--wait", "0", "--back", "7", "2"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "telefiler: tfc1 is in use by another copy of Telefiler: Permission denied\n");
+    EXPECT_EQ(
+        run.err,
+        "telefiler called: tfc1 is in use by the screen or another command; see 'telefiler called --help'\n");
     EXPECT_EQ(ReadFile(directory.path() / "tfc1"), EncodeCardFile(RoundCards()));
     ASSERT_TRUE(screen.running());
     screen.send("\x1b");
@@ -307,7 +365,7 @@ TEST(CalledCommand, HelpShowsTheCommandAndTheDailyRound) {
   TempDir directory;
   const PlainRun program = RunCommand(directory.path(), {"--help"});
   EXPECT_NE(program.out.find("telefiler called [--back DAYS | --back-on DD/MM/YY | --keep-back] "
-                             "[--date DD/MM/YY] CARD\n"),
+                             "[--date DD/MM/YY] [--wait SECONDS] CARD\n"),
             std::string::npos)
       << program.out;
   const PlainRun run = RunCommand(directory.path(), {"called", "--help"});

@@ -347,9 +347,11 @@ TEST(Interchange, ImportIsRefusedWhileTheScreenHoldsTheCardFileAndExportStillWor
   ASSERT_FALSE(WaitForMainMenu(screen).empty()) << screen.screenDump();
 
   for (const char* check : {"--check", "--skip-bad"}) {
-    const PlainRun run = RunCommand(directory.path(), {"import", check, "in.csv"});
+    const PlainRun run = RunCommand(directory.path(), {"import", "--wait", "0", check, "in.csv"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "telefiler: tfc1: in use by another copy of Telefiler: Permission denied\n");
+    EXPECT_EQ(
+        run.err,
+        "telefiler import: tfc1 is in use by the screen or another command; see 'telefiler import --help'\n");
   }
   EXPECT_EQ(ReadFile(directory.path() / "tfc1"), cards);
   const PlainRun exported = RunCommand(directory.path(), {"export", "--format", "vcard3"});

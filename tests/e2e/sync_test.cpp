@@ -334,10 +334,18 @@ TEST_F(SyncWorld, AContactThatDoesNotFitIsRefusedAndTheRestSyncs) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(CardsListed(), "1,Acme,Ann Ash,,,,,,,0113 1,,,,hello\r\n2,Fit,Fay Fit,,,,,,,,,,,\r\n");
-  const PlainRun again = Round();
-  EXPECT_EQ(again.exitStatus, 1);
-  EXPECT_EQ(again.err, run.err);
+  // Left as it is, it is set aside: counted, named under --verbose, and no longer a failure.
+  const PlainRun again = Round({"--verbose"});
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_NE(again.out.find("long.vcf set aside: the company is 40 characters long"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("; 1 contact set aside: it does not fit a card\n"), std::string::npos) << again.out;
   EXPECT_EQ(VcardsIn(laptop()).size(), 3u);  // nothing doubled, the refused file left
+  // Changed, and still too long, it is reported again.
+  WriteText(phone() / "long.vcf", ReadFile(phone() / "long.vcf") + "\r\n");
+  Vdirsyncer("phone");
+  EXPECT_EQ(Round().exitStatus, 1);
 }
 
 TEST_F(SyncWorld, TheScreensLockRefusesTheSyncAndADryRunWritesNothing) {
@@ -348,7 +356,7 @@ TEST_F(SyncWorld, TheScreensLockRefusesTheSyncAndADryRunWritesNothing) {
   EXPECT_TRUE(VcardsIn(laptop()).empty());
   const int fd = ::open((root() / "tfc1").c_str(), O_RDWR);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const PlainRun run = RunCommand(root(), {"sync", "laptop"});
+  const PlainRun run = RunCommand(root(), {"sync", "--wait", "0", "laptop"});
   ::close(fd);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
