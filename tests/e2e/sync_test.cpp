@@ -343,7 +343,9 @@ TEST_F(SyncWorld, AContactThatDoesNotFitIsRefusedAndTheRestSyncs) {
   EXPECT_NE(again.out.find("; 1 contact set aside: it does not fit a card\n"), std::string::npos) << again.out;
   EXPECT_EQ(VcardsIn(laptop()).size(), 3u);  // nothing doubled, the refused file left
   // Changed, and still too long, it is reported again.
-  WriteText(phone() / "long.vcf", ReadFile(phone() / "long.vcf") + "\r\n");
+  std::string changed = ReadFile(phone() / "long.vcf");
+  changed.replace(changed.find("ORG:"), 4, "ORG:L");
+  WriteText(phone() / "long.vcf", changed);
   Vdirsyncer("phone");
   EXPECT_EQ(Round().exitStatus, 1);
 }
