@@ -51,19 +51,11 @@ std::string contactOf(const Vcard& vcard, const std::string& company) {
   return joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)});
 }
 
-// The address's parts fill the lines in order, an empty one taking none.
+// The address's lines, in the order addressLinesOf reads them from its components.
 void addressOf(const VcardProperty& address, CardValues& values) {
-  const std::vector<std::string> parts = vcardComponents(address.value);
-  const auto add = [&values](const std::string& part) {
-    if (!part.empty()) values.addressLines.push_back(part);
-  };
-  add(componentOf(parts, 0));  // the post-office box, which old programs still fill
-  add(componentOf(parts, 1));
-  for (std::string& line : streetLines(componentOf(parts, 2))) values.addressLines.push_back(std::move(line));
-  add(componentOf(parts, 3));
-  add(componentOf(parts, 4));
-  add(componentOf(parts, 6));
-  values.postCode = componentOf(parts, 5);
+  for (AddressLine& line : addressLinesOf(vcardComponents(address.value)))
+    values.addressLines.push_back(std::move(line.text));
+  values.postCode = componentOf(vcardComponents(address.value), kPostCodeComponent);
 }
 
 // A number too long for the card's field loses its blanks, points, dashes and brackets when it
@@ -212,6 +204,18 @@ std::string vcardStreet(const CardRecord& card) {
   std::string street;
   for (std::size_t k = 0; k < count; ++k) street += (k > 0 ? "\n" : "") + lines[k];
   return street;
+}
+
+std::vector<AddressLine> addressLinesOf(const std::vector<std::string>& components) {
+  std::vector<AddressLine> lines;
+  for (const std::size_t k : kAddressLineComponents) {
+    if (k == kStreetComponent) {
+      for (std::string& line : streetLines(componentOf(components, k))) lines.push_back({k, std::move(line)});
+    } else if (!componentOf(components, k).empty()) {
+      lines.push_back({k, componentOf(components, k)});
+    }
+  }
+  return lines;
 }
 
 bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }

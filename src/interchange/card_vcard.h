@@ -51,6 +51,24 @@ class VcardWriter {
 // The texts a vCard gives a card.
 CardValues valuesFromVcard(const Vcard& vcard);
 
+// The components of an ADR that a card's address lines are read from, in the order of the lines:
+// the post-office box (which old programs still fill), the extended address, the street, the
+// locality, the region and the country. The post code, between region and country, has its field.
+inline constexpr std::size_t kAddressLineComponents[] = {0, 1, 2, 3, 4, 6};
+inline constexpr std::size_t kStreetComponent = 2;
+inline constexpr std::size_t kPostCodeComponent = 5;
+
+// One of a card's address lines as read from an ADR: its text and the component it comes from.
+struct AddressLine {
+  std::size_t component;
+  std::string text;
+};
+
+// The address lines an ADR's components give, in order: one for each component that is not empty,
+// the street giving one for each of its lines (less the empty ones at its end; an empty line inside
+// keeps its place).
+std::vector<AddressLine> addressLinesOf(const std::vector<std::string>& components);
+
 // Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
 bool isVersion4(const Vcard& vcard);
 
