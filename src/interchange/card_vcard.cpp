@@ -220,6 +220,12 @@ std::vector<AddressLine> addressLinesOf(const std::vector<std::string>& componen
 
 bool isVersion4(const Vcard& vcard) { return trimTrailing(trimLeading(textOf(vcard, "VERSION"))) == "4.0"; }
 
+bool isGroupVcard(const Vcard& vcard) {
+  for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"})
+    if (upperCase(trimTrailing(trimLeading(textOf(vcard, name)))) == "GROUP") return true;
+  return false;
+}
+
 void VcardSources::consider(const VcardProperty& property, std::size_t index) {
   if (property.name == "TEL") return considerNumber(property, index);
   if (property.name != "ADR") return;

@@ -72,6 +72,11 @@ std::vector<AddressLine> addressLinesOf(const std::vector<std::string>& componen
 // Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
 bool isVersion4(const Vcard& vcard);
 
+// Whether the vCard is a group of contacts rather than a contact: KIND:group (4.0), or
+// X-ADDRESSBOOKSERVER-KIND:group as Apple's programs and the servers they use write a 3.0 group;
+// letter case and blanks around the value ignored.
+bool isGroupVcard(const Vcard& vcard);
+
 // The properties a card's address, telephone and fax are read from, chosen as a card's
 // properties are given in order: the work address, else the first; the first voice number typed
 // work, else the first other number that is not a fax; the first fax. A number that reads as empty

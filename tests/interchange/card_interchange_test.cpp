@@ -444,6 +444,33 @@ TEST(CardInterchange, SqueezesANumberTooLongForItsFieldWhenThatMakesItFit) {
   }
 }
 
+// A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever
+// the letter case and the blanks after it; an organisation or a person is a contact.
+TEST(CardInterchange, TellsAGroupFromAContact) {
+  struct Case {
+    const char* lines;
+    bool group;
+  };
+  const Case cases[] = {
+      {"VERSION:4.0\r\nKIND:group\r\nMEMBER:urn:uuid:1\r\n", true},
+      {"VERSION:4.0\r\nkind:Group  \r\n", true},
+      {"VERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:1\r\n", true},
+      {"VERSION:3.0\r\nx-addressbookserver-kind:GROUP\r\n", true},
+      {"VERSION:4.0\r\nKIND:individual\r\n", false},
+      {"VERSION:4.0\r\nKIND:org\r\n", false},
+      {"VERSION:4.0\r\nKIND:groups\r\n", false},
+      {"VERSION:3.0\r\nNOTE:group\r\nCATEGORIES:group\r\n", false},
+      {"VERSION:3.0\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::vector<Vcard> cards =
+        parseVcards(std::string("BEGIN:VCARD\r\n") + c.lines + "FN:Sales\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(isGroupVcard(cards[0]), c.group);
+  }
+}
+
 TEST(CardInterchange, TellsAFileItCannotRead) {
   // An empty card file's vCard export, with or without its byte-order mark, holds no record.
   for (const char* empty : {"", "\xEF\xBB\xBF", " \r\n\t\n"}) {
