@@ -78,8 +78,11 @@ class VcardDocument {
  private:
   static constexpr std::size_t kNone = VcardSources::kNone;
 
-  // The physical lines, each with its line end, joined into content lines.
+  // The physical lines, each with its line end, joined into content lines. A byte-order mark at
+  // the start stays in the text, but not in the first line's content.
   void split(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t mark = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find_first_of("\r\n", start);
@@ -88,7 +91,8 @@ class VcardDocument {
       if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
       if (end < text.size()) ++end;
       if (lineEnd_.empty() && content < end) lineEnd_ = std::string(text.substr(content, end - content));
-      addPhysical(text.substr(start, end - start), text.substr(start, content - start));
+      const std::size_t from = start == 0 ? std::min(mark, content) : start;
+      addPhysical(text.substr(start, end - start), text.substr(from, content - from));
       start = end;
     }
     if (lineEnd_.empty()) lineEnd_ = "\r\n";

@@ -473,6 +473,54 @@ TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
   }
 }
 
+// A file that Windows programs begin with a byte-order mark reads as it does without one, whether
+// read whole as the sync reads a file, a byte at a time, or by the import.
+TEST(CardInterchange, ReadsAVcardFileThatBeginsWithAByteOrderMark) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> contacts;
+  };
+  const Case cases[] = {
+      {"CRLF",
+       "\xEF\xBB\xBF"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n",
+       {"Ann Lee"}},
+      {"LF, two cards",
+       "\xEF\xBB\xBF"
+       "begin:vcard\nFN:Ann\nEND:VCARD\nBEGIN:VCARD\nFN:Bo\nEND:VCARD\n",
+       {"Ann", "Bo"}},
+      {"a blank line first", "\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n", {"Ann"}},
+      {"no line end",
+       "\xEF\xBB\xBF"
+       "BEGIN:VCARD\nFN:Ann\nEND:VCARD",
+       {"Ann"}},
+  };
+  const auto contacts = [](const std::vector<Vcard>& cards) {
+    std::vector<std::string> names;
+    for (const Vcard& card : cards)
+      names.push_back(card.error.empty() ? valuesFromVcard(card).contact : card.error);
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(contacts(parseVcards(c.text)), c.contacts);
+    VcardStream stream;
+    for (const char byte : c.text) stream.feed(std::string_view(&byte, 1));
+    stream.finish();
+    std::vector<Vcard> streamed;
+    for (Vcard card; stream.next(card);) streamed.push_back(std::move(card));
+    EXPECT_EQ(contacts(streamed), c.contacts);
+    const std::vector<ImportRecord> imported = MadeOf(c.text);
+    ASSERT_EQ(imported.size(), c.contacts.size());
+    for (std::size_t k = 0; k < imported.size(); ++k) ExpectMade(imported[k], {.contact = c.contacts[k]});
+  }
+  // Only the text's first bytes are a mark: one before a later line is part of that line.
+  EXPECT_EQ(contacts(parseVcards("BEGIN:VCARD\r\nFN:Ann\r\n\xEF\xBB\xBF"
+                                 "END:VCARD\r\n")),
+            std::vector<std::string>{"the card has no END:VCARD"});
+}
+
 // A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever
 // the letter case and the blanks after it; an organisation or a person is a contact.
 TEST(CardInterchange, TellsAGroupFromAContact) {

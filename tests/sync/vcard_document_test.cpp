@@ -103,6 +103,18 @@ TEST(VcardDocument, RewritesTheNumbersTheCardWasReadFrom) {
   }
 }
 
+// A file that begins with a byte-order mark keeps it, and its properties are rewritten in place.
+TEST(VcardDocument, RewritesAFileThatBeginsWithAByteOrderMark) {
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:Ann;;;;\r\nEND:VCARD\r\n";
+  const CardRecord from = TypedCard(1, {{Field::contact, "Ann"}});
+  const CardRecord to = TypedCard(1, {{Field::contact, "Ann Lee"}});
+  EXPECT_EQ(rewrittenVcard(file, from, to),
+            "\xEF\xBB\xBF"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Ann Lee;;;;\r\nEND:VCARD\r\n");
+}
+
 // The card an address's lines and post code give, named Ann.
 CardRecord addressCard(const std::vector<std::string>& lines, const std::string& postCode) {
   const CardOrReason made = cardFromValues({.contact = "Ann", .addressLines = lines, .postCode = postCode});
