@@ -61,12 +61,15 @@ void addressOf(const VcardProperty& address, CardValues& values) {
 // The telephone and the fax fields are as wide, so one rule fits a number to either.
 static_assert(kFields[static_cast<int>(Field::telNo)].width == kFields[static_cast<int>(Field::faxNo)].width);
 
+// Whether a number, in the card's code page, fits the telephone or the fax field.
 bool fitsNumberField(std::string_view number) {
   return utf8ToCp437(number).text.size() <= layoutOf(Field::telNo).width;
 }
 
+// One of the ten digits.
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a text holds a letter A to Z, of either case.
 bool holdsLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
 }
