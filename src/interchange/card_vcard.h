@@ -51,11 +51,31 @@ class VcardWriter {
 // The texts a vCard gives a card.
 CardValues valuesFromVcard(const Vcard& vcard);
 
-// Whether the vCard is a group of contacts (KIND:group, or as Apple writes it in 3.0), no contact.
-bool isGroupVcard(const Vcard& vcard);
+// The components of an ADR that a card's address lines are read from, in the order of the lines:
+// the post-office box (which old programs still fill), the extended address, the street, the
+// locality, the region and the country. The post code, between region and country, has its field.
+inline constexpr std::size_t kAddressLineComponents[] = {0, 1, 2, 3, 4, 6};
+inline constexpr std::size_t kStreetComponent = 2;
+inline constexpr std::size_t kPostCodeComponent = 5;
+
+// One of a card's address lines as read from an ADR: its text and the component it comes from.
+struct AddressLine {
+  std::size_t component;
+  std::string text;
+};
+
+// The address lines an ADR's components give, in order: one for each component that is not empty,
+// the street giving one for each of its lines (less the empty ones at its end; an empty line inside
+// keeps its place).
+std::vector<AddressLine> addressLinesOf(const std::vector<std::string>& components);
 
 // Whether the card says it is of version 4.0, whose defaults differ from 3.0 and 2.1.
 bool isVersion4(const Vcard& vcard);
+
+// Whether the vCard is a group of contacts rather than a contact: KIND:group (4.0), or
+// X-ADDRESSBOOKSERVER-KIND:group as Apple's programs and the servers they use write a 3.0 group;
+// letter case and blanks around the value ignored.
+bool isGroupVcard(const Vcard& vcard);
 
 // The properties a card's address, telephone and fax are read from, chosen as a card's
 // properties are given in order: the work address, else the first; the first voice number typed

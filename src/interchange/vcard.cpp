@@ -12,6 +12,7 @@ namespace tf {
 namespace {
 
 constexpr std::size_t kLineOctets = 75;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -127,7 +128,7 @@ bool isMarker(std::string_view line, std::string_view marker) {
 std::string_view joinedBegin(std::string_view line) {
   if (upperCase(line.substr(0, 9)) != "END:VCARD") return {};
   std::string_view rest = line.substr(9);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
   return isMarker(rest, "BEGIN:VCARD") ? rest : std::string_view();
 }
@@ -303,8 +304,11 @@ void VcardStream::feed(std::string_view text) {
 
 // Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
 // character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
-// character split by a fold comes back whole.
+// character split by a fold comes back whole. The first line loses the byte-order mark that
+// Windows programs put first, however the text was given in pieces.
 void VcardStream::endPhysicalLine() {
+  if (firstLine_ && physical_.starts_with(kByteOrderMark)) physical_.erase(0, kByteOrderMark.size());
+  firstLine_ = false;
   const std::string_view line = physical_;
   if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
     logical_ += line.substr(1);

@@ -65,7 +65,8 @@ struct Vcard {
   const VcardProperty* find(std::string_view name) const;
 };
 
-// The cards between BEGIN:VCARD and END:VCARD, in order. Lines outside a card are passed over. A
+// The cards between BEGIN:VCARD and END:VCARD, in order, past a UTF-8 byte-order mark at the start
+// of the text. Lines outside a card are passed over. A
 // BEGIN:VCARD inside a card (a 2.1 agent's card aside) starts the next card, and the card without
 // its END:VCARD has an error; one card's END:VCARD run into the next one's BEGIN:VCARD on one line
 // (files joined by cat) ends the one and begins the other.
@@ -94,7 +95,8 @@ class VcardStream {
   void endPhysicalLine();
   void flushLogicalLine();
 
-  std::string physical_;  // the physical line under way
+  std::string physical_;   // the physical line under way
+  bool firstLine_ = true;  // the line under way is the text's first, which may begin with a byte-order mark
   bool afterCarriageReturn_ = false;
   std::string logical_;  // the logical line under way: folds and soft line breaks joined
   bool haveLogical_ = false;

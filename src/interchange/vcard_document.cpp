@@ -78,8 +78,11 @@ class VcardDocument {
  private:
   static constexpr std::size_t kNone = VcardSources::kNone;
 
-  // The physical lines, each with its line end, joined into content lines.
+  // The physical lines, each with its line end, joined into content lines. A byte-order mark at
+  // the start stays in the text, but not in the first line's content.
   void split(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t mark = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find_first_of("\r\n", start);
@@ -88,7 +91,8 @@ class VcardDocument {
       if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
       if (end < text.size()) ++end;
       if (lineEnd_.empty() && content < end) lineEnd_ = std::string(text.substr(content, end - content));
-      addPhysical(text.substr(start, end - start), text.substr(start, content - start));
+      const std::size_t from = start == 0 ? std::min(mark, content) : start;
+      addPhysical(text.substr(start, end - start), text.substr(from, content - from));
       start = end;
     }
     if (lineEnd_.empty()) lineEnd_ = "\r\n";
@@ -258,20 +262,49 @@ void VcardDocument::putNames(const CardRecord& to, bool contactChanged, bool com
   }
 }
 
-// New address lines take the whole street (the parts the card's lines came from are emptied); a
+// The components of a value, each with its escapes: those of a 2.1 file's line breaks, undone by
+// its quoted-printable, written again.
+std::vector<std::string> escapedComponents(std::string_view value) {
+  std::vector<std::string> parts = vcardComponents(value);
+  for (std::string& part : parts) part = vcardEscape(part);
+  return parts;
+}
+
+// Puts the card's address lines back into the components of the ADR they were read from, line for
+// line; false, with nothing put, when the card no longer has one line for each line read from
+// them: as many lines, and none empty that was not (an empty line inside the street may be filled).
+bool putLinesInPlace(const std::vector<std::string>& components, const CardRecord& to,
+                     std::vector<std::string>& parts) {
+  const std::vector<AddressLine> read = addressLinesOf(components);
+  const std::vector<std::string> lines = streetLines(vcardStreet(to));
+  if (lines.size() != read.size()) return false;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (lines[k].empty() && !read[k].text.empty()) return false;
+  std::vector<std::string> put(parts.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string& part = put[read[k].component];
+    if (k > 0 && read[k - 1].component == read[k].component) part += '\n';
+    part += lines[k];
+  }
+  for (const std::size_t c : kAddressLineComponents) parts[c] = vcardEscape(put[c]);
+  return true;
+}
+
+// New address lines go back into the components they were read from while the card has a line for
+// each; otherwise they take the whole street (the other components the lines came from emptied). A
 // new post code alone replaces only the post code.
 void VcardDocument::putAddress(const CardRecord& to, bool linesChanged) {
   const std::size_t adr = sources().address();
+  const std::vector<std::string> components =
+      adr == kNone ? std::vector<std::string>() : vcardComponents(lines_[adr].property->value);
   std::vector<std::string> parts =
-      adr == kNone
-          ? std::vector<std::string>(7)
-          : splitItems(lines_[adr].unfolded.substr(valueColon(lines_[adr].unfolded) + 1), ';', false);
+      adr == kNone ? std::vector<std::string>(7) : escapedComponents(lines_[adr].property->value);
   parts.resize(std::max<std::size_t>(parts.size(), 7));
-  if (linesChanged) {
-    for (const std::size_t k : {0, 1, 3, 4, 6}) parts[k].clear();
-    parts[2] = vcardEscape(vcardStreet(to));
+  if (linesChanged && !putLinesInPlace(components, to, parts)) {
+    for (const std::size_t k : kAddressLineComponents) parts[k].clear();
+    parts[kStreetComponent] = vcardEscape(vcardStreet(to));
   }
-  parts[5] = vcardEscape(exportedText(to, Field::postCode));
+  parts[kPostCodeComponent] = vcardEscape(exportedText(to, Field::postCode));
   const bool empty = joinItems(parts, ';').find_first_not_of(';') == std::string::npos;
   const std::string head = adr == kNone ? std::string("ADR;TYPE=work") : headOf(adr, {"ENCODING", "CHARSET"});
   put(adr, empty ? "" : head + ":" + joinItems(parts, ';'));

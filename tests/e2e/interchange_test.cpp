@@ -147,8 +147,8 @@ std::vector<Foreign> ForeignFiles() {
       // A phone's 4.0 number as a URI with an extension, and the work number preferred to the mobile.
       {"phone.vcf",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ed Fry\r\nTEL;VALUE=uri;TYPE=cell:tel:+44-7700-900123\r\n"
-       "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42\r\nEND:VCARD\r\n",
-       "1,,Ed Fry,,,,,,,+44-1632-960123,,,,\r\n",
+       "TEL;VALUE=uri;TYPE=\"voice,work\":tel:01632-960123;ext=42\r\nEND:VCARD\r\n",
+       "1,,Ed Fry,,,,,,,01632960123 x42,,,,\r\n",
        "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
       // Outlook's desktop export in the Windows code page.
       {"outlook-1252.csv",

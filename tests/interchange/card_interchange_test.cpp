@@ -378,7 +378,7 @@ TEST(CardInterchange, TakesTelOffOnlyAUri) {
       {"VERSION:4.0\r\n", "TEL:tel:0113 1", "0113 1"},
       {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=work:TEL:0113 1", "0113 1"},
       {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113 1", "tel:0113 1"},
-      {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-1632-960123;ext=42", "+44-1632-960123"},
+      {"VERSION:4.0\r\n", "TEL;VALUE=uri;TYPE=\"voice,work\":tel:0113-496;ext=42", "0113-496 x42"},
       {"VERSION:4.0\r\n", "TEL:tel:0113;phone-context=example.com", "0113"},
       {"VERSION:4.0\r\n", "TEL;VALUE=text:tel:0113\\;1", "tel:0113;1"},
       {"VERSION:3.0\r\n", "TEL;TYPE=work:tel:0113\\;1", "tel:0113;1"},
@@ -420,27 +420,131 @@ TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
   }
 }
 
-TEST(CardInterchange, SqueezesANumberTooLongForItsFieldWhenThatMakesItFit) {
+// A number that fits is kept as written. One too long loses its blanks, points, dashes and
+// brackets, and the "(0)" after a country code, and keeps its extension as " x2", when that makes
+// it fit; otherwise it is left whole to be refused, never with letters run into its digits nor
+// its extension dropped. A URI's extension is kept as " x2" too.
+TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
   struct Case {
+    const char* version;
     const char* tel;
-    const char* telephone;
-    const char* fax;
+    const char* number;  // as the card holds it, or as the refusal leaves it
+    bool fits;
   };
   const Case cases[] = {
-      {"TEL;TYPE=work:+44 113 496 0000\r\nTEL;TYPE=fax:+44 113 496 0001 9999\r\n", "+441134960000",
-       "+44 113 496 0001 9999"},
-      {"TEL;TYPE=work:0113 496 0000\r\nTEL;TYPE=fax:+44 (0)113 496.0001\r\n", "0113 496 0000",
-       "+4401134960001"},
-      {"TEL;TYPE=work:+44 1234 567 890 123\r\n", "+44 1234 567 890 123", ""},
+      {"3.0", "+44 113 496 0000", "+441134960000", true},
+      {"3.0", "+44 (0)113 496 0000", "+441134960000", true},
+      {"3.0", "+44 (0) 20 7946 0000", "+442079460000", true},
+      {"3.0", "+33 (0)1 23 45 67 89", "+33123456789", true},
+      {"3.0", "+49 (0)30 901820-0", "+49309018200", true},
+      {"3.0", "+1 (212) 555-0100", "+12125550100", true},
+      {"3.0", "+39 (0)6 1234 5678", "+390612345678", true},
+      {"3.0", "+44 (0)113 4960", "+44 (0)113 4960", true},
+      {"3.0", "01 23 45 67 89", "01 23 45 67 89", true},
+      {"3.0", "496 0000 ext 2", "496 0000 ext 2", true},
+      {"3.0", "(0113) 496-0000 ext 2", "01134960000 x2", true},
+      {"3.0", "0113 496 0000 ext. 25", "01134960000 x25", true},
+      {"3.0", "0113 496 0000, Extension 7", "01134960000 x7", true},
+      {"3.0", "(212) 555-0100 X12", "2125550100 x12", true},
+      {"3.0", "212.555.0100 x 12", "2125550100 x12", true},
+      {"3.0", "(212) 555-0100x12", "2125550100 x12", true},
+      {"3.0", "+44 113 496 0000 ext 2", "+44 113 496 0000 ext 2", false},
+      {"3.0", "+1 212-555-0100 x1234", "+1 212-555-0100 x1234", false},
+      {"3.0", "0800 FLOWERS 12345", "0800 FLOWERS 12345", false},
+      {"3.0", "0113 496 0000 box 2", "0113 496 0000 box 2", false},
+      {"3.0", "+44 1234 567 890 123", "+44 1234 567 890 123", false},
+      {"4.0", "tel:+44-113-496-0000", "+441134960000", true},
+      {"4.0", "tel:+44-113-496;ext=2", "+44-113-496 x2", true},
+      {"4.0", "tel:0113-496-0000;ext=2", "01134960000 x2", true},
+      {"4.0", "tel:+1-212-555-0100;EXT=9", "+12125550100 x9", true},
+      {"4.0", "tel:+44-113-496-0000;ext=2", "+44-113-496-0000 x2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tel);
+    for (const char* type : {"work", "fax"}) {
+      const std::vector<Vcard> cards =
+          parseVcards(std::string("BEGIN:VCARD\r\nVERSION:") + c.version + "\r\nFN:A\r\nTEL;TYPE=" + type +
+                      ":" + c.tel + "\r\nEND:VCARD\r\n");
+      ASSERT_EQ(cards.size(), 1u);
+      const CardValues values = valuesFromVcard(cards[0]);
+      EXPECT_EQ(type == std::string("fax") ? values.fax : values.telephone, c.number) << type;
+      EXPECT_EQ(cardFromValues(values).reason.empty(), c.fits) << type;
+    }
+  }
+}
+
+// A file that Windows programs begin with a byte-order mark reads as it does without one, whether
+// read whole as the sync reads a file, a byte at a time, or by the import.
+TEST(CardInterchange, ReadsAVcardFileThatBeginsWithAByteOrderMark) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> contacts;
+  };
+  const Case cases[] = {
+      {"CRLF",
+       "\xEF\xBB\xBF"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n",
+       {"Ann Lee"}},
+      {"LF, two cards",
+       "\xEF\xBB\xBF"
+       "begin:vcard\nFN:Ann\nEND:VCARD\nBEGIN:VCARD\nFN:Bo\nEND:VCARD\n",
+       {"Ann", "Bo"}},
+      {"a blank line first", "\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n", {"Ann"}},
+      {"no line end",
+       "\xEF\xBB\xBF"
+       "BEGIN:VCARD\nFN:Ann\nEND:VCARD",
+       {"Ann"}},
+  };
+  const auto contacts = [](const std::vector<Vcard>& cards) {
+    std::vector<std::string> names;
+    for (const Vcard& card : cards)
+      names.push_back(card.error.empty() ? valuesFromVcard(card).contact : card.error);
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(contacts(parseVcards(c.text)), c.contacts);
+    VcardStream stream;
+    for (const char byte : c.text) stream.feed(std::string_view(&byte, 1));
+    stream.finish();
+    std::vector<Vcard> streamed;
+    for (Vcard card; stream.next(card);) streamed.push_back(std::move(card));
+    EXPECT_EQ(contacts(streamed), c.contacts);
+    const std::vector<ImportRecord> imported = MadeOf(c.text);
+    ASSERT_EQ(imported.size(), c.contacts.size());
+    for (std::size_t k = 0; k < imported.size(); ++k) ExpectMade(imported[k], {.contact = c.contacts[k]});
+  }
+  // Only the text's first bytes are a mark: one before a later line is part of that line.
+  EXPECT_EQ(contacts(parseVcards("BEGIN:VCARD\r\nFN:Ann\r\n\xEF\xBB\xBF"
+                                 "END:VCARD\r\n")),
+            std::vector<std::string>{"the card has no END:VCARD"});
+}
+
+// A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever
+// the letter case and the blanks after it; an organisation or a person is a contact.
+TEST(CardInterchange, TellsAGroupFromAContact) {
+  struct Case {
+    const char* lines;
+    bool group;
+  };
+  const Case cases[] = {
+      {"VERSION:4.0\r\nKIND:group\r\nMEMBER:urn:uuid:1\r\n", true},
+      {"VERSION:4.0\r\nkind:Group  \r\n", true},
+      {"VERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:1\r\n", true},
+      {"VERSION:3.0\r\nx-addressbookserver-kind:GROUP\r\n", true},
+      {"VERSION:4.0\r\nKIND:individual\r\n", false},
+      {"VERSION:4.0\r\nKIND:org\r\n", false},
+      {"VERSION:4.0\r\nKIND:groups\r\n", false},
+      {"VERSION:3.0\r\nNOTE:group\r\nCATEGORIES:group\r\n", false},
+      {"VERSION:3.0\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
     const std::vector<Vcard> cards =
-        parseVcards(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n") + c.tel + "END:VCARD\r\n");
+        parseVcards(std::string("BEGIN:VCARD\r\n") + c.lines + "FN:Sales\r\nEND:VCARD\r\n");
     ASSERT_EQ(cards.size(), 1u);
-    const CardValues values = valuesFromVcard(cards[0]);
-    EXPECT_EQ(values.telephone, c.telephone);
-    EXPECT_EQ(values.fax, c.fax);
+    EXPECT_EQ(isGroupVcard(cards[0]), c.group);
   }
 }
 

@@ -103,6 +103,148 @@ TEST(VcardDocument, RewritesTheNumbersTheCardWasReadFrom) {
   }
 }
 
+// A file that begins with a byte-order mark keeps it, and its properties are rewritten in place.
+TEST(VcardDocument, RewritesAFileThatBeginsWithAByteOrderMark) {
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:Ann;;;;\r\nEND:VCARD\r\n";
+  const CardRecord from = TypedCard(1, {{Field::contact, "Ann"}});
+  const CardRecord to = TypedCard(1, {{Field::contact, "Ann Lee"}});
+  EXPECT_EQ(rewrittenVcard(file, from, to),
+            "\xEF\xBB\xBF"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Ann Lee;;;;\r\nEND:VCARD\r\n");
+}
+
+// The card an address's lines and post code give, named Ann.
+CardRecord addressCard(const std::vector<std::string>& lines, const std::string& postCode) {
+  const CardOrReason made = cardFromValues({.contact = "Ann", .addressLines = lines, .postCode = postCode});
+  EXPECT_EQ(made.reason, "");
+  return made.card;
+}
+
+// An address read from a structured ADR goes back into the components it came from, line for line,
+// whatever their text, while the card keeps a line for each; lines added or emptied go into the
+// street. The head (group, parameters) stays, less the encoding the new value no longer has.
+TEST(VcardDocument, PutsAnAddressBackIntoTheComponentsItCameFrom) {
+  const std::string v3 =
+      "VERSION:3.0\r\nFN:Ann\r\nitem1.ADR;TYPE=work:;;9 Work Lane;Bradford;W Yorks;BD1 1AA;United Kingdom";
+  const std::string v4 =
+      "VERSION:4.0\r\nFN:Ann\r\nADR;TYPE=work;LABEL=\"9 Work Lane\\nBradford\":;Suite 4;9 Work Lane\\nUnit "
+      "2;Bradford;;BD1 "
+      "1AA;UK;extra";
+  const std::string v21 =
+      "VERSION:2.1\r\nFN:Ann\r\nADR;WORK;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:PO Box 7;;9 Work "
+      "Lane=0D=0AUnit 2;K=C3=B6ln;;BD1 1AA;UK";
+  const std::string gap = "VERSION:3.0\r\nFN:Ann\r\nADR:;;9 Work Lane\\n\\nUnit 2;Bradford;;BD1;";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> lines;
+    const char* postCode;
+    const char* head;
+    std::vector<std::string> components;
+  };
+  const Case cases[] = {
+      {"the street",
+       v3,
+       {"10 Work Lane", "Bradford", "W Yorks", "United Kingdom"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "10 Work Lane", "Bradford", "W Yorks", "BD1 1AA", "United Kingdom"}},
+      {"the locality",
+       v3,
+       {"9 Work Lane", "Leeds", "W Yorks", "United Kingdom"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane", "Leeds", "W Yorks", "BD1 1AA", "United Kingdom"}},
+      {"the region",
+       v3,
+       {"9 Work Lane", "Bradford", "West Yorkshire", "United Kingdom"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane", "Bradford", "West Yorkshire", "BD1 1AA", "United Kingdom"}},
+      {"the country, with a semicolon",
+       v3,
+       {"9 Work Lane", "Bradford", "W Yorks", "UK; GB"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane", "Bradford", "W Yorks", "BD1 1AA", "UK; GB"}},
+      {"the post code alone",
+       v3,
+       {"9 Work Lane", "Bradford", "W Yorks", "United Kingdom"},
+       "BD2 2BB",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane", "Bradford", "W Yorks", "BD2 2BB", "United Kingdom"}},
+      {"a line added",
+       v3,
+       {"9 Work Lane", "Bradford", "W Yorks", "United Kingdom", "Europe"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane\nBradford\nW Yorks\nUnited Kingdom\nEurope", "", "", "BD1 1AA", ""}},
+      {"a line emptied",
+       v3,
+       {"9 Work Lane", "Bradford", "", "United Kingdom"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane\nBradford\n\nUnited Kingdom", "", "", "BD1 1AA", ""}},
+      {"the last line taken away",
+       v3,
+       {"9 Work Lane", "Bradford", "W Yorks"},
+       "BD1 1AA",
+       "item1.ADR;TYPE=work:",
+       {"", "", "9 Work Lane\nBradford\nW Yorks", "", "", "BD1 1AA", ""}},
+      {"4.0: the street's second line",
+       v4,
+       {"Suite 4", "9 Work Lane", "Unit 3", "Bradford", "UK"},
+       "BD1 1AA",
+       "ADR;TYPE=work;LABEL=\"9 Work Lane\\nBradford\":",
+       {"", "Suite 4", "9 Work Lane\nUnit 3", "Bradford", "", "BD1 1AA", "UK", "extra"}},
+      {"4.0: the extended address",
+       v4,
+       {"Suite 5", "9 Work Lane", "Unit 2", "Bradford", "UK"},
+       "BD1 1AA",
+       "ADR;TYPE=work;LABEL=\"9 Work Lane\\nBradford\":",
+       {"", "Suite 5", "9 Work Lane\nUnit 2", "Bradford", "", "BD1 1AA", "UK", "extra"}},
+      {"2.1 quoted-printable: the box and the locality",
+       v21,
+       {"PO Box 8", "9 Work Lane", "Unit 2", "K\u00f6ln-Deutz", "UK"},
+       "BD1 1AA",
+       "ADR;WORK:",
+       {"PO Box 8", "", "9 Work Lane\nUnit 2", "K\u00f6ln-Deutz", "", "BD1 1AA", "UK"}},
+      {"2.1 quoted-printable: the post code alone",
+       v21,
+       {"PO Box 7", "9 Work Lane", "Unit 2", "K\u00f6ln", "UK"},
+       "BD9 9ZZ",
+       "ADR;WORK:",
+       {"PO Box 7", "", "9 Work Lane\nUnit 2", "K\u00f6ln", "", "BD9 9ZZ", "UK"}},
+      {"an empty line inside the street filled",
+       gap,
+       {"9 Work Lane", "Dock Yard", "Unit 2", "Bradford"},
+       "BD1",
+       "ADR:",
+       {"", "", "9 Work Lane\nDock Yard\nUnit 2", "Bradford", "", "BD1", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "BEGIN:VCARD\r\n" + c.file + "\r\nitem1.X-ABLABEL:office\r\nEND:VCARD\r\n";
+    const std::vector<Vcard> read = parseVcards(file);
+    ASSERT_EQ(read.size(), 1u);
+    const CardOrReason from = cardFromValues(valuesFromVcard(read[0]));
+    ASSERT_EQ(from.reason, "");
+    const CardRecord to = addressCard(c.lines, c.postCode);
+    const std::string text = rewrittenVcard(file, from.card, to);
+    EXPECT_NE(text.find("\r\n" + std::string(c.head)), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nitem1.X-ABLABEL:office\r\n"), std::string::npos) << text;
+    const std::vector<Vcard> back = parseVcards(text);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_NE(back[0].find("ADR"), nullptr);
+    EXPECT_EQ(vcardComponents(back[0].find("ADR")->value), c.components) << text;
+    const CardValues values = valuesFromVcard(back[0]);
+    EXPECT_EQ(values.addressLines, c.lines);
+    EXPECT_EQ(values.postCode, c.postCode);
+  }
+}
+
 TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   SyncState state;
   state.cards.push_back(
