@@ -96,7 +96,7 @@ std::string DateText(const std::array<std::string, 3>& date) {
 // The line the export gives for the card, without its number.
 std::string LineOf(const CardFields& card) {
   std::string line = card.company + "," + card.contact;
-  for (const std::string& part : card.address) line += "," + part;
+  for (const std::string& field : card.address) line += "," + field;
   return line + "," + card.postCode + "," + card.telNo + "," + card.faxNo + "," + DateText(card.lastPhoned) +
          "," + DateText(card.phoneBack) + "," + card.notes;
 }
