@@ -2,13 +2,10 @@
 // server on a free port of 127.0.0.1 (storage in a temporary folder, no authentication), vdirsyncer
 // keeping the laptop's folder and a phone's folder in step with it, and khard reading the folder.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,52 +21,12 @@
 
 #include "e2e/command_run.h"
 #include "e2e/pty_session.h"
+#include "e2e/sync_world.h"
 
 namespace tf::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder's vCards by name.
-std::map<std::string, std::string> VcardsIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".vcf") files[entry.path().filename().string()] = ReadFile(entry.path());
-  return files;
-}
-
-// The one file of the folder that holds `text`; empty when none or more than one does.
-std::string FileHolding(const fs::path& folder, const std::string& text) {
-  std::string found;
-  int count = 0;
-  for (const auto& [name, content] : VcardsIn(folder))
-    if (content.find(text) != std::string::npos) found = name, ++count;
-  return count == 1 ? found : std::string();
-}
-
-// A port nobody listens on now.
-int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
-
-bool Listening(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(s);
-  return up;
-}
 
 const CardFields kAcme{.company = "Acme", .contact = "Ann Ash", .telNo = "0113 1", .notes = "hello"};
 const CardFields kBolt{.company = "Bolt", .contact = "Bob Birch", .telNo = "0113 2"};
@@ -84,65 +41,19 @@ class SyncWorld : public ::testing::Test {
       ASSERT_TRUE(Installed(program))
           << program << " is missing: ./test installs it (apt-get install " << program << ")";
     for (const char* folder : {"storage", "laptop", "phone", "status"}) fs::create_directory(root() / folder);
-    StartServer();
+    ASSERT_NO_FATAL_FAILURE(server_.Start(DavKind::radicale, root() / "storage"));
     WriteConfigurations();
     ASSERT_EQ(Sh(root(), "vdirsyncer -c vdirsyncer.conf discover").status, 0);
-  }
-
-  void TearDown() override {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
   }
 
   const fs::path& root() const { return directory_.path(); }
   fs::path laptop() const { return root() / "laptop"; }
   fs::path phone() const { return root() / "phone"; }
 
-  void StartServer() {
-    port_ = FreePort();
-    server_ = ::fork();
-    if (server_ == 0) {
-      const std::string folder = "--storage-filesystem-folder=" + (root() / "storage").string();
-      const std::string hosts = "--server-hosts=127.0.0.1:" + std::to_string(port_);
-      ::execlp("radicale", "radicale", folder.c_str(), "--auth-type=none", hosts.c_str(),
-               "--logging-level=error", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int k = 0; k < 200 && !Listening(port_); ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(Listening(port_)) << "radicale did not start";
-    // The address book, made as a client makes one (any user name will do without authentication).
-    const Shell made = Sh(root(),
-                          "/usr/bin/python3 -c '"
-                          "import urllib.request as u, base64\n"
-                          "body = b\"<?xml version=\\\"1.0\\\"?><mkcol xmlns=\\\"DAV:\\\" "
-                          "xmlns:C=\\\"urn:ietf:params:xml:ns:carddav\\\"><set><prop><resourcetype>"
-                          "<collection/><C:addressbook/></resourcetype></prop></set></mkcol>\"\n"
-                          "r = u.Request(\"" +
-                              url() +
-                              "\", method=\"MKCOL\", data=body, headers={"
-                              "\"Content-Type\": \"application/xml\", \"Authorization\": \"Basic \" + "
-                              "base64.b64encode(b\"user:none\").decode()})\n"
-                              "u.urlopen(r)'");
-    ASSERT_EQ(made.status, 0) << made.output;
-  }
-
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/user/contacts/"; }
-
   void WriteConfigurations() {
-    std::string pairs;
-    for (const char* side : {"laptop", "phone"}) {
-      pairs += std::string("[pair ") + side + "]\na = \"" + side +
-               "_folder\"\nb = \"server\"\ncollections = null\n\n";
-      pairs += std::string("[storage ") + side + "_folder]\ntype = \"filesystem\"\npath = \"" +
-               (root() / side).string() + "/\"\nfileext = \".vcf\"\n\n";
-    }
-    WriteText(root() / "vdirsyncer.conf", "[general]\nstatus_path = \"" + (root() / "status").string() +
-                                              "/\"\n\n" + pairs +
-                                              "[storage server]\ntype = \"carddav\"\nurl = \"" + url() +
-                                              "\"\nusername = \"user\"\npassword = \"none\"\n");
+    WriteText(root() / "vdirsyncer.conf",
+              VdirsyncerConfiguration(root() / "status", {{"laptop", laptop()}, {"phone", phone()}},
+                                      server_.url()));
     WriteText(root() / "khard.conf", "[addressbooks]\n[[cards]]\npath = " + laptop().string() +
                                          "/\n[general]\ndefault_action = list\neditor = /bin/false\n"
                                          "merge_editor = /bin/false\n");
@@ -172,8 +83,7 @@ class SyncWorld : public ::testing::Test {
   }
 
   TempDir directory_{"sync"};
-  int port_ = 0;
-  pid_t server_ = -1;
+  DavServer server_;  // stopped before its storage goes
 };
 
 TEST_F(SyncWorld, FirstSyncGoesBothWaysAndKhardReadsTheFolder) {
