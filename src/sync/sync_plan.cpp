@@ -85,16 +85,16 @@ std::string uidOf(const Vcard& vcard) {
 
 Mapped mapFile(const VdirFile& file) {
   Mapped mapped;
-  if (file.problem == VdirFile::Problem::notPlain) {
+  if (file.problem == VdirProblem::notPlain) {
     mapped.reason = "not a plain file";
     return mapped;
   }
-  if (file.problem == VdirFile::Problem::unreadable) {
-    mapped.reason = file.reason;
+  if (file.problem == VdirProblem::unreadable) {
+    mapped.reason = file.problemWords;
     return mapped;
   }
   mapped.contentOnly = true;
-  if (file.problem == VdirFile::Problem::tooLarge) {
+  if (file.problem == VdirProblem::tooLarge) {
     mapped.reason = "larger than 16 MiB";
     return mapped;
   }
@@ -120,7 +120,7 @@ Mapped mapFile(const VdirFile& file) {
 
 // The UID a file holds; empty when none, or when it cannot be read as one vCard.
 std::string uidOfFile(const VdirFile& file) {
-  if (file.problem != VdirFile::Problem::none) return {};
+  if (file.problem != VdirProblem::none) return {};
   const std::vector<Vcard> vcards = parseVcards(file.content);
   return vcards.size() == 1 ? uidOf(vcards[0]) : std::string();
 }
@@ -329,7 +329,7 @@ class Planner {
       return side;
     }
     side.file = found->second;
-    if (side.file->problem == VdirFile::Problem::none) {
+    if (side.file->problem == VdirProblem::none) {
       side.hash = contentHash(side.file->content);
       if (side.hash == link.fileHash) return side;
     }

@@ -51,7 +51,7 @@ std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
     std::optional<std::string> content = input->readRest(kLargestVdirFile);
     files.push_back({name,
                      content ? std::move(*content) : std::string(),
-                     content ? VdirFile::Problem::none : VdirFile::Problem::tooLarge,
+                     content ? VdirProblem::none : VdirProblem::tooLarge,
                      {}});
   }
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });

@@ -12,12 +12,19 @@
 
 namespace tf {
 
+// Why a ".vcf" entry of the folder could not be read as a card.
+enum class VdirProblem {
+  none,
+  tooLarge,
+  notPlain,    // a symbolic link, FIFO, folder, socket or device
+  unreadable,  // `problemWords` say why ("Permission denied")
+};
+
 struct VdirFile {
-  enum class Problem { none, tooLarge, notPlain, unreadable };
   std::string name;
-  std::string content;  // empty unless the problem is none
-  Problem problem = Problem::none;
-  std::string reason;  // for unreadable: the error's words
+  std::string content;  // empty unless `problem` is none
+  VdirProblem problem = VdirProblem::none;
+  std::string problemWords{};
 };
 
 // A file larger than this is no card and is not read.
