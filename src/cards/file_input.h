@@ -22,6 +22,10 @@ class FileInput {
   // the FileError of opening it.
   static std::optional<FileInput> openIfPresent(const std::filesystem::path& path, Links links,
                                                 const SystemCalls& calls = realSystemCalls());
+  // Reads a file already open, from its file position; `path` names it in errors.
+  static FileInput adopt(Descriptor fd, std::filesystem::path path) {
+    return FileInput(std::move(fd), std::move(path));
+  }
 
   // Reads the next piece into `buffer`: `count` bytes, fewer only at the end of the file, none
   // after it. A failure is the FileError of reading.

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,7 +50,17 @@ const SystemCalls& realSystemCalls() {
       .lstat = [](const char* path, struct stat* status) { return ::lstat(path, status); },
       .flock = ::flock,
       .rename = ::rename,
+      .renameat2 =
+          [](const char* from, const char* to, unsigned flags) {
+            return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
+          },
+      .link = ::link,
       .unlink = ::unlink,
+      .mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
+      .rmdir = ::rmdir,
+      .opendir = ::opendir,
+      .readdir = ::readdir,
+      .closedir = ::closedir,
       .ftruncate = ::ftruncate,
       .fchmod = ::fchmod,
       .fchown = ::fchown,

@@ -3,6 +3,7 @@
 // signal, the loops that move a whole run of bytes, and a descriptor that closes itself.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -30,7 +31,20 @@ struct SystemCalls {
   int (*lstat)(const char* path, struct stat* status);
   int (*flock)(int fd, int operation);
   int (*rename)(const char* from, const char* to);
+  // renameat2(2) on two names (each relative to the working directory): with RENAME_EXCHANGE the
+  // two entries trade places, with RENAME_NOREPLACE an existing `to` is an error (EEXIST). File
+  // systems without them answer EINVAL.
+  int (*renameat2)(const char* from, const char* to, unsigned flags);
+  // A second name for the file (a hard link); never replaces `to`.
+  int (*link)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*rmdir)(const char* path);
+  // A folder's entries, one at a time: readdir gives null at the end with errno untouched, and
+  // null with errno set when the reading fails.
+  DIR* (*opendir)(const char* path);
+  struct dirent* (*readdir)(DIR* folder);
+  int (*closedir)(DIR* folder);
   int (*ftruncate)(int fd, off_t length);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);

@@ -1,14 +1,17 @@
 #include "sync/sync_run.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <ostream>
 
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
+#include "cards/file_input.h"
+#include "interchange/card_vcard.h"
+#include "interchange/vcard_document.h"
 
 namespace tf {
 
@@ -18,21 +21,21 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-bool pathExists(const std::filesystem::path& path) {
-  struct stat status {};
-  return retryInterrupted([&] { return realSystemCalls().lstat(path.c_str(), &status); }) == 0;
-}
-
-// The last sync's state; an empty one when the folder has none. A damaged state stops the sync.
-std::optional<SyncState> readState(const std::filesystem::path& folder, std::optional<std::string>& text,
+// The last sync's state, read a piece at a time; an empty one when the folder has none. A state
+// that cannot be used stops the sync.
+std::optional<SyncState> readState(const SystemCalls& calls, const std::filesystem::path& folder, bool& there,
                                    std::ostream& err) {
-  text = readVdirText(folder / kStateFileName);
-  if (!text) return SyncState{};
+  std::optional<FileInput> input = openVdirEntry(calls, folder, kStateFileName);
+  there = input.has_value();
+  if (!input) return SyncState{};
+  StateReader reader;
+  std::string piece(std::size_t{1} << 16, '\0');
+  while (const std::size_t got = input->read(piece.data(), piece.size())) reader.feed({piece.data(), got});
   std::string error;
-  std::optional<SyncState> state = parseState(*text, error);
+  std::optional<SyncState> state = reader.finish(error);
   if (!state)
     err << "telefiler sync: " << (folder / kStateFileName).string() << ": " << error
-        << "; move it away to sync as if for the first time (see 'telefiler sync --help')\n";
+        << "; nothing written (see 'telefiler sync --help')\n";
   return state;
 }
 
@@ -46,31 +49,114 @@ std::vector<CardRecord> readAllCards(CardStore& store) {
   return cards;
 }
 
-void printChanges(const SyncPlan& plan, std::ostream& out) {
+void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
   for (const FileWrite& w : plan.writes) out << w.change << '\n';
   for (const FileRemoval& r : plan.fileRemovals) out << r.change << '\n';
   for (const CardAlteration& a : plan.alterations) out << a.change << '\n';
   for (const CardRemoval& r : plan.cardRemovals) out << r.change << '\n';
   for (const CardAddition& a : plan.additions) out << a.change << '\n';
   for (const std::string& link : plan.links) out << link << '\n';
+  if (verbose)
+    for (const std::string& file : plan.setAsideFiles) out << file << '\n';
 }
 
-void printSummary(const SyncPlan& plan, bool dryRun, std::ostream& out) {
+// What the run met that the plan could not know: files changed while it ran, left for the next.
+struct RunReport {
+  std::size_t leftChanged = 0;
+  std::size_t refusedNotPlain = 0;
+  std::vector<std::string> lines;     // for --verbose
+  std::vector<std::string> problems;  // one line each, on stderr
+};
+
+void printSummary(const SyncPlan& plan, const RunReport& report, bool dryRun, std::ostream& out) {
+  if (plan.guardHeld) {
+    out << (dryRun ? "sync --dry-run: " : "sync: ") << "stopped by a guard, nothing written on either side\n";
+    return;
+  }
   out << (dryRun ? "sync --dry-run, nothing written: " : "sync: ")
       << plural(plan.writes.size(), "card written to the folder", "cards written to the folder") << ", "
       << plural(plan.alterations.size() + plan.additions.size(), "file read into cards",
                 "files read into cards")
       << ", " << plural(plan.fileRemovals.size(), "file removed", "files removed") << ", "
       << plural(plan.cardRemovals.size(), "card removed", "cards removed") << ", "
-      << plural(plan.conflicts, "conflict", "conflicts") << ", " << plan.refusals << " refused\n";
+      << plural(plan.conflicts, "conflict", "conflicts") << ", " << plan.refusals + report.refusedNotPlain
+      << " refused";
+  if (report.leftChanged > 0)
+    out << "; " << plural(report.leftChanged, "file", "files")
+        << " changed while the sync ran, left for the next";
+  if (plan.setAside > 0)
+    out << "; "
+        << (plan.setAside == 1
+                ? "1 contact set aside: it does not fit a card"
+                : std::to_string(plan.setAside) + " contacts set aside: they do not fit a card");
+  if (plan.groups > 0) out << "; " << plural(plan.groups, "group", "groups") << " passed over: not contacts";
+  out << '\n';
 }
 
-// The folder's side first: a file written before its card changes is found again by a second
-// sync, which links it with the card it holds.
-void carryOut(const SyncPlan& plan, const std::filesystem::path& folder, CardStore& store) {
-  for (const FileWrite& w : plan.writes) writeVdirFile(folder, w.name, w.content);
-  for (const FileRemoval& r : plan.fileRemovals) removeVdirFile(folder, r.name);
-  if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(folder);
+// The folder where what this sync removes or overwrites is kept, made when first needed.
+class Keeper {
+ public:
+  Keeper(const SystemCalls& calls, const std::filesystem::path& folder, std::chrono::system_clock::time_point now)
+      : calls_(calls), folder_(folder), now_(now) {}
+  const std::filesystem::path* folder() {
+    if (!kept_) kept_ = keptFolder(calls_, folder_, now_);
+    return &*kept_;
+  }
+
+ private:
+  const SystemCalls& calls_;
+  const std::filesystem::path& folder_;
+  std::chrono::system_clock::time_point now_;
+  std::optional<std::filesystem::path> kept_;
+};
+
+// The folder's side: each file written or removed only while it is still what the sync read. A
+// file changed meanwhile is left as it now is, its link as it was, for the next sync to read.
+void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
+                   Keeper& keeper, RunReport& report) {
+  std::vector<bool> dropped(plan.state.cards.size(), false);
+  const auto left = [&](const std::string& name, VdirOutcome outcome) {
+    if (outcome == VdirOutcome::notPlain) {
+      report.problems.push_back(name + " refused: not a plain file; left as it is");
+      ++report.refusedNotPlain;
+    } else {
+      report.lines.push_back(name + " changed while the sync ran: left as it is for the next sync");
+      ++report.leftChanged;
+    }
+  };
+  for (const FileWrite& w : plan.writes) {
+    const VdirOutcome outcome =
+        w.read ? replaceVdirFile(calls, folder, w.name, w.content, w.read->stamp, keeper.folder())
+               : createVdirFile(calls, folder, w.name, w.content);
+    if (outcome == VdirOutcome::done) continue;
+    left(w.name, outcome);
+    if (w.before) {
+      plan.state.cards[w.stateCard] = *w.before;
+    } else {
+      dropped[w.stateCard] = true;
+    }
+  }
+  for (const FileRemoval& r : plan.fileRemovals) {
+    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
+    if (outcome == VdirOutcome::done) continue;
+    left(r.name, outcome);
+    plan.state.kept.push_back(r.link);
+  }
+  std::vector<SyncLink> cards;
+  for (std::size_t k = 0; k < plan.state.cards.size(); ++k)
+    if (!dropped[k]) cards.push_back(std::move(plan.state.cards[k]));
+  plan.state.cards = std::move(cards);
+  if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(calls, folder);
+}
+
+// The card file's side, after the folder's: a file written before its card changes is found again
+// by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
+void carryOutCards(const SyncPlan& plan, const std::vector<CardRecord>& cards, const SyncOptions& options,
+                   const SystemCalls& calls, Keeper& keeper, CardStore& store) {
+  for (const CardRemoval& r : plan.cardRemovals) {
+    const CardRecord& card = cards[static_cast<std::size_t>(r.number - 1)];
+    keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, r.link.uid));
+  }
   for (const CardAlteration& a : plan.alterations) alterCard(store, a.number, a.card);
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);
@@ -78,48 +164,67 @@ void carryOut(const SyncPlan& plan, const std::filesystem::path& folder, CardSto
   for (const CardAddition& a : plan.additions) appendCard(store, a.card);
 }
 
+// Whether tfc1 is there: only "not there" is absence, any other failure to tell is an error.
+bool cardFileThere(const SystemCalls& calls, const std::filesystem::path& directory) {
+  const std::filesystem::path path = directory / kCardFileName;
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) == 0) return true;
+  if (errno != ENOENT) throwFileError(errno, path, "opening");
+  return false;
+}
+
 }  // namespace
 
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
+  const SystemCalls& calls = *request.calls;
   const std::filesystem::path& folder = request.folder;
-  const bool folderThere = pathExists(folder);
-  std::optional<std::string> stateText;
-  const std::optional<SyncState> last = folderThere ? readState(folder, stateText, err) : SyncState{};
+  const bool folderThere = statVdir(calls, folder);
+  bool stateThere = false;
+  const std::optional<SyncState> last = folderThere ? readState(calls, folder, stateThere, err) : SyncState{};
   if (!last) return 1;
-  const bool cardFileThere = pathExists(request.cards / kCardFileName);
-  if (stateText && !cardFileThere) {
+  const bool cardsThere = cardFileThere(calls, request.cards);
+  if (stateThere && !cardsThere) {
     err << "telefiler sync: no tfc1 in " << request.cards.string() << ", but " << folder.string()
         << " was synced with one; run in the directory that holds it (see 'telefiler sync --help')\n";
     return 1;
   }
   CardStore store;
   store.directory = request.cards;
+  store.systemCalls = &calls;
   std::vector<CardRecord> cards;
-  if (cardFileThere || !request.dryRun) {
+  if (cardsThere || !request.dryRun) {
     store.lockWait = request.lockWait;
     OpenCardFile(store);
     cards = readAllCards(store);
   }
+  const auto now = std::chrono::system_clock::now();
   if (!request.dryRun) {
-    makeVdir(folder);
-    removeStaleTemporaries(folder);
+    makeVdir(calls, folder);
+    keepStaleTemporaries(calls, folder, now);
   }
-  const std::vector<VdirFile> files = folderThere ? readVdir(folder) : std::vector<VdirFile>{};
-  const SyncPlan plan = planSync(*last, cards, files, request.options, newUuid);
+  const std::vector<VdirFile> files = folderThere ? readVdir(calls, folder) : std::vector<VdirFile>{};
+  SyncPlan plan = planSync(*last, cards, files, request.options, [&calls] { return newUuid(calls); });
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
-  if (request.dryRun || request.verbose) printChanges(plan, out);
-  if (!request.dryRun) {
+  if (request.dryRun || request.verbose) printChanges(plan, request.verbose, out);
+  RunReport report;
+  if (!request.dryRun && !plan.guardHeld) {
     // A file size limit then fails the write, instead of the signal ending the sync half-way.
     ::signal(SIGXFSZ, SIG_IGN);
-    carryOut(plan, folder, store);
-    const std::string newState = tf::stateText(plan.state);
-    if (!stateText || *stateText != newState) {
-      writeVdirFile(folder, kStateFileName, newState);
-      syncVdir(folder);
+    Keeper keeper(calls, folder, now);
+    carryOutFiles(plan, calls, folder, keeper, report);
+    carryOutCards(plan, cards, request.options, calls, keeper, store);
+    if (!stateThere || plan.state != *last) {
+      writeVdirState(calls, folder, kStateFileName, stateText(plan.state));
+      syncVdir(calls, folder);
     }
+    pruneKept(calls, folder, now);
   }
-  printSummary(plan, request.dryRun, out);
-  return plan.conflicts > 0 || plan.refusals > 0 || plan.guardHeld ? 1 : 0;
+  for (const std::string& problem : report.problems) err << "telefiler sync: " << problem << '\n';
+  if (request.verbose)
+    for (const std::string& line : report.lines) out << line << '\n';
+  printSummary(plan, report, request.dryRun, out);
+  const bool leftForUser = plan.conflicts > 0 || plan.refusals > 0 || report.refusedNotPlain > 0;
+  return leftForUser || plan.guardHeld ? 1 : 0;
 }
 
 }  // namespace tf

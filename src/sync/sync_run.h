@@ -1,12 +1,15 @@
 // One sync carried out: the card file locked, both sides read, the plan made, and its changes
 // made in an order that a second sync can always finish: files first, then the cards in place,
-// the removals in one compaction and the new cards; the state last.
+// the removals in one compaction and the new cards; the state last. A guard that holds stops it
+// all before anything is written; what it removes or overwrites is kept in the folder's
+// ".telefiler-kept".
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
 
 #include "cards/card_lock.h"
+#include "cards/system_calls.h"
 #include "sync/sync_plan.h"
 
 namespace tf {
@@ -18,6 +21,7 @@ struct SyncRequest {
   bool dryRun = false;
   bool verbose = false;
   std::chrono::milliseconds lockWait = kCommandLockWait;  // for the screen or another command
+  const SystemCalls* calls = &realSystemCalls();  // every call on a file of either side
 };
 
 // Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the

@@ -1,18 +1,21 @@
 #include "sync/vdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include "cards/card_file.h"
-#include "cards/file_input.h"
+#include "cards/file_error.h"
 #include "cards/file_replacement.h"
 #include "cards/record_file.h"
-#include "cards/system_calls.h"
 
 namespace tf {
 
@@ -20,6 +23,15 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".telefiler-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr const char* kKeptFolderName = ".telefiler-kept";
+constexpr std::time_t kKeptSeconds = std::time_t{30} * 24 * 60 * 60;
+// Never through a link, never waiting for a writer on a FIFO, never inherited by a child.
+constexpr int kEntryFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+// Created only where no entry of the name exists, never through a link.
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// A numbered name is given up on when this many are taken.
+constexpr int kMostNumberedNames = 1000;
+constexpr const char* kNotPlain = "not a plain file";
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   std::string out;
@@ -31,35 +43,567 @@ std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
-// A file of the folder, never through a symbolic link; nothing when it has gone.
-std::optional<FileInput> openEntry(const std::filesystem::path& path) {
-  return FileInput::openIfPresent(path, FileInput::Links::refuse);
+// Throws the FileError of `path` as the user named it (the folder and the file's name in it).
+[[noreturn]] void fail(int errorNumber, const std::filesystem::path& path, const std::string& doing) {
+  throw FileError(fileErrorMessage(errorNumber), path.string() + ": " + doing);
+}
+
+[[noreturn]] void failNotPlain(const std::filesystem::path& path, const std::string& doing) {
+  throw FileError(kNotPlain, path.string() + ": " + doing);
+}
+
+int linkStatusOf(const SystemCalls& calls, const std::filesystem::path& path, struct stat& status) {
+  return retryInterrupted([&] { return calls.lstat(path.c_str(), &status); });
+}
+
+// Whether two stamps are of the same file unchanged, when one was taken after the file was moved
+// or linked: either changes the time of the inode's change, and nothing else.
+bool sameFileMoved(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+// Errors of this process rather than of a file: they stop the reading of the folder.
+bool isProcessLimit(int errorNumber) {
+  return errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOMEM;
+}
+
+// What a file system without renameat2's flags answers.
+bool lacksRenameFlags(int errorNumber) { return errorNumber == EINVAL || errorNumber == ENOSYS; }
+
+// What a file system without hard links answers.
+bool lacksLinks(int errorNumber) {
+  return errorNumber == EPERM || errorNumber == EOPNOTSUPP || errorNumber == EMLINK;
+}
+
+struct FolderCloser {
+  const SystemCalls* calls;
+  void operator()(DIR* folder) const { calls->closedir(folder); }
+};
+
+// The names in a folder but "." and "..", sorted; nothing when there is no folder.
+std::optional<std::vector<std::string>> entriesIfPresent(const SystemCalls& calls,
+                                                         const std::filesystem::path& directory) {
+  DIR* opened = nullptr;
+  do opened = calls.opendir(directory.c_str());
+  while (opened == nullptr && errno == EINTR);
+  if (opened == nullptr && errno == ENOENT) return std::nullopt;
+  if (opened == nullptr) fail(errno, directory, "listing the folder");
+  const std::unique_ptr<DIR, FolderCloser> folder(opened, FolderCloser{&calls});
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* entry = calls.readdir(folder.get());
+    if (entry == nullptr && errno != 0) fail(errno, directory, "listing the folder");
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> entriesOf(const SystemCalls& calls, const std::filesystem::path& directory) {
+  std::optional<std::vector<std::string>> names = entriesIfPresent(calls, directory);
+  if (!names) fail(ENOENT, directory, "listing the folder");
+  return std::move(*names);
+}
+
+bool isTemporary(std::string_view name) {
+  return name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix) &&
+         name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size();
+}
+
+std::string newTemporaryName(const SystemCalls& calls) {
+  std::array<std::uint8_t, 8> random{};
+  randomBytes(calls, random.data(), random.size());
+  return std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
+}
+
+// `name` with the number `n` before its extension ("x-2.vcf"); the name itself for 1.
+std::string numberedName(const std::string& name, int n) {
+  if (n == 1) return name;
+  const std::filesystem::path plain(name);
+  return plain.stem().string() + "-" + std::to_string(n) + plain.extension().string();
+}
+
+// A file of our own that is removed when it goes, unless it has been put in place.
+class Temporary {
+ public:
+  Temporary(const SystemCalls& calls, std::filesystem::path path) : calls_(&calls), path_(std::move(path)) {}
+  Temporary(Temporary&& other) noexcept : calls_(other.calls_), path_(std::exchange(other.path_, {})) {}
+  Temporary& operator=(Temporary&&) = delete;
+  ~Temporary() {
+    if (!path_.empty()) retryInterrupted([&] { return calls_->unlink(path_.c_str()); });
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void release() { path_.clear(); }
+
+ private:
+  const SystemCalls* calls_;
+  std::filesystem::path path_;
+};
+
+// Writes `content` to a new temporary file in `folder`, synced, with `mode` when given; failures
+// are the FileError of `shown`, the file it is for.
+Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& folder,
+                         const std::filesystem::path& shown, std::string_view content,
+                         std::optional<mode_t> mode) {
+  Descriptor fd;
+  std::filesystem::path path;
+  for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
+    path = folder / newTemporaryName(calls);
+    fd = openRetrying(calls, path, kNewFileFlags, 0666);
+    if (!fd.isOpen() && errno != EEXIST) fail(errno, shown, "writing");
+  }
+  if (!fd.isOpen()) fail(EEXIST, shown, "writing");
+  Temporary temporary(calls, path);
+  if (mode && retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
+    fail(errno, shown, "writing");
+  const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
+  if (put.error != 0) fail(put.error, shown, "writing");
+  if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, shown, "saving to disk");
+  return temporary;
+}
+
+int exchange(const SystemCalls& calls, const std::filesystem::path& a, const std::filesystem::path& b) {
+  return retryInterrupted([&] { return calls.renameat2(a.c_str(), b.c_str(), RENAME_EXCHANGE); });
+}
+
+// Moves `from` to `to` in one step unless `to` exists (-1 and EEXIST then): renameat2's
+// RENAME_NOREPLACE, else a second name and the first removed, else a check just before a rename.
+int moveNoReplace(const SystemCalls& calls, const std::filesystem::path& from,
+                  const std::filesystem::path& to) {
+  if (retryInterrupted([&] { return calls.renameat2(from.c_str(), to.c_str(), RENAME_NOREPLACE); }) == 0)
+    return 0;
+  if (!lacksRenameFlags(errno)) return -1;
+  if (retryInterrupted([&] { return calls.link(from.c_str(), to.c_str()); }) == 0)
+    return retryInterrupted([&] { return calls.unlink(from.c_str()); });
+  if (!lacksLinks(errno)) return -1;
+  struct stat status {};
+  if (linkStatusOf(calls, to, status) == 0) errno = EEXIST;
+  if (errno != ENOENT) return -1;
+  return retryInterrupted([&] { return calls.rename(from.c_str(), to.c_str()); });
+}
+
+// Moves `from` into the kept folder under `name`, numbered when taken; the error number, or 0
+// with `kept` set.
+int moveIntoKept(const SystemCalls& calls, const std::filesystem::path& from,
+                 const std::filesystem::path& keepDir, const std::string& name, std::filesystem::path& kept) {
+  for (int n = 1; n <= kMostNumberedNames; ++n) {
+    kept = keepDir / numberedName(name, n);
+    if (moveNoReplace(calls, from, kept) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 }  // namespace
 
-std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
-  std::vector<VdirFile> files;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(directory, error);
-  if (error) throwFileError(error.value(), directory, "listing");
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".vcf") || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-    std::optional<FileInput> input = openEntry(entry.path());
-    if (!input) continue;  // removed while we looked
-    std::optional<std::string> content = input->readRest(kLargestVdirFile);
-    files.push_back({name,
-                     content ? std::move(*content) : std::string(),
-                     content ? VdirProblem::none : VdirProblem::tooLarge,
-                     {}});
+FileStamp FileStamp::of(const struct stat& status) {
+  return {.device = static_cast<std::uint64_t>(status.st_dev),
+          .inode = static_cast<std::uint64_t>(status.st_ino),
+          .size = static_cast<std::int64_t>(status.st_size),
+          .modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec),
+          .modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+          .changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec),
+          .changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
+namespace {
+
+VdirFile withProblem(VdirFile file, VdirProblem problem, std::string words) {
+  file.problem = problem;
+  file.tooLarge = problem == VdirProblem::tooLarge;
+  file.problemWords = std::move(words);
+  file.content.clear();
+  return file;
+}
+
+// One ".vcf" entry as it is read; nothing when it went while the folder was read.
+std::optional<VdirFile> readEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                                  const std::string& name) {
+  const std::filesystem::path path = directory / name;
+  VdirFile file;
+  file.name = name;
+  Descriptor fd = openRetrying(calls, path, kEntryFlags, 0);
+  if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+  if (!fd.isOpen() && errno == ELOOP) return withProblem(file, VdirProblem::notPlain, kNotPlain);
+  if (!fd.isOpen() && isProcessLimit(errno)) fail(errno, path, "opening");
+  if (!fd.isOpen()) return withProblem(file, VdirProblem::unreadable, fileErrorMessage(errno));
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0)
+    return withProblem(file, VdirProblem::unreadable, fileErrorMessage(errno));
+  file.stamp = FileStamp::of(status);
+  if (!S_ISREG(status.st_mode)) return withProblem(file, VdirProblem::notPlain, kNotPlain);
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestVdirFile)
+    return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
+  try {
+    std::optional<std::string> content = FileInput::adopt(std::move(fd), path).readRest(kLargestVdirFile);
+    if (!content) return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
+    file.content = std::move(*content);
+  } catch (const FileError& error) {
+    return withProblem(file, VdirProblem::unreadable, error.what());
   }
-  std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
+  return file;
+}
+
+}  // namespace
+
+std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory) {
+  std::vector<VdirFile> files;
+  for (const std::string& name : entriesOf(calls, directory)) {
+    if (!name.ends_with(".vcf")) continue;
+    std::optional<VdirFile> file = readEntry(calls, directory, name);
+    if (file) files.push_back(std::move(*file));
+  }
+  return files;
+}
+
+std::optional<FileInput> openVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                                       const std::string& name) {
+  const std::filesystem::path path = directory / name;
+  Descriptor fd = openRetrying(calls, path, kEntryFlags, 0);
+  if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+  if (!fd.isOpen() && errno == ELOOP) failNotPlain(path, "opening");
+  if (!fd.isOpen()) fail(errno, path, "opening");
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0) fail(errno, path, "opening");
+  if (!S_ISREG(status.st_mode)) failNotPlain(path, "opening");
+  return FileInput::adopt(std::move(fd), path);
+}
+
+bool statVdir(const SystemCalls& calls, const std::filesystem::path& directory) {
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.stat(directory.c_str(), &status); }) < 0) {
+    if (errno == ENOENT) return false;
+    fail(errno, directory, "checking the folder");
+  }
+  if (!S_ISDIR(status.st_mode)) throw FileError("not a folder", directory.string() + ": checking the folder");
+  return true;
+}
+
+namespace {
+
+// How an entry stands against the file that was read: `done` when it is still that file. `moved`
+// when the entry has been moved or linked since, which changes only its time of change.
+VdirOutcome standing(const struct stat& status, const FileStamp& expected, bool moved) {
+  if (!S_ISREG(status.st_mode)) return VdirOutcome::notPlain;
+  const FileStamp now = FileStamp::of(status);
+  return (moved ? sameFileMoved(now, expected) : now == expected) ? VdirOutcome::done : VdirOutcome::changed;
+}
+
+// How the entry at `path` stands before anything is done to it; `whenGone` when there is none.
+VdirOutcome standingNow(const SystemCalls& calls, const std::filesystem::path& path,
+                        const FileStamp& expected, VdirOutcome whenGone, struct stat& status) {
+  if (linkStatusOf(calls, path, status) == 0) return standing(status, expected, false);
+  if (errno == ENOENT) return whenGone;
+  fail(errno, path, "checking");
+}
+
+// Copies the plain file at `from` into the kept folder; false when there is none there any more.
+bool keepCopy(const SystemCalls& calls, const std::filesystem::path& from,
+              const std::filesystem::path& keepDir, const std::string& name, std::filesystem::path& kept) {
+  Descriptor fd = openRetrying(calls, from, kEntryFlags, 0);
+  if (!fd.isOpen() && (errno == ENOENT || errno == ELOOP)) return false;
+  if (!fd.isOpen()) fail(errno, from, "keeping its old version");
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0)
+    fail(errno, from, "keeping its old version");
+  if (!S_ISREG(status.st_mode)) return false;
+  const std::string content = FileInput::adopt(std::move(fd), from).readRest();
+  kept = keepDir / keepVdirText(calls, keepDir, name, content);
+  return true;
+}
+
+// Keeps the file at `from` in the kept folder under a second name, or as a copy where the file
+// system has no links; false when there is no file there any more.
+bool keepByLink(const SystemCalls& calls, const std::filesystem::path& from,
+                const std::filesystem::path& keepDir, const std::string& name, std::filesystem::path& kept) {
+  for (int n = 1; n <= kMostNumberedNames; ++n) {
+    kept = keepDir / numberedName(name, n);
+    if (retryInterrupted([&] { return calls.link(from.c_str(), kept.c_str()); }) == 0) return true;
+    if (errno == ENOENT) return false;
+    if (lacksLinks(errno)) return keepCopy(calls, from, keepDir, name, kept);
+    if (errno != EEXIST) fail(errno, from, "keeping its old version");
+  }
+  fail(EEXIST, from, "keeping its old version");
+}
+
+// Replaces the file where renameat2 cannot exchange: the old file kept by a second name first, then
+// checked once more just before the rename.
+VdirOutcome replaceByRename(const SystemCalls& calls, const std::filesystem::path& target,
+                            Temporary& temporary, const FileStamp& expected,
+                            const std::filesystem::path* keepDir, const std::string& name) {
+  std::filesystem::path kept;
+  const bool keeping = keepDir != nullptr && keepByLink(calls, target, *keepDir, name, kept);
+  struct stat status {};
+  VdirOutcome outcome = VdirOutcome::changed;
+  if (linkStatusOf(calls, target, status) == 0)
+    outcome = standing(status, expected, true);
+  else if (errno != ENOENT)
+    fail(errno, target, "checking");
+  if (outcome == VdirOutcome::done &&
+      retryInterrupted([&] { return calls.rename(temporary.path().c_str(), target.c_str()); }) < 0)
+    fail(errno, target, "replacing");
+  if (outcome == VdirOutcome::done)
+    temporary.release();
+  else if (keeping)
+    retryInterrupted([&] { return calls.unlink(kept.c_str()); });
+  return outcome;
+}
+
+// After the exchange the file that was at `target` is at `displaced`: kept (or removed) when it
+// is the file that was read, else traded back, the new version then removed.
+VdirOutcome settleExchange(const SystemCalls& calls, const std::filesystem::path& target,
+                           const std::filesystem::path& displaced, const FileStamp& expected,
+                           const std::filesystem::path* keepDir, const std::string& name) {
+  struct stat status {};
+  const bool looked = linkStatusOf(calls, displaced, status) == 0;
+  const int lookError = errno;
+  const VdirOutcome outcome = looked ? standing(status, expected, true) : VdirOutcome::changed;
+  if (outcome != VdirOutcome::done) {
+    if (exchange(calls, displaced, target) < 0) fail(errno, target, "putting back the file found there");
+    const Temporary ours(calls, displaced);
+    if (!looked) fail(lookError, target, "checking");
+    return outcome;
+  }
+  std::filesystem::path kept;
+  if (keepDir != nullptr && moveIntoKept(calls, displaced, *keepDir, name, kept) != 0)
+    fail(errno, target, "keeping its old version");
+  if (keepDir == nullptr && retryInterrupted([&] { return calls.unlink(displaced.c_str()); }) < 0)
+    fail(errno, target, "removing its old version");
+  return VdirOutcome::done;
+}
+
+// After the removal moved the file at `target` to `moved`: kept (or removed) when it is the file
+// that was read, else put back where nothing has taken its name meanwhile.
+VdirOutcome settleRemoval(const SystemCalls& calls, const std::filesystem::path& target,
+                          const std::filesystem::path& moved, const FileStamp& expected,
+                          const std::filesystem::path* keepDir, const std::string& name) {
+  struct stat status {};
+  const bool looked = linkStatusOf(calls, moved, status) == 0;
+  const int lookError = errno;
+  const VdirOutcome outcome = looked ? standing(status, expected, true) : VdirOutcome::changed;
+  std::filesystem::path kept;
+  if (outcome == VdirOutcome::done) {
+    if (keepDir != nullptr && moveIntoKept(calls, moved, *keepDir, name, kept) != 0)
+      fail(errno, target, "keeping it");
+    // Without a kept folder a temporary left here is kept by the next sync's cleanup.
+    if (keepDir == nullptr) retryInterrupted([&] { return calls.unlink(moved.c_str()); });
+    return outcome;
+  }
+  if (moveNoReplace(calls, moved, target) < 0) {
+    if (errno != EEXIST) fail(errno, target, "putting back the file found there");
+    // Both versions stay: the one that took the name, and the one moved, in the kept folder.
+    if (keepDir != nullptr) moveIntoKept(calls, moved, *keepDir, name, kept);
+  }
+  if (!looked) fail(lookError, target, "checking");
+  return outcome;
+}
+
+}  // namespace
+
+VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                            const std::string& name, std::string_view content, const FileStamp& expected,
+                            const std::filesystem::path* keepDir) {
+  const std::filesystem::path target = directory / name;
+  struct stat status {};
+  const VdirOutcome before = standingNow(calls, target, expected, VdirOutcome::changed, status);
+  if (before != VdirOutcome::done) return before;
+  // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
+  // it is kept.
+  Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,
+                                       status.st_mode & 07777);
+  if (exchange(calls, temporary.path(), target) == 0) {
+    const std::filesystem::path displaced = temporary.path();
+    temporary.release();
+    return settleExchange(calls, target, displaced, expected, keepDir, name);
+  }
+  if (errno == ENOENT) return VdirOutcome::changed;
+  if (!lacksRenameFlags(errno)) fail(errno, target, "replacing");
+  return replaceByRename(calls, target, temporary, expected, keepDir, name);
+}
+
+VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, std::string_view content) {
+  const std::filesystem::path target = directory / name;
+  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt);
+  if (moveNoReplace(calls, temporary.path(), target) == 0) {
+    temporary.release();
+    return VdirOutcome::done;
+  }
+  if (errno == EEXIST) return VdirOutcome::changed;
+  fail(errno, target, "creating");
+}
+
+VdirOutcome removeVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, const FileStamp& expected,
+                           const std::filesystem::path* keepDir) {
+  const std::filesystem::path target = directory / name;
+  struct stat status {};
+  const VdirOutcome before = standingNow(calls, target, expected, VdirOutcome::done, status);
+  // Gone already (nothing was looked at), or not the file read.
+  if (before != VdirOutcome::done || status.st_mode == 0) return before;
+  // Moved away in one step first, under a name nobody else uses, then looked at where it is.
+  const std::filesystem::path moved = (keepDir != nullptr ? *keepDir : directory) / newTemporaryName(calls);
+  if (retryInterrupted([&] { return calls.rename(target.c_str(), moved.c_str()); }) < 0) {
+    if (errno == ENOENT) return VdirOutcome::done;
+    fail(errno, target, "removing");
+  }
+  return settleRemoval(calls, target, moved, expected, keepDir, name);
+}
+
+namespace {
+
+// "2027-01-03T08-30-00Z": the UTC date and time, with no colon (which some file systems refuse).
+std::string stampName(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  struct tm utc {};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%SZ", &utc);
+  return text;
+}
+
+// The time a kept folder's name gives; nothing for a name of any other form.
+std::optional<std::time_t> stampTime(const std::string& name) {
+  struct tm utc {};
+  int used = 0;
+  if (std::sscanf(name.c_str(), "%4d-%2d-%2dT%2d-%2d-%2dZ%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                  &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &used) != 6 ||
+      static_cast<std::size_t>(used) != name.size())
+    return std::nullopt;
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const std::time_t seconds = timegm(&utc);
+  if (stampName(std::chrono::system_clock::from_time_t(seconds)) != name) return std::nullopt;
+  return seconds;
+}
+
+// Makes a folder only its owner may enter, unless there is one already.
+void makeFolder(const SystemCalls& calls, const std::filesystem::path& path) {
+  if (retryInterrupted([&] { return calls.mkdir(path.c_str(), 0700); }) == 0) return;
+  if (errno != EEXIST) fail(errno, path, "making the folder");
+  struct stat status {};
+  if (linkStatusOf(calls, path, status) < 0) fail(errno, path, "making the folder");
+  if (!S_ISDIR(status.st_mode)) throw FileError("not a folder", path.string() + ": making the folder");
+}
+
+// Removes a kept folder and the files in it; anything else in it (a folder) leaves it there.
+void removeKeptFolder(const SystemCalls& calls, const std::filesystem::path& folder) {
+  for (const std::string& name : entriesOf(calls, folder)) {
+    const std::filesystem::path path = folder / name;
+    if (retryInterrupted([&] { return calls.unlink(path.c_str()); }) < 0 && errno != ENOENT &&
+        errno != EISDIR)
+      fail(errno, path, "removing an old kept file");
+  }
+  if (retryInterrupted([&] { return calls.rmdir(folder.c_str()); }) < 0 && errno != ENOENT &&
+      errno != ENOTEMPTY)
+    fail(errno, folder, "removing an old kept folder");
+}
+
+}  // namespace
+
+std::filesystem::path keptFolder(const SystemCalls& calls, const std::filesystem::path& directory,
+                                 std::chrono::system_clock::time_point now) {
+  const std::filesystem::path root = directory / kKeptFolderName;
+  makeFolder(calls, root);
+  const std::filesystem::path folder = root / stampName(now);
+  makeFolder(calls, folder);
+  return folder;
+}
+
+std::string keepVdirText(const SystemCalls& calls, const std::filesystem::path& keptFolder,
+                         const std::string& name, std::string_view content) {
+  for (int n = 1; n <= kMostNumberedNames; ++n) {
+    const std::string kept = numberedName(name, n);
+    const std::filesystem::path path = keptFolder / kept;
+    Descriptor fd = openRetrying(calls, path, kNewFileFlags, 0600);
+    if (!fd.isOpen() && errno == EEXIST) continue;
+    if (!fd.isOpen()) fail(errno, path, "keeping");
+    Temporary unfinished(calls, path);
+    const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
+    if (put.error != 0) fail(put.error, path, "keeping");
+    if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, path, "keeping");
+    unfinished.release();
+    return kept;
+  }
+  fail(EEXIST, keptFolder / name, "keeping");
+}
+
+void pruneKept(const SystemCalls& calls, const std::filesystem::path& directory,
+               std::chrono::system_clock::time_point now) {
+  const std::filesystem::path root = directory / kKeptFolderName;
+  const std::optional<std::vector<std::string>> names = entriesIfPresent(calls, root);
+  if (!names) return;
+  const std::time_t today = std::chrono::system_clock::to_time_t(now);
+  for (const std::string& name : *names) {
+    const std::optional<std::time_t> made = stampTime(name);
+    if (!made || today - *made <= kKeptSeconds) continue;
+    struct stat status {};
+    if (linkStatusOf(calls, root / name, status) < 0 && errno != ENOENT) fail(errno, root / name, "checking");
+    if (S_ISDIR(status.st_mode)) removeKeptFolder(calls, root / name);
+  }
+}
+
+void keepStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory,
+                          std::chrono::system_clock::time_point now) {
+  std::filesystem::path kept;
+  for (const std::string& name : entriesOf(calls, directory)) {
+    if (!isTemporary(name)) continue;
+    if (kept.empty()) kept = keptFolder(calls, directory, now);
+    std::filesystem::path keptAs;
+    const int error = moveIntoKept(calls, directory / name, kept, name, keptAs);
+    if (error != 0 && error != ENOENT) fail(error, directory, "keeping what an interrupted sync left");
+  }
+}
+
+void syncVdir(const SystemCalls& calls, const std::filesystem::path& directory) {
+  syncDirectory(calls, directory, directory);
+}
+
+void makeVdir(const SystemCalls& calls, const std::filesystem::path& directory) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : directory) {
+    made /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (retryInterrupted([&] { return calls.mkdir(made.c_str(), 0777); }) == 0 || errno == EEXIST) continue;
+    fail(errno, directory, "making the folder");
+  }
+  if (!statVdir(calls, directory)) fail(ENOENT, directory, "making the folder");
+}
+
+void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
+                    std::string_view content) {
+  const std::filesystem::path path = directory / name;
+  Temporary temporary = writeTemporary(calls, directory, path, content, std::nullopt);
+  if (retryInterrupted([&] { return calls.rename(temporary.path().c_str(), path.c_str()); }) < 0)
+    fail(errno, path, "writing");
+  temporary.release();
+}
+
+std::string newUuid(const SystemCalls& calls) {
+  std::array<std::uint8_t, 16> bytes{};
+  randomBytes(calls, bytes.data(), bytes.size());
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+  const std::string hex = hexOf(bytes.data(), bytes.size());
+  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+         hex.substr(20);
+}
+
+std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
+  std::vector<VdirFile> files = readVdir(realSystemCalls(), directory);
+  std::erase_if(files, [](const VdirFile& file) {
+    return file.problem == VdirProblem::notPlain || file.problem == VdirProblem::unreadable;
+  });
   return files;
 }
 
 std::optional<std::string> readVdirText(const std::filesystem::path& path) {
-  std::optional<FileInput> input = openEntry(path);
+  std::optional<FileInput> input =
+      openVdirEntry(realSystemCalls(), path.parent_path(), path.filename().string());
   if (!input) return std::nullopt;
   std::optional<std::string> text = input->readRest(kLargestVdirFile);
   if (!text) throwFileError(EFBIG, path, "reading");
@@ -100,13 +644,15 @@ void syncVdir(const std::filesystem::path& directory) {
   syncDirectory(realSystemCalls(), directory, directory);
 }
 
-void removeStaleTemporaries(const std::filesystem::path& directory) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix))
-      retryInterrupted([&] { return realSystemCalls().unlink(entry.path().c_str()); });
+void removeStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory) {
+  for (const std::string& name : entriesOf(calls, directory)) {
+    const std::filesystem::path path = directory / name;
+    if (isTemporary(name)) retryInterrupted([&] { return calls.unlink(path.c_str()); });
   }
+}
+
+void removeStaleTemporaries(const std::filesystem::path& directory) {
+  removeStaleTemporaries(realSystemCalls(), directory);
 }
 
 std::string newUuid() {

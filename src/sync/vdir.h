@@ -1,8 +1,17 @@
 // The folder of the sync: one vCard a file, as vdirsyncer's filesystem storage and khard keep it.
 // Every file is written through a temporary file whose name does not end in ".vcf" (vdirsyncer
-// uploads every ".vcf" and passes over ".tmp"), synced and renamed into place.
+// uploads every ".vcf" and passes over ".tmp"), synced and moved into place.
+//
+// Other programs (vdirsyncer above all) change the folder while a sync runs, so nothing here
+// writes blind: every file is read with the stamp of what was read, and a file is replaced or
+// removed only while it is still the one that was read; every other outcome is said, never
+// overwritten. No open in the folder follows a symbolic link or waits on a FIFO. What the sync
+// replaces or removes is first kept, whole, in a dated folder under DIR/.telefiler-kept.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,7 +19,25 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/file_input.h"
+#include "cards/system_calls.h"
+
 namespace tf {
+
+// Which file a name led to and as it then was: a replaced file has another inode, an edited one
+// another size or time of change.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
+
+  static FileStamp of(const struct stat& status);
+  bool operator==(const FileStamp&) const = default;
+};
 
 // Why a ".vcf" entry of the folder could not be read as a card.
 enum class VdirProblem {
@@ -23,17 +50,92 @@ enum class VdirProblem {
 struct VdirFile {
   std::string name;
   std::string content;  // empty unless `problem` is none
+  // The same as `problem == VdirProblem::tooLarge`, for the planner that still asks.
+  bool tooLarge = false;
   VdirProblem problem = VdirProblem::none;
   std::string problemWords{};
+  FileStamp stamp{};  // of the file read; of nothing when it could not be opened
 };
+
+// What a careful write did: the folder as asked (`done`), or nothing, since the entry is no longer
+// the file that was read (`changed`: replaced, edited, removed or, for a new file, the name
+// taken) or is not a plain file at all (`notPlain`).
+enum class VdirOutcome { done, changed, notPlain };
 
 // A file larger than this is no card and is not read.
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
-// Every plain file whose name ends in ".vcf", by name.
+// Every entry whose name ends in ".vcf", by name: its content and stamp, or its problem. A file
+// gone while listed is passed over; a folder that cannot be listed is a FileError.
+std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory);
+
+// The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
+// of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.
+std::optional<FileInput> openVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                                       const std::string& name);
+
+// Whether the folder exists; anything of its name that is no folder is a FileError.
+bool statVdir(const SystemCalls& calls, const std::filesystem::path& directory);
+
+// Puts `content` under `name` while the file there is still `expected`. The file it replaces goes
+// into `keepDir` under its own name, or is removed when `keepDir` is null.
+VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                            const std::string& name, std::string_view content, const FileStamp& expected,
+                            const std::filesystem::path* keepDir);
+
+// Puts `content` under `name`, which must be free: a taken name is `changed`.
+VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, std::string_view content);
+
+// Removes `name` while it is still `expected`, into `keepDir` when it is given; a file already gone
+// is `done`.
+VdirOutcome removeVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, const FileStamp& expected,
+                           const std::filesystem::path* keepDir);
+
+// The folder of what the sync that began at `now` keeps: DIR/.telefiler-kept/<UTC date and time>,
+// made (mode 0700) when missing.
+std::filesystem::path keptFolder(const SystemCalls& calls, const std::filesystem::path& directory,
+                                 std::chrono::system_clock::time_point now);
+
+// Stores `content` in the kept folder under `name`, or, when that is taken, under the name with a
+// number before its extension ("x-2.vcf"); gives the name used.
+std::string keepVdirText(const SystemCalls& calls, const std::filesystem::path& keptFolder,
+                         const std::string& name, std::string_view content);
+
+// Removes the kept folders more than 30 days older than `now`, by the time in their names; other
+// entries are left alone.
+void pruneKept(const SystemCalls& calls, const std::filesystem::path& directory,
+               std::chrono::system_clock::time_point now);
+
+// Moves the temporary files an interrupted sync left behind into the kept folder of `now` (made
+// only when there is one), since one may hold a file that was being replaced.
+void keepStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory,
+                          std::chrono::system_clock::time_point now);
+
+// Makes the folder's entries durable.
+void syncVdir(const SystemCalls& calls, const std::filesystem::path& directory);
+
+// Makes the folder, and the folders it is in, when missing; one of its name that is no folder is a
+// FileError.
+void makeVdir(const SystemCalls& calls, const std::filesystem::path& directory);
+
+// Puts the sync's own `name` (its state) in the folder whole: a new file, synced, renamed over the
+// name, whatever entry it is (a link is replaced, never followed).
+void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
+                    std::string_view content);
+
+// A new random (version 4) UUID, from the kernel's random source.
+std::string newUuid(const SystemCalls& calls);
+std::string newUuid();
+
+// The earlier interface, until the sync uses the one above: these write without checking what
+// they replace.
+
+// Every plain file whose name ends in ".vcf", by name (the others passed over).
 std::vector<VdirFile> readVdir(const std::filesystem::path& directory);
 
-// The whole of a file; nothing when there is none.
+// The whole of a plain file of the folder; nothing when there is none.
 std::optional<std::string> readVdirText(const std::filesystem::path& path);
 
 // Creates the folder (and its parents) when missing.
@@ -50,8 +152,6 @@ void syncVdir(const std::filesystem::path& directory);
 
 // Removes the temporary files an interrupted sync left behind.
 void removeStaleTemporaries(const std::filesystem::path& directory);
-
-// A new random (version 4) UUID, from the kernel's random source.
-std::string newUuid();
+void removeStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory);
 
 }  // namespace tf

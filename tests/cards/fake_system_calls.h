@@ -3,14 +3,18 @@
 // call made, or of every call from the Nth on.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -57,6 +61,12 @@ inline int preads = 0;
 inline std::vector<std::string> reads;
 inline std::vector<std::string> advice;
 inline std::mutex lock;
+// Every call of a name here fails with its number, as on a file system that lacks it
+// ({"renameat2", EINVAL}, {"link", EPERM}).
+inline std::map<std::string, int> unsupported;
+// Run before each rename, renameat2 and link, with its two names: another program's change at
+// the last moment before the move.
+inline std::function<void(const char* from, const char* to)> beforeMove;
 // What `resident` answers: by default no stretch is cached, so that every read-ahead shows.
 inline int residentAnswer = 0;
 
@@ -83,6 +93,8 @@ inline void reset() {
   preads = 0;
   reads.clear();
   advice.clear();
+  unsupported.clear();
+  beforeMove = nullptr;
 }
 
 // Makes the call of this name fail once with `errorNumber`, after `callsBefore` calls of it.
@@ -124,6 +136,10 @@ inline bool chosenByNumber() {
 inline bool fails(const char* name, bool mayBeInterrupted = true) {
   std::lock_guard guard(lock);
   seen.insert(name);
+  if (const auto lacking = unsupported.find(name); lacking != unsupported.end()) {
+    errno = lacking->second;
+    return true;
+  }
   if (mayBeInterrupted && interrupted()) return true;
   if (chosenByNumber()) {
     errno = failAtCallError;
@@ -203,8 +219,34 @@ inline int lstat(const char* path, struct stat* status) {
   return fails("lstat") ? -1 : ::lstat(path, status);
 }
 inline int flock(int fd, int operation) { return fails("flock") ? -1 : ::flock(fd, operation); }
-inline int rename(const char* from, const char* to) { return fails("rename") ? -1 : ::rename(from, to); }
+// Runs the hook of the last moment, which may not call the seam itself.
+inline void aboutToMove(const char* from, const char* to) {
+  if (beforeMove) beforeMove(from, to);
+}
+inline int rename(const char* from, const char* to) {
+  if (fails("rename")) return -1;
+  aboutToMove(from, to);
+  return ::rename(from, to);
+}
+inline int renameat2(const char* from, const char* to, unsigned flags) {
+  if (fails("renameat2")) return -1;
+  aboutToMove(from, to);
+  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
+}
+inline int link(const char* from, const char* to) {
+  if (fails("link")) return -1;
+  aboutToMove(from, to);
+  return ::link(from, to);
+}
 inline int unlink(const char* path) { return fails("unlink") ? -1 : ::unlink(path); }
+inline int mkdir(const char* path, mode_t mode) { return fails("mkdir") ? -1 : ::mkdir(path, mode); }
+inline int rmdir(const char* path) { return fails("rmdir") ? -1 : ::rmdir(path); }
+inline DIR* opendir(const char* path) { return fails("opendir") ? nullptr : ::opendir(path); }
+// A failing read of the entries gives null with errno set, as readdir does.
+inline struct dirent* readdir(DIR* folder) { return fails("readdir", false) ? nullptr : ::readdir(folder); }
+inline int closedir(DIR* folder) {
+  return fails("closedir", false) ? (::closedir(folder), -1) : ::closedir(folder);
+}
 inline int ftruncate(int fd, off_t length) { return fails("ftruncate") ? -1 : ::ftruncate(fd, length); }
 inline int fchmod(int fd, mode_t mode) { return fails("fchmod") ? -1 : ::fchmod(fd, mode); }
 inline int fchown(int fd, uid_t owner, gid_t group) {
@@ -243,7 +285,14 @@ inline const SystemCalls calls{
     .lstat = lstat,
     .flock = flock,
     .rename = rename,
+    .renameat2 = renameat2,
+    .link = link,
     .unlink = unlink,
+    .mkdir = mkdir,
+    .rmdir = rmdir,
+    .opendir = opendir,
+    .readdir = readdir,
+    .closedir = closedir,
     .ftruncate = ftruncate,
     .fchmod = fchmod,
     .fchown = fchown,
