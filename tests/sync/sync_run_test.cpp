@@ -1,0 +1,161 @@
+// One whole sync through the system-call seam: changes on both sides, each call of the sync
+// failing in turn, once and from there on. It never crashes, never names a temporary file, loses
+// nothing, and a sync run after it ends where one whole sync would have.
+
+#include "sync/sync_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cards/fake_system_calls.h"
+#include "cards/file_error.h"
+#include "interchange/card_texts.h"
+#include "interchange/card_vcard.h"
+#include "support/card_files.h"
+#include "support/temp_dir.h"
+
+namespace tf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string UidIn(const std::string& vcard) {
+  const std::size_t at = vcard.find("UID:") + 4;
+  return vcard.substr(at, vcard.find('\r', at) - at);
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;  // with a file error's own words
+};
+
+Outcome Sync(const fs::path& root, const SystemCalls& calls) {
+  SyncRequest request;
+  request.cards = root;
+  request.folder = root / "dir";
+  request.calls = &calls;
+  request.lockWait = {};
+  std::ostringstream out;
+  std::ostringstream err;
+  Outcome outcome;
+  try {
+    outcome.status = runSyncOnce(request, out, err);
+  } catch (const FileError& error) {
+    outcome.status = 1;
+    err << error.detail() << ": " << error.what() << '\n';
+  }
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// What the two sides hold, whatever the order: each card's company and notes, and each vCard's.
+struct Sides {
+  std::multiset<std::string> cards;
+  std::multiset<std::string> files;
+  bool operator==(const Sides&) const = default;
+};
+
+Sides SidesOf(const fs::path& root) {
+  Sides sides;
+  for (const CardRecord& card : ReadCards(root / "tfc1"))
+    sides.cards.insert(exportedText(card, Field::company) + "|" + exportedText(card, Field::notes));
+  for (const auto& entry : fs::directory_iterator(root / "dir")) {
+    if (entry.path().extension() != ".vcf") continue;
+    const std::vector<Vcard> vcards = parseVcards(ReadText(entry.path()));
+    const CardOrReason made = cardFromValues(valuesFromVcard(vcards.at(0)));
+    sides.files.insert(exportedText(made.card, Field::company) + "|" + exportedText(made.card, Field::notes));
+  }
+  return sides;
+}
+
+std::string Vcard(const std::string& uid, const std::string& company, const std::string& notes = "") {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + company + "\r\nORG:" + company +
+         (notes.empty() ? "" : "\r\nNOTE:" + notes) + "\r\nEND:VCARD\r\n";
+}
+
+// Both sides synced once, then changed: on the card file a card altered, one deleted and one added;
+// in the folder a file edited, one removed and one added.
+void MakeSides(const fs::path& root) {
+  WriteCards(root / "tfc1", CompanyCards({"Acme", "Bolt", "Crane", "Dune", "Elm", "Fir", "Gale"}));
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  std::vector<CardRecord> cards = ReadCards(root / "tfc1");
+  cards[1].setField(Field::notes, "altered here");
+  cards.erase(cards.begin() + 3);
+  cards.push_back(TypedCard(0, {{Field::company, "Hill"}}));
+  for (std::size_t k = 0; k < cards.size(); ++k) cards[k].sequence = static_cast<std::int32_t>(k + 1);
+  WriteCards(root / "tfc1", cards);
+  for (const auto& entry : fs::directory_iterator(root / "dir")) {
+    const std::string text = ReadText(entry.path());
+    if (text.find("ORG:Elm") != std::string::npos)
+      WriteText(entry.path(), Vcard(UidIn(text), "Elm", "edited there"));
+    if (text.find("ORG:Fir") != std::string::npos) fs::remove(entry.path());
+  }
+  WriteText(root / "dir" / "new.vcf", Vcard("new", "Ivy"));
+}
+
+void CopyTree(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+TEST(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
+  fake::Reset guard;
+  TempDir scratch("sync-seam");
+  const fs::path start = scratch.path() / "start";
+  const fs::path root = scratch.path() / "root";
+  fs::create_directory(start);
+  MakeSides(start);
+  CopyTree(start, root);
+  fake::reset();
+  const Outcome whole = Sync(root, fake::calls);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const int calls = fake::callsMade;
+  ASSERT_GT(calls, 100) << "a sync of these changes makes more calls than that";
+  const Sides done = SidesOf(root);
+  ASSERT_EQ(done.cards, done.files);
+  for (const char* call : {"stat", "lstat", "fstat", "opendir", "readdir", "getrandom", "renameat2", "mkdir"})
+    EXPECT_TRUE(fake::seen.count(call)) << call << " is never called: the seam does not see it";
+  for (const bool fromThere : {false, true}) {
+    for (int call = 1; call <= calls; ++call) {
+      SCOPED_TRACE((fromThere ? "every call from " : "call ") + std::to_string(call));
+      CopyTree(start, root);
+      fake::reset();
+      fake::failCall(call, fromThere);
+      const Outcome failed = Sync(root, fake::calls);
+      fake::reset();
+      EXPECT_EQ(failed.err.find(".tmp"), std::string::npos) << failed.err;
+      if (failed.status == 0) {
+        EXPECT_EQ(SidesOf(root), done);
+      }
+      const Outcome next = Sync(root, realSystemCalls());
+      EXPECT_EQ(next.status, 0) << failed.err << next.err;
+      EXPECT_EQ(SidesOf(root), done) << failed.err;
+      const Outcome quiet = Sync(root, realSystemCalls());
+      EXPECT_NE(
+          quiet.out.find("sync: 0 cards written to the folder, 0 files read into cards, 0 files removed"),
+          std::string::npos)
+          << failed.err << quiet.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tf::testing
