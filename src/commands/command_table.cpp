@@ -155,16 +155,21 @@ constexpr CommandSpec kCommands[] = {
                  "[--wait SECONDS] DIR",
         .help = "Keeps the cards and DIR, a folder of .vcf files one contact each (as vdirsyncer and\n"
                 "khard keep one), in step both ways; DIR is made when missing. A new card gets a file\n"
-                "<UID>.vcf; a card changed here rewrites only what the card holds in its file, so the\n"
-                "phone's e-mail, photo and other numbers stay; a file changed there alters its card in\n"
-                "place; a removal on one side removes on the other. A card and its file both changed\n"
-                "is a conflict: both are left and named, unless --prefer settles it. A file a card\n"
-                "cannot hold is refused with its reason. Deleting every card, or more than half of\n"
-                "more than five, is held back unless --force-delete; the same holds for files. The\n"
-                "state is kept in DIR/.telefiler-sync. While the screen or another command holds\n"
-                "tfc1, the sync waits up to 10 seconds (--wait) for it. Exit status 1 when conflicts\n"
-                "or refusals are left, or tfc1 stays in use. A round: vdirsyncer sync; telefiler sync\n"
-                "DIR; vdirsyncer sync.\n",
+                "<UID>.vcf; a file is known by its UID as well as its name. A card changed here\n"
+                "rewrites only what the card holds in its file, so the phone's e-mail, photo and\n"
+                "other numbers stay; a file changed there alters its card in place; a removal on one\n"
+                "side removes on the other. A card and its file both changed is a conflict: both are\n"
+                "left and named, unless --prefer settles it. A file a card cannot hold is refused\n"
+                "with its reason, then set aside while it stays as it is; groups are passed over.\n"
+                "A file changed while the sync runs is left for the next sync; nothing is written\n"
+                "through a symbolic link. A sync that would delete every card or file, or more than\n"
+                "half of more than five, or whose tfc1 holds none of the cards DIR was synced with,\n"
+                "writes nothing at all unless --force-delete. What a sync removes or overwrites is\n"
+                "kept 30 days in DIR/.telefiler-kept; to bring a contact back, copy its file into DIR\n"
+                "and sync. The state is kept in DIR/.telefiler-sync. While the screen or another\n"
+                "command holds tfc1, the sync waits up to 10 seconds (--wait) for it. Exit status 1\n"
+                "when conflicts, refusals or a guard are left, or tfc1 stays in use. A round:\n"
+                "vdirsyncer sync; telefiler sync DIR; vdirsyncer sync.\n",
         .options = kSyncCommandOptions,
         .minOperands = 1,
         .maxOperands = 1,
