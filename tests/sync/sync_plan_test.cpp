@@ -392,5 +392,20 @@ TEST(SyncPlan, AContactThatDoesNotFitIsSetAsideUntilItChanges) {
   }
 }
 
+// A state of the first version knew no UIDs: each linked file gives its own, so that a later
+// rename is followed.
+TEST(SyncPlan, AStateWithoutUidsTakesThemFromTheFiles) {
+  Sides sides;
+  for (SyncLink& link : sides.state.cards) link.uid.clear();
+  const SyncPlan plan = sides.plan();
+  EXPECT_EQ(Summary(plan), "nothing");
+  ASSERT_EQ(plan.state.cards.size(), 2u);
+  EXPECT_EQ(plan.state.cards[0].uid, "a");
+  EXPECT_EQ(plan.state.cards[1].uid, "b");
+  sides.carryOut(plan);
+  sides.files = {{"renamed.vcf", sides.files["a.vcf"]}, {"b.vcf", sides.files["b.vcf"]}};
+  EXPECT_EQ(Summary(sides.plan()), "link");
+}
+
 }  // namespace
 }  // namespace tf::testing

@@ -248,16 +248,60 @@ TEST(VcardDocument, PutsAnAddressBackIntoTheComponentsItCameFrom) {
 TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   SyncState state;
   state.cards.push_back(
-      {"a b\t\\c.vcf", 0x0123456789abcdefull, TypedCard(1, {{Field::company, "Caf\x82"}}).text});
-  state.kept.push_back({"kept.vcf", 7, blankCard().text});
+      {"a b\t\\c.vcf", 0x0123456789abcdefull, TypedCard(1, {{Field::company, "Caf\x82"}}).text, "uid\tone"});
+  state.kept.push_back({"kept.vcf", 7, blankCard().text, ""});
+  state.setAside.push_back({"long.vcf", 9, CardText{}, "x"});
+  const std::string text = stateText(state);
   std::string error;
-  const std::optional<SyncState> back = parseState(stateText(state), error);
+  const std::optional<SyncState> back = parseState(text, error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(*back, state);
-  for (const std::string& damaged : {std::string(), std::string("something else\n"),
-                                     stateText(state).substr(0, stateText(state).size() - 40)}) {
-    EXPECT_FALSE(parseState(damaged, error));
+  // Read a byte at a time, as from a file of any size, it is the same state.
+  StateReader reader;
+  for (const char c : text) reader.feed(std::string_view(&c, 1));
+  const std::optional<SyncState> piecewise = reader.finish(error);
+  ASSERT_TRUE(piecewise) << error;
+  EXPECT_EQ(*piecewise, state);
+  const std::string card(kTextSize, '_');
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"empty", "", "it is empty"},
+      {"no state", "something else\n", "line 1 is damaged"},
+      {"cut short", text.substr(0, text.size() - 40), "line 3 is damaged"},
+      {"newer", "telefiler sync state 9\n",
+       "made by a newer Telefiler (version 9 of the state); this one reads version 2"},
+      {"a name that leads up", "telefiler sync state 2\nC\t0000000000000000\t..\tu\t" + card + "\n",
+       "line 2 names a file that cannot be in the folder"},
+      {"a name with a NUL", "telefiler sync state 2\nC\t0000000000000000\ta\\x00b.vcf\tu\t" + card + "\n",
+       "line 2 names a file that cannot be in the folder"},
+      {"a path", "telefiler sync state 2\nK\t0000000000000000\t../tfc1\tu\t" + card + "\n",
+       "line 2 names a file that cannot be in the folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(parseState(c.text, error));
+    EXPECT_EQ(error, c.error);
   }
+}
+
+// A state of the first version, which knew no UIDs, is read as it stands.
+TEST(SyncStateFile, ReadsTheFirstVersion) {
+  const std::string card(kTextSize, '_');
+  std::string error;
+  const std::optional<SyncState> state = parseState("telefiler sync state 1\nC\t00000000000000ff\ta.vcf\t" +
+                                                        card + "\nK\t0000000000000001\tk.vcf\t" + card + "\n",
+                                                    error);
+  ASSERT_TRUE(state) << error;
+  ASSERT_EQ(state->cards.size(), 1u);
+  EXPECT_EQ(state->cards[0].file, "a.vcf");
+  EXPECT_EQ(state->cards[0].fileHash, 0xffu);
+  EXPECT_EQ(state->cards[0].uid, "");
+  ASSERT_EQ(state->kept.size(), 1u);
+  EXPECT_EQ(state->kept[0].file, "k.vcf");
 }
 
 }  // namespace
