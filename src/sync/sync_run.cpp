@@ -198,10 +198,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     cards = readAllCards(store);
   }
   const auto now = std::chrono::system_clock::now();
-  if (!request.dryRun) {
-    makeVdir(calls, folder);
-    keepStaleTemporaries(calls, folder, now);
-  }
+  if (!request.dryRun) makeVdir(calls, folder);
   const std::vector<VdirFile> files = folderThere ? readVdir(calls, folder) : std::vector<VdirFile>{};
   SyncPlan plan = planSync(*last, cards, files, request.options, [&calls] { return newUuid(calls); });
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
@@ -210,6 +207,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   if (!request.dryRun && !plan.guardHeld) {
     // A file size limit then fails the write, instead of the signal ending the sync half-way.
     ::signal(SIGXFSZ, SIG_IGN);
+    keepStaleTemporaries(calls, folder, now);
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, calls, folder, keeper, report);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
