@@ -568,9 +568,11 @@ void syncVdir(const SystemCalls& calls, const std::filesystem::path& directory) 
 
 std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
   std::vector<VdirFile> files = readVdir(realSystemCalls(), directory);
-  std::erase_if(files, [](const VdirFile& file) {
-    return file.problem == VdirProblem::notPlain || file.problem == VdirProblem::unreadable;
-  });
+  // A file that cannot be read stops the sync, as before: passed over, it would look removed.
+  for (const VdirFile& file : files)
+    if (file.problem == VdirProblem::unreadable)
+      throw FileError(file.problemWords, (directory / file.name).string() + ": reading");
+  std::erase_if(files, [](const VdirFile& file) { return file.problem == VdirProblem::notPlain; });
   return files;
 }
 
