@@ -114,9 +114,11 @@ bool isTemporary(std::string_view name) {
          name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size();
 }
 
-std::string newTemporaryName(const SystemCalls& calls) {
+// A temporary name nobody else uses; a failure is the FileError of `shown`, the file it is for.
+std::string newTemporaryName(const SystemCalls& calls, const std::filesystem::path& shown) {
   std::array<std::uint8_t, 8> random{};
-  randomBytes(calls, random.data(), random.size());
+  const Transfer got = readRandom(calls, random.data(), random.size());
+  if (got.error != 0) fail(got.error, shown, "making a temporary name");
   return std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
 }
 
@@ -152,7 +154,7 @@ Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& 
   Descriptor fd;
   std::filesystem::path path;
   for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
-    path = folder / newTemporaryName(calls);
+    path = folder / newTemporaryName(calls, shown);
     fd = openRetrying(calls, path, kNewFileFlags, 0666);
     if (!fd.isOpen() && errno != EEXIST) fail(errno, shown, "writing");
   }
@@ -446,7 +448,8 @@ VdirOutcome removeVdirFile(const SystemCalls& calls, const std::filesystem::path
   // Gone already (nothing was looked at), or not the file read.
   if (before != VdirOutcome::done || status.st_mode == 0) return before;
   // Moved away in one step first, under a name nobody else uses, then looked at where it is.
-  const std::filesystem::path moved = (keepDir != nullptr ? *keepDir : directory) / newTemporaryName(calls);
+  const std::filesystem::path moved =
+      (keepDir != nullptr ? *keepDir : directory) / newTemporaryName(calls, target);
   if (retryInterrupted([&] { return calls.rename(target.c_str(), moved.c_str()); }) < 0) {
     if (errno == ENOENT) return VdirOutcome::done;
     fail(errno, target, "removing");
@@ -595,9 +598,11 @@ std::string newUuid(const SystemCalls& calls) {
 
 std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
   std::vector<VdirFile> files = readVdir(realSystemCalls(), directory);
-  std::erase_if(files, [](const VdirFile& file) {
-    return file.problem == VdirProblem::notPlain || file.problem == VdirProblem::unreadable;
-  });
+  // A file that cannot be read stops the sync, as before: passed over, it would look removed.
+  for (const VdirFile& file : files)
+    if (file.problem == VdirProblem::unreadable)
+      throw FileError(file.problemWords, (directory / file.name).string() + ": reading");
+  std::erase_if(files, [](const VdirFile& file) { return file.problem == VdirProblem::notPlain; });
   return files;
 }
 
