@@ -96,11 +96,18 @@ void printSummary(const SyncPlan& plan, const RunReport& report, bool dryRun, st
 // The folder where what this sync removes or overwrites is kept, made when first needed.
 class Keeper {
  public:
-  Keeper(const SystemCalls& calls, const std::filesystem::path& folder, std::chrono::system_clock::time_point now)
+  Keeper(const SystemCalls& calls, const std::filesystem::path& folder,
+         std::chrono::system_clock::time_point now)
       : calls_(calls), folder_(folder), now_(now) {}
   const std::filesystem::path* folder() {
     if (!kept_) kept_ = keptFolder(calls_, folder_, now_);
     return &*kept_;
+  }
+  // Makes what was kept durable: the kept files' entries and the dated folder's own.
+  void sync() const {
+    if (!kept_) return;
+    syncVdir(calls_, *kept_);
+    syncVdir(calls_, kept_->parent_path());
   }
 
  private:
@@ -146,6 +153,7 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
   for (std::size_t k = 0; k < plan.state.cards.size(); ++k)
     if (!dropped[k]) cards.push_back(std::move(plan.state.cards[k]));
   plan.state.cards = std::move(cards);
+  keeper.sync();
   if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(calls, folder);
 }
 
@@ -155,8 +163,10 @@ void carryOutCards(const SyncPlan& plan, const std::vector<CardRecord>& cards, c
                    const SystemCalls& calls, Keeper& keeper, CardStore& store) {
   for (const CardRemoval& r : plan.cardRemovals) {
     const CardRecord& card = cards[static_cast<std::size_t>(r.number - 1)];
-    keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, r.link.uid));
+    const std::string uid = r.link.uid.empty() ? newUuid(calls) : r.link.uid;
+    keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, uid));
   }
+  keeper.sync();
   for (const CardAlteration& a : plan.alterations) alterCard(store, a.number, a.card);
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);

@@ -21,7 +21,7 @@ struct SyncRequest {
   bool dryRun = false;
   bool verbose = false;
   std::chrono::milliseconds lockWait = kCommandLockWait;  // for the screen or another command
-  const SystemCalls* calls = &realSystemCalls();  // every call on a file of either side
+  const SystemCalls* calls = &realSystemCalls();          // every call on a file of either side
 };
 
 // Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the

@@ -216,7 +216,6 @@ namespace {
 
 VdirFile withProblem(VdirFile file, VdirProblem problem, std::string words) {
   file.problem = problem;
-  file.tooLarge = problem == VdirProblem::tooLarge;
   file.problemWords = std::move(words);
   file.content.clear();
   return file;
@@ -244,6 +243,7 @@ std::optional<VdirFile> readEntry(const SystemCalls& calls, const std::filesyste
     std::optional<std::string> content = FileInput::adopt(std::move(fd), path).readRest(kLargestVdirFile);
     if (!content) return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
     file.content = std::move(*content);
+    file.content.shrink_to_fit();  // a piece read whole is far larger than a contact's file
   } catch (const FileError& error) {
     return withProblem(file, VdirProblem::unreadable, error.what());
   }
@@ -589,80 +589,6 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
 std::string newUuid(const SystemCalls& calls) {
   std::array<std::uint8_t, 16> bytes{};
   randomBytes(calls, bytes.data(), bytes.size());
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-  const std::string hex = hexOf(bytes.data(), bytes.size());
-  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
-         hex.substr(20);
-}
-
-std::vector<VdirFile> readVdir(const std::filesystem::path& directory) {
-  std::vector<VdirFile> files = readVdir(realSystemCalls(), directory);
-  // A file that cannot be read stops the sync, as before: passed over, it would look removed.
-  for (const VdirFile& file : files)
-    if (file.problem == VdirProblem::unreadable)
-      throw FileError(file.problemWords, (directory / file.name).string() + ": reading");
-  std::erase_if(files, [](const VdirFile& file) { return file.problem == VdirProblem::notPlain; });
-  return files;
-}
-
-std::optional<std::string> readVdirText(const std::filesystem::path& path) {
-  std::optional<FileInput> input =
-      openVdirEntry(realSystemCalls(), path.parent_path(), path.filename().string());
-  if (!input) return std::nullopt;
-  std::optional<std::string> text = input->readRest(kLargestVdirFile);
-  if (!text) throwFileError(EFBIG, path, "reading");
-  return text;
-}
-
-void makeVdir(const std::filesystem::path& directory) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) throwFileError(error.value(), directory, "creating the folder");
-  if (!std::filesystem::is_directory(directory, error))
-    throwFileError(ENOTDIR, directory, "opening the folder");
-}
-
-void writeVdirFile(const std::filesystem::path& directory, const std::string& name,
-                   std::string_view content) {
-  const SystemCalls& calls = realSystemCalls();
-  std::array<std::uint8_t, 8> random{};
-  randomBytes(calls, random.data(), random.size());
-  const std::string temporary =
-      std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
-  // The folder's entries are made durable once, by syncVdir, after every file of the sync.
-  FileReplacement replacement = FileReplacement::begin(calls, directory / name, temporary);
-  const Transfer put = writeAt(calls, replacement.file().get(), content.data(), content.size(), 0);
-  if (put.error != 0) throwFileError(put.error, directory / name, "writing");
-  if (retryInterrupted([&] { return calls.fsync(replacement.file().get()); }) < 0)
-    throwFileError(errno, directory / name, "saving to disk");
-  replacement.putInPlace();
-}
-
-void removeVdirFile(const std::filesystem::path& directory, const std::string& name) {
-  const std::filesystem::path path = directory / name;
-  if (retryInterrupted([&] { return realSystemCalls().unlink(path.c_str()); }) < 0 && errno != ENOENT)
-    throwFileError(errno, path, "removing");
-}
-
-void syncVdir(const std::filesystem::path& directory) {
-  syncDirectory(realSystemCalls(), directory, directory);
-}
-
-void removeStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory) {
-  for (const std::string& name : entriesOf(calls, directory)) {
-    const std::filesystem::path path = directory / name;
-    if (isTemporary(name)) retryInterrupted([&] { return calls.unlink(path.c_str()); });
-  }
-}
-
-void removeStaleTemporaries(const std::filesystem::path& directory) {
-  removeStaleTemporaries(realSystemCalls(), directory);
-}
-
-std::string newUuid() {
-  std::array<std::uint8_t, 16> bytes{};
-  randomBytes(realSystemCalls(), bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
   const std::string hex = hexOf(bytes.data(), bytes.size());

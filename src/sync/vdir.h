@@ -50,8 +50,6 @@ enum class VdirProblem {
 struct VdirFile {
   std::string name;
   std::string content;  // empty unless `problem` is none
-  // The same as `problem == VdirProblem::tooLarge`, for the planner that still asks.
-  bool tooLarge = false;
   VdirProblem problem = VdirProblem::none;
   std::string problemWords{};
   FileStamp stamp{};  // of the file read; of nothing when it could not be opened
@@ -127,31 +125,5 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
 
 // A new random (version 4) UUID, from the kernel's random source.
 std::string newUuid(const SystemCalls& calls);
-std::string newUuid();
-
-// The earlier interface, until the sync uses the one above: these write without checking what
-// they replace.
-
-// Every plain file whose name ends in ".vcf", by name (the others passed over).
-std::vector<VdirFile> readVdir(const std::filesystem::path& directory);
-
-// The whole of a plain file of the folder; nothing when there is none.
-std::optional<std::string> readVdirText(const std::filesystem::path& path);
-
-// Creates the folder (and its parents) when missing.
-void makeVdir(const std::filesystem::path& directory);
-
-// Puts `content` under `name` in one step: a temporary file beside it, synced, then renamed.
-void writeVdirFile(const std::filesystem::path& directory, const std::string& name, std::string_view content);
-
-// Removes a file; one already gone is no error.
-void removeVdirFile(const std::filesystem::path& directory, const std::string& name);
-
-// Makes the folder's entries durable.
-void syncVdir(const std::filesystem::path& directory);
-
-// Removes the temporary files an interrupted sync left behind.
-void removeStaleTemporaries(const std::filesystem::path& directory);
-void removeStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory);
 
 }  // namespace tf

@@ -141,7 +141,6 @@ TEST_F(VdirTest, ReadsEachKindOfEntryForWhatItIs) {
     SCOPED_TRACE(cases[k].name);
     EXPECT_EQ(files[k].name, cases[k].name);
     EXPECT_EQ(files[k].problem, cases[k].problem);
-    EXPECT_EQ(files[k].tooLarge, cases[k].problem == VdirProblem::tooLarge);
     EXPECT_EQ(files[k].content, cases[k].content);
     EXPECT_EQ(files[k].problemWords, cases[k].words);
   }
