@@ -250,7 +250,8 @@ TEST_F(SyncWorld, AContactThatDoesNotFitIsRefusedAndTheRestSyncs) {
   EXPECT_EQ(again.err, "");
   EXPECT_NE(again.out.find("long.vcf set aside: the company is 40 characters long"), std::string::npos)
       << again.out;
-  EXPECT_NE(again.out.find("; 1 contact set aside: it does not fit a card\n"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("; 1 contact set aside: it does not fit a card\n"), std::string::npos)
+      << again.out;
   EXPECT_EQ(VcardsIn(laptop()).size(), 3u);  // nothing doubled, the refused file left
   // Changed, and still too long, it is reported again.
   std::string changed = ReadFile(phone() / "long.vcf");
