@@ -1,6 +1,7 @@
 #include "sync/alignment.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,97 +59,86 @@ bool alikeEnough(const CardText& a, const CardText& b, const Likeness& likeness)
   return 2 * likeness.filledEqual >= likeness.filled;
 }
 
-// The longest common subsequence of two lists of card ids (Myers' middle-snake method, in linear
-// space), its pairs added to `pairs` in order.
-class CommonCards {
- public:
-  CommonCards(std::span<const int> a, std::span<const int> b) : a_(a), b_(b) {
-    const std::size_t size = 2 * (a.size() + b.size()) + 4;
-    forward_.resize(size);
-    backward_.resize(size);
-  }
+using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-  std::vector<std::pair<std::size_t, std::size_t>> pairs() {
-    std::vector<std::pair<std::size_t, std::size_t>> found;
-    solve(0, a_.size(), 0, b_.size(), found);
-    return found;
+// The longest run of `unique` (pairs of places, in the order of the first) whose second places
+// rise too (patience sorting: n log n).
+Pairs longestRising(const Pairs& unique) {
+  std::vector<std::size_t> tails;  // of the runs of each length, the index in `unique` of the best end
+  std::vector<std::size_t> before(unique.size(), 0);
+  for (std::size_t k = 0; k < unique.size(); ++k) {
+    const auto at = std::lower_bound(tails.begin(), tails.end(), unique[k].second,
+                                     [&](std::size_t t, std::size_t j) { return unique[t].second < j; });
+    if (at != tails.begin()) before[k] = *(at - 1);
+    if (at == tails.end()) {
+      tails.push_back(k);
+    } else {
+      *at = k;
+    }
   }
+  Pairs run(tails.size());
+  for (std::size_t k = tails.size(), t = tails.empty() ? 0 : tails.back(); k-- > 0; t = before[t])
+    run[k] = unique[t];
+  return run;
+}
 
- private:
-  struct Snake {
-    std::ptrdiff_t x, y, u, v;
+// Places of a and b that hold the same id, in order of both, found as a patience diff finds them:
+// equal ends taken first, then the ids found once in each part, of which the longest rising run is
+// kept, and the parts between those taken again the same way. An id below 0 never matches. The
+// work grows as n log n, however much the two lists differ.
+Pairs commonRun(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+  struct Part {
+    std::size_t a0, a1, b0, b1;
   };
-
-  void solve(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1,
-             std::vector<std::pair<std::size_t, std::size_t>>& found) {
-    std::vector<std::pair<std::size_t, std::size_t>> suffix;
-    while (a0 < a1 && b0 < b1 && a_[a0] == b_[b0]) found.emplace_back(a0++, b0++);
-    while (a0 < a1 && b0 < b1 && a_[a1 - 1] == b_[b1 - 1]) suffix.emplace_back(--a1, --b1);
-    if (a0 < a1 && b0 < b1) {
-      const Snake s = middleSnake(a0, a1, b0, b1);
-      solve(a0, a0 + static_cast<std::size_t>(s.x), b0, b0 + static_cast<std::size_t>(s.y), found);
-      for (std::ptrdiff_t k = 0; k < s.u - s.x; ++k)
-        found.emplace_back(a0 + static_cast<std::size_t>(s.x + k), b0 + static_cast<std::size_t>(s.y + k));
-      solve(a0 + static_cast<std::size_t>(s.u), a1, b0 + static_cast<std::size_t>(s.v), b1, found);
+  Pairs found;
+  std::vector<Part> parts{{0, a.size(), 0, b.size()}};
+  std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> counts;  // per id: in a, in b
+  std::unordered_map<std::int64_t, std::size_t> placeInB;
+  while (!parts.empty()) {
+    Part p = parts.back();
+    parts.pop_back();
+    while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a0] >= 0 && a[p.a0] == b[p.b0])
+      found.emplace_back(p.a0++, p.b0++);
+    while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a1 - 1] >= 0 && a[p.a1 - 1] == b[p.b1 - 1])
+      found.emplace_back(--p.a1, --p.b1);
+    if (p.a0 == p.a1 || p.b0 == p.b1) continue;
+    counts.clear();
+    placeInB.clear();
+    for (std::size_t i = p.a0; i < p.a1; ++i)
+      if (a[i] >= 0) ++counts[a[i]].first;
+    for (std::size_t j = p.b0; j < p.b1; ++j) {
+      const auto at = counts.find(b[j]);
+      if (at == counts.end()) continue;
+      ++at->second.second;
+      placeInB[b[j]] = j;
     }
-    found.insert(found.end(), suffix.rbegin(), suffix.rend());
-  }
-
-  // The snake in the middle of a shortest edit script of a[a0, a1) into b[b0, b1), in the
-  // coordinates of that part.
-  Snake middleSnake(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
-    const auto n = static_cast<std::ptrdiff_t>(a1 - a0);
-    const auto m = static_cast<std::ptrdiff_t>(b1 - b0);
-    const std::ptrdiff_t delta = n - m;
-    const bool odd = (delta & 1) != 0;
-    const std::ptrdiff_t offset = n + m + 1;
-    const auto A = [&](std::ptrdiff_t i) { return a_[a0 + static_cast<std::size_t>(i)]; };
-    const auto B = [&](std::ptrdiff_t j) { return b_[b0 + static_cast<std::size_t>(j)]; };
-    const auto at = [&](std::vector<std::ptrdiff_t>& v, std::ptrdiff_t k) -> std::ptrdiff_t& {
-      return v[static_cast<std::size_t>(k + offset)];
-    };
-    // Where a path of d differences in one direction starts on diagonal k: down from k + 1, or
-    // right from k - 1, whichever went further.
-    const auto reach = [&](std::vector<std::ptrdiff_t>& v, std::ptrdiff_t d, std::ptrdiff_t k) {
-      return (k == -d || (k != d && at(v, k - 1) < at(v, k + 1))) ? at(v, k + 1) : at(v, k - 1) + 1;
-    };
-    at(forward_, 1) = 0;
-    at(backward_, 1) = 0;
-    for (std::ptrdiff_t d = 0; d <= (n + m + 1) / 2; ++d) {
-      for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-        std::ptrdiff_t x = reach(forward_, d, k);
-        std::ptrdiff_t y = x - k;
-        const std::ptrdiff_t x0 = x, y0 = y;
-        while (x < n && y < m && A(x) == B(y)) ++x, ++y;
-        at(forward_, k) = x;
-        if (odd && k >= delta - (d - 1) && k <= delta + (d - 1) && x + at(backward_, delta - k) >= n)
-          return {x0, y0, x, y};
-      }
-      for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-        std::ptrdiff_t x = reach(backward_, d, k);
-        std::ptrdiff_t y = x - k;
-        const std::ptrdiff_t x0 = x, y0 = y;
-        while (x < n && y < m && A(n - 1 - x) == B(m - 1 - y)) ++x, ++y;
-        at(backward_, k) = x;
-        if (!odd && delta - k >= -d && delta - k <= d && x + at(forward_, delta - k) >= n)
-          return {n - x, m - y, n - x0, m - y0};
-      }
+    Pairs unique;
+    for (std::size_t i = p.a0; i < p.a1; ++i) {
+      const auto at = a[i] >= 0 ? counts.find(a[i]) : counts.end();
+      if (at != counts.end() && at->second.first == 1 && at->second.second == 1)
+        unique.emplace_back(i, placeInB[a[i]]);
     }
-    return {0, 0, 0, 0};  // not reached: the two halves always meet
+    const Pairs run = longestRising(unique);
+    std::size_t i = p.a0;
+    std::size_t j = p.b0;
+    for (const auto& [x, y] : run) {
+      parts.push_back({i, x, j, y});
+      found.emplace_back(x, y);
+      i = x + 1;
+      j = y + 1;
+    }
+    if (!run.empty()) parts.push_back({i, p.a1, j, p.b1});
   }
-
-  std::span<const int> a_;
-  std::span<const int> b_;
-  std::vector<std::ptrdiff_t> forward_;
-  std::vector<std::ptrdiff_t> backward_;
-};
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 // Each distinct text gets one number, so the common cards are found on numbers.
-void numberTexts(std::span<const CardText> last, std::span<const CardText> now, std::vector<int>& a,
-                 std::vector<int>& b) {
-  std::unordered_map<std::string_view, int> ids;
+void numberTexts(std::span<const CardText> last, std::span<const CardText> now, std::vector<std::int64_t>& a,
+                 std::vector<std::int64_t>& b) {
+  std::unordered_map<std::string_view, std::int64_t> ids;
   const auto id = [&ids](const CardText& text) {
-    return ids.emplace(std::string_view(text.data(), text.size()), static_cast<int>(ids.size()))
+    return ids.emplace(std::string_view(text.data(), text.size()), static_cast<std::int64_t>(ids.size()))
         .first->second;
   };
   for (const CardText& text : last) a.push_back(id(text));
@@ -157,7 +147,7 @@ void numberTexts(std::span<const CardText> last, std::span<const CardText> now, 
 
 // Of a run of identical old cards, the first ones are the ones kept: a match moves to the
 // earliest identical card that no match before it holds.
-void keepFirstOfIdentical(const std::vector<int>& a,
+void keepFirstOfIdentical(const std::vector<std::int64_t>& a,
                           std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
   std::size_t floor = 0;
   for (auto& [i, j] : pairs) {
@@ -168,7 +158,7 @@ void keepFirstOfIdentical(const std::vector<int>& a,
 
 // Of identical new cards, the later one is taken as the unchanged one when the card before it can
 // then be an alteration: a card altered into a copy of the card after it is still that card.
-void keepLastOfIdenticalNew(const std::vector<int>& b,
+void keepLastOfIdenticalNew(const std::vector<std::int64_t>& b,
                             std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
   for (std::size_t k = pairs.size(); k-- > 0;) {
     const std::size_t limit = k + 1 < pairs.size() ? pairs[k + 1].second : b.size();
@@ -237,15 +227,65 @@ void pairGap(std::span<const CardText> last, std::span<const CardText> now,
   }
 }
 
+// What names a card at each step of pairing altered cards: its company and contact together,
+// then its company, then its contact; -1 when that is empty.
+constexpr int kNameSteps = 3;
+
+std::vector<std::int64_t> namesAt(std::span<const CardText> texts, const std::vector<std::size_t>& places,
+                                  int step, std::unordered_map<std::string, std::int64_t>& ids) {
+  std::vector<std::int64_t> names;
+  for (const std::size_t k : places) {
+    const std::string_view company = heldText(texts[k], layoutOf(Field::company));
+    const std::string_view contact = heldText(texts[k], layoutOf(Field::contact));
+    std::string name = step == 0   ? std::string(company) + '\t' + std::string(contact)
+                       : step == 1 ? std::string(company)
+                                   : std::string(contact);
+    const bool empty = step == 0 ? company.empty() && contact.empty() : name.empty();
+    names.push_back(
+        empty ? -1 : ids.emplace(std::move(name), static_cast<std::int64_t>(ids.size())).first->second);
+  }
+  return names;
+}
+
+// Pairs altered old and new cards of one gap: those that keep their company and contact, in order,
+// then those that keep their company, then their contact (each the same contact, whatever else
+// changed); the rest by the most fields equal. `bounded`: the gap ends at a matched card, so every
+// new card in it is an altered old one (new cards come only at the end).
+void pairAltered(std::span<const CardText> last, std::span<const CardText> now,
+                 const std::vector<std::size_t>& olds, const std::vector<std::size_t>& news, bool bounded,
+                 int step, std::vector<std::ptrdiff_t>& match) {
+  if (olds.empty() || news.empty()) return;
+  if (step == kNameSteps) return pairGap(last, now, olds, news, bounded && news.size() <= olds.size(), match);
+  std::unordered_map<std::string, std::int64_t> ids;
+  const std::vector<std::int64_t> a = namesAt(last, olds, step, ids);
+  const std::vector<std::int64_t> b = namesAt(now, news, step, ids);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const auto between = [&](std::size_t x, std::size_t y, bool ends) {
+    const std::vector<std::size_t> subOlds(olds.begin() + static_cast<std::ptrdiff_t>(i),
+                                           olds.begin() + static_cast<std::ptrdiff_t>(x));
+    const std::vector<std::size_t> subNews(news.begin() + static_cast<std::ptrdiff_t>(j),
+                                           news.begin() + static_cast<std::ptrdiff_t>(y));
+    pairAltered(last, now, subOlds, subNews, ends, step + 1, match);
+  };
+  for (const auto& [x, y] : commonRun(a, b)) {
+    between(x, y, true);
+    match[news[y]] = static_cast<std::ptrdiff_t>(olds[x]);
+    i = x + 1;
+    j = y + 1;
+  }
+  between(olds.size(), news.size(), bounded);
+}
+
 // A card unchanged but found elsewhere than its old place (moved, not in the common run) is still
 // that card: each such text pairs with the first old card of the same text that nothing holds.
-std::vector<bool> pairMoved(const std::vector<int>& a, const std::vector<int>& b,
+std::vector<bool> pairMoved(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b,
                             const std::vector<std::pair<std::size_t, std::size_t>>& anchors,
                             std::vector<std::ptrdiff_t>& match) {
   std::vector<bool> taken(a.size(), false);
   std::vector<bool> anchored(b.size(), false);
   for (const auto& [x, y] : anchors) taken[x] = true, anchored[y] = true;
-  std::unordered_map<int, std::vector<std::size_t>> free;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> free;
   for (std::size_t x = a.size(); x-- > 0;)
     if (!taken[x]) free[a[x]].push_back(x);
   for (std::size_t y = 0; y < b.size(); ++y) {
@@ -263,10 +303,10 @@ std::vector<bool> pairMoved(const std::vector<int>& a, const std::vector<int>& b
 
 std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now) {
   std::vector<std::ptrdiff_t> match(now.size(), kNewCard);
-  std::vector<int> a;
-  std::vector<int> b;
+  std::vector<std::int64_t> a;
+  std::vector<std::int64_t> b;
   numberTexts(last, now, a, b);
-  std::vector<std::pair<std::size_t, std::size_t>> anchors = CommonCards(a, b).pairs();
+  Pairs anchors = commonRun(a, b);
   keepFirstOfIdentical(a, anchors);
   keepLastOfIdenticalNew(b, anchors);
   const std::vector<bool> taken = pairMoved(a, b, anchors, match);
@@ -284,13 +324,13 @@ std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span
   std::size_t j = 0;
   for (const auto& [x, y] : anchors) {
     const auto [olds, news] = gap(i, x, j, y);
-    pairGap(last, now, olds, news, news.size() <= olds.size(), match);
+    pairAltered(last, now, olds, news, true, 0, match);
     match[y] = static_cast<std::ptrdiff_t>(x);
     i = x + 1;
     j = y + 1;
   }
   const auto [olds, news] = gap(i, last.size(), j, now.size());
-  pairGap(last, now, olds, news, false, match);
+  pairAltered(last, now, olds, news, false, 0, match);
   return match;
 }
 

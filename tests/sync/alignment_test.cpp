@@ -121,5 +121,29 @@ TEST(Alignment, ManyCardsWithOneDeletionKeepEveryOtherIdentity) {
   }
 }
 
+// A bulk edit (every card's notes) beside deletions anywhere: each card keeps its own identity,
+// however many cards there are.
+TEST(Alignment, EveryCardAlteredBesideDeletionsKeepsEachIdentity) {
+  for (const std::size_t count : {std::size_t{2'100}, std::size_t{60'000}}) {
+    SCOPED_TRACE(count);
+    std::vector<CardText> last;
+    for (std::size_t k = 0; k < count; ++k)
+      last.push_back(Card("Company " + std::to_string(k), "C", std::to_string(k)));
+    std::vector<std::size_t> kept;
+    std::vector<CardText> now;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k == 9 || k == count / 2 || k == count - 1) continue;
+      CardText text = last[k];
+      text[layoutOf(Field::notes).offset - kSequenceSize] = 'n';
+      now.push_back(text);
+      kept.push_back(k);
+    }
+    const std::vector<std::ptrdiff_t> match = alignCards(last, now);
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      ASSERT_EQ(match[k], static_cast<std::ptrdiff_t>(kept[k])) << "card " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tf
