@@ -181,13 +181,14 @@ std::string pairKey(const CardText& text) {
 class Planner {
  public:
   Planner(const SyncState& last, const std::vector<CardRecord>& cards, const std::vector<VdirFile>& files,
-          const SyncOptions& options, const std::function<std::string()>& newUuid)
+          const SyncOptions& options, const std::function<std::string()>& newUuid, const Reread& reread)
       : last_(last),
         lastCards_(last.cards),
         lastKept_(last.kept),
         cards_(cards),
         options_(options),
         newUuid_(newUuid),
+        reread_(reread),
         links_(cards.size()) {
     for (const VdirFile& file : files) byName_[file.name] = &file;
     for (const SyncLink& link : last.setAside) setAsideBefore_[link.file] = link.fileHash;
@@ -329,6 +330,10 @@ class Planner {
       return side;
     }
     side.file = found->second;
+    if (side.file->skipped) {
+      side.hash = link.fileHash;
+      return side;
+    }
     if (side.file->problem == VdirProblem::none) {
       side.hash = contentHash(side.file->content);
       if (side.hash == link.fileHash) return side;
@@ -341,6 +346,21 @@ class Planner {
       side.card = *side.mapped.card;
     }
     return side;  // a file that reads as the same card is no change, whatever its bytes
+  }
+
+  // The side of a file passed over as unchanged, once its bytes are needed (its card changed, so
+  // it is to be rewritten): read again, and taken as it now is.
+  FileSide withBytes(const SyncLink& link, const FileSide& side) {
+    if (!side.file || !side.file->skipped || !reread_) return side;
+    std::optional<VdirFile> again = reread_(link.file);
+    if (!again) {
+      FileSide gone;
+      gone.how = FileSide::removed;
+      return gone;
+    }
+    plan_.reread.push_back(std::move(*again));
+    byName_[link.file] = &plan_.reread.back();
+    return fileSide(link);
   }
 
   std::string uidOfSide(const FileSide& side, const SyncLink& link) const {
@@ -400,12 +420,12 @@ class Planner {
   void alterCard(std::size_t k, const FileSide& side, const SyncLink& link) {
     plan_.alterations.push_back({numberOf(k), cardOf(side.card),
                                  cardLabel(numberOf(k), cards_[k].text) + " altered from " + link.file});
-    links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid};
+    links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid, side.file->stamp};
   }
 
-  void addCard(const CardText& card, const std::string& name, std::uint64_t hash, const std::string& uid) {
-    plan_.additions.push_back({cardOf(card), "card added from " + name});
-    added_.push_back(SyncLink{name, hash, card, uid});
+  void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, const std::string& uid) {
+    plan_.additions.push_back({cardOf(card), "card added from " + file.name});
+    added_.push_back(SyncLink{file.name, hash, card, uid, file.stamp});
   }
 
   void planLink(const SyncLink& link, std::ptrdiff_t at) {
@@ -413,10 +433,10 @@ class Planner {
     if (at == kNewCard) return planDeletedCard(link, side);
     const auto k = static_cast<std::size_t>(at);
     const std::string label = cardLabel(numberOf(k), cards_[k].text);
-    if (cards_[k].text != link.card) return planChangedCard(link, side, k, label);
+    if (cards_[k].text != link.card) return planChangedCard(link, withBytes(link, side), k, label);
     switch (side.how) {
       case FileSide::same:
-        links_[k] = SyncLink{link.file, side.hash, link.card, link.uid};
+        links_[k] = SyncLink{link.file, side.hash, link.card, link.uid, side.file->stamp};
         return;
       case FileSide::changed:
         return alterCard(k, side, link);
@@ -439,7 +459,7 @@ class Planner {
         return rewriteFile(*side.file, link.card, k, link, uidOfSide(side, link));
       case FileSide::changed:
         if (side.card == cards_[k].text) {
-          links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid};
+          links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid, side.file->stamp};
         } else if (options_.prefer == Prefer::cards) {
           rewriteFile(*side.file, side.card, k, link, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
@@ -477,7 +497,7 @@ class Planner {
         if (options_.prefer == Prefer::cards)
           return pendingFileRemovals_.push_back({link, side.file, removal});
         if (options_.prefer == Prefer::folder)
-          return addCard(side.card, link.file, side.hash, side.mapped.uid);
+          return addCard(side.card, *side.file, side.hash, side.mapped.uid);
         conflict("the deleted card " + name, link.file, "the card deleted",
                  "the file's " + changedFields(link.card, side.card) + " changed");
         return kept_.push_back(link);
@@ -495,7 +515,7 @@ class Planner {
     linkedCards_[k] = true;
     const std::uint64_t hash = contentHash(u.file->content);
     if (*u.mapped.card == cards_[k].text) {
-      links_[k] = SyncLink{u.file->name, hash, *u.mapped.card, u.mapped.uid};
+      links_[k] = SyncLink{u.file->name, hash, *u.mapped.card, u.mapped.uid, u.file->stamp};
     } else {
       rewriteFile(*u.file, *u.mapped.card, k, std::nullopt, u.mapped.uid);
     }
@@ -538,7 +558,7 @@ class Planner {
       if (k) {
         linkUnlinked(*k, *u);
       } else {
-        addCard(*u->mapped.card, u->file->name, contentHash(u->file->content), u->mapped.uid);
+        addCard(*u->mapped.card, *u->file, contentHash(u->file->content), u->mapped.uid);
       }
     }
     for (std::size_t k = 0; k < cards_.size(); ++k)
@@ -634,6 +654,7 @@ class Planner {
   const std::vector<CardRecord>& cards_;
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
+  const Reread& reread_;
   std::map<std::string, const VdirFile*> byName_;
   std::map<std::string, std::uint64_t> setAsideBefore_;
   std::set<std::string> linkedNames_;
@@ -655,8 +676,8 @@ class Planner {
 
 SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid) {
-  return Planner(last, cards, files, options, newUuid).plan();
+                  const std::function<std::string()>& newUuid, const Reread& reread) {
+  return Planner(last, cards, files, options, newUuid, reread).plan();
 }
 
 }  // namespace tf

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,15 +69,20 @@ struct SyncPlan {
   std::vector<std::string> setAsideFiles;  // files that cannot be a card, reported before: for --verbose
   std::size_t conflicts = 0;
   std::size_t refusals = 0;
-  std::size_t setAside = 0;  // contacts that do not fit a card, unchanged since they were reported
-  std::size_t groups = 0;    // group vCards, which are no contacts
-  bool guardHeld = false;    // nothing is to be written on either side
-  SyncState state;           // once the plan is carried out
+  std::size_t setAside = 0;    // contacts that do not fit a card, unchanged since they were reported
+  std::size_t groups = 0;      // group vCards, which are no contacts
+  bool guardHeld = false;      // nothing is to be written on either side
+  SyncState state;             // once the plan is carried out
+  std::list<VdirFile> reread;  // files read again for the plan, which its writes may refer to
 };
+
+// Reads one file of the folder again, whole: for a file passed over as unchanged whose bytes the
+// plan needs after all; nothing when it has gone.
+using Reread = std::function<std::optional<VdirFile>(const std::string& name)>;
 
 // Plans one sync. `newUuid` gives the UID of each new file.
 SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid);
+                  const std::function<std::string()>& newUuid, const Reread& reread = {});
 
 }  // namespace tf

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <unordered_map>
 
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
@@ -93,6 +94,27 @@ void printSummary(const SyncPlan& plan, const RunReport& report, bool dryRun, st
   out << '\n';
 }
 
+// The figures of each linked file as the last sync left it: a file that still has them is not read.
+std::unordered_map<std::string, FileStamp> knownFigures(const SyncState& last) {
+  std::unordered_map<std::string, FileStamp> known;
+  for (const std::vector<SyncLink>* links : {&last.cards, &last.kept})
+    for (const SyncLink& link : *links)
+      if (link.stamp.inode != 0) known.emplace(link.file, link.stamp);
+  return known;
+}
+
+// The figures of a file this sync wrote, for the next sync to pass over it unread: only while the
+// name still leads to the very file written (its inode, size and time of modification), whose
+// time of change the rename moved; otherwise none, and the next sync reads it.
+FileStamp confirmedFigures(const SystemCalls& calls, const std::filesystem::path& folder,
+                           const std::string& name, const FileStamp& made) {
+  const std::optional<FileStamp> now = vdirEntryFigures(calls, folder, name);
+  if (!now || now->inode != made.inode || now->size != made.size ||
+      now->modifiedSeconds != made.modifiedSeconds || now->modifiedNanoseconds != made.modifiedNanoseconds)
+    return {};
+  return *now;
+}
+
 // The folder where what this sync removes or overwrites is kept, made when first needed.
 class Keeper {
  public:
@@ -132,10 +154,14 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
     }
   };
   for (const FileWrite& w : plan.writes) {
+    FileStamp made;
     const VdirOutcome outcome =
-        w.read ? replaceVdirFile(calls, folder, w.name, w.content, w.read->stamp, keeper.folder())
-               : createVdirFile(calls, folder, w.name, w.content);
-    if (outcome == VdirOutcome::done) continue;
+        w.read ? replaceVdirFile(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), &made)
+               : createVdirFile(calls, folder, w.name, w.content, &made);
+    if (outcome == VdirOutcome::done) {
+      plan.state.cards[w.stateCard].stamp = confirmedFigures(calls, folder, w.name, made);
+      continue;
+    }
     left(w.name, outcome);
     if (w.before) {
       plan.state.cards[w.stateCard] = *w.before;
@@ -209,8 +235,11 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   }
   const auto now = std::chrono::system_clock::now();
   if (!request.dryRun) makeVdir(calls, folder);
-  const std::vector<VdirFile> files = folderThere ? readVdir(calls, folder) : std::vector<VdirFile>{};
-  SyncPlan plan = planSync(*last, cards, files, request.options, [&calls] { return newUuid(calls); });
+  const std::unordered_map<std::string, FileStamp> known = knownFigures(*last);
+  const std::vector<VdirFile> files = folderThere ? readVdir(calls, folder, &known) : std::vector<VdirFile>{};
+  SyncPlan plan = planSync(
+      *last, cards, files, request.options, [&calls] { return newUuid(calls); },
+      [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) printChanges(plan, request.verbose, out);
   RunReport report;
@@ -221,8 +250,10 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, calls, folder, keeper, report);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
-    if (!stateThere || plan.state != *last) {
-      writeVdirState(calls, folder, kStateFileName, stateText(plan.state));
+    // Compared as the file holds it: the figures it keeps leave out the device.
+    const std::string newState = stateText(plan.state);
+    if (!stateThere || newState != stateText(*last)) {
+      writeVdirState(calls, folder, kStateFileName, newState);
       syncVdir(calls, folder);
     }
     pruneKept(calls, folder, now);

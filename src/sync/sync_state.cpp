@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 #include "text/text_ops.h"
 
@@ -62,6 +63,43 @@ bool entryName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
+// The figures that tell a file unchanged without reading it: its size, its times of modification
+// and of change (seconds and nanoseconds) and its inode; "-" for each when they are not known.
+void appendStamp(std::string& text, const FileStamp& stamp) {
+  if (stamp.inode == 0) {
+    text += "-\t-\t-\t-\t";
+    return;
+  }
+  char figures[128];
+  std::snprintf(
+      figures, sizeof figures, "%lld\t%lld.%09lld\t%lld.%09lld\t%llu\t", static_cast<long long>(stamp.size),
+      static_cast<long long>(stamp.modifiedSeconds), static_cast<long long>(stamp.modifiedNanoseconds),
+      static_cast<long long>(stamp.changedSeconds), static_cast<long long>(stamp.changedNanoseconds),
+      static_cast<unsigned long long>(stamp.inode));
+  text += figures;
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// A time as "seconds.nanoseconds".
+bool parseTime(std::string_view text, std::int64_t& seconds, std::int64_t& nanoseconds) {
+  const std::size_t point = text.find('.');
+  return point != std::string_view::npos && parseNumber(text.substr(0, point), seconds) &&
+         text.size() - point - 1 == 9 && parseNumber(text.substr(point + 1), nanoseconds);
+}
+
+bool parseStamp(std::span<const std::string_view> fields, FileStamp& stamp) {
+  if (fields[0] == "-" && fields[1] == "-" && fields[2] == "-" && fields[3] == "-") return true;
+  return parseNumber(fields[0], stamp.size) &&
+         parseTime(fields[1], stamp.modifiedSeconds, stamp.modifiedNanoseconds) &&
+         parseTime(fields[2], stamp.changedSeconds, stamp.changedNanoseconds) &&
+         parseNumber(fields[3], stamp.inode) && stamp.inode != 0;
+}
+
 void appendLine(std::string& text, char kind, const SyncLink& link) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(link.fileHash));
@@ -71,6 +109,7 @@ void appendLine(std::string& text, char kind, const SyncLink& link) {
   text += '\t';
   appendEscaped(text, link.file);
   text += '\t';
+  appendStamp(text, link.stamp);
   appendEscaped(text, link.uid);
   text += '\t';
   if (kind != 'S') appendEscaped(text, std::string_view(link.card.data(), link.card.size()));
@@ -108,7 +147,8 @@ std::uint64_t contentHash(std::string_view bytes) {
 }
 
 // One line a link: its tag (C a card, K a kept file, S a file set aside), the file's hash and
-// name, its UID, then the card's text (empty for a file set aside).
+// name, its figures (size, times, inode), its UID, then the card's text (empty for a file set
+// aside).
 std::string stateText(const SyncState& state) {
   std::string text = std::string(kHeader) + std::to_string(kStateVersion) + '\n';
   for (const SyncLink& link : state.cards) appendLine(text, 'C', link);
@@ -148,15 +188,16 @@ void StateReader::takeLine(std::string_view line) {
     return;
   }
   const std::vector<std::string_view> parts = split(line, '\t');
-  const std::size_t fields = version_ == 1 ? 4 : 5;
+  const std::size_t fields = version_ == 1 ? 4 : version_ == 2 ? 5 : 9;
   SyncLink link;
-  if (parts.size() != fields || parts[0].size() != 1 || !parseHash(parts[1], link.fileHash)) {
+  if (parts.size() != fields || parts[0].size() != 1 || !parseHash(parts[1], link.fileHash) ||
+      (version_ >= 3 && !parseStamp(std::span(parts).subspan(3, 4), link.stamp))) {
     error_ = damaged;
     return;
   }
   const char kind = parts[0][0];
   const std::optional<std::string> file = unescaped(parts[2]);
-  const std::optional<std::string> uid = version_ == 1 ? std::string() : unescaped(parts[3]);
+  const std::optional<std::string> uid = version_ == 1 ? std::string() : unescaped(parts[fields - 2]);
   const std::optional<std::string> card = unescaped(parts.back());
   const bool cardFits = card && (kind == 'S' ? card->empty() : card->size() == kTextSize);
   if (!file || !uid || !cardFits || (kind != 'C' && kind != 'K' && kind != 'S')) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sync/alignment.h"
+#include "sync/vdir.h"
 
 namespace tf {
 
@@ -18,13 +19,14 @@ namespace tf {
 inline constexpr const char* kStateFileName = ".telefiler-sync";
 
 // The form of the state this program writes; it reads this one and every older one.
-inline constexpr int kStateVersion = 2;
+inline constexpr int kStateVersion = 3;
 
 struct SyncLink {
   std::string file;            // its name in the folder
   std::uint64_t fileHash = 0;  // of its bytes at the last sync
   CardText card{};             // the card's text at the last sync (blank for a file set aside)
   std::string uid{};           // the file's UID; empty when it has none, or a state of version 1
+  FileStamp stamp{};           // the file's figures as it held those bytes; no inode when unknown
   bool operator==(const SyncLink&) const = default;
 };
 

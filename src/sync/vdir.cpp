@@ -15,6 +15,7 @@
 #include "cards/card_file.h"
 #include "cards/file_error.h"
 #include "cards/file_replacement.h"
+#include "cards/file_status.h"
 #include "cards/record_file.h"
 
 namespace tf {
@@ -150,7 +151,7 @@ class Temporary {
 // are the FileError of `shown`, the file it is for.
 Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& folder,
                          const std::filesystem::path& shown, std::string_view content,
-                         std::optional<mode_t> mode) {
+                         std::optional<mode_t> mode, FileStamp* made = nullptr) {
   Descriptor fd;
   std::filesystem::path path;
   for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
@@ -165,6 +166,7 @@ Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& 
   const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
   if (put.error != 0) fail(put.error, shown, "writing");
   if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, shown, "saving to disk");
+  if (made != nullptr) *made = FileStamp::of(statusOf(fd, shown, "writing"));
   return temporary;
 }
 
@@ -252,10 +254,44 @@ std::optional<VdirFile> readEntry(const SystemCalls& calls, const std::filesyste
 
 }  // namespace
 
-std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory) {
+bool sameFigures(const FileStamp& a, const FileStamp& b) {
+  return a.inode == b.inode && a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+         a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedSeconds == b.changedSeconds &&
+         a.changedNanoseconds == b.changedNanoseconds;
+}
+
+std::optional<FileStamp> vdirEntryFigures(const SystemCalls& calls, const std::filesystem::path& directory,
+                                          const std::string& name) {
+  struct stat status {};
+  if (linkStatusOf(calls, directory / name, status) == 0) return FileStamp::of(status);
+  if (errno == ENOENT) return std::nullopt;
+  fail(errno, directory / name, "checking");
+}
+
+std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                                      const std::string& name) {
+  return readEntry(calls, directory, name);
+}
+
+std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
+                               const std::unordered_map<std::string, FileStamp>* known) {
   std::vector<VdirFile> files;
   for (const std::string& name : entriesOf(calls, directory)) {
     if (!name.ends_with(".vcf")) continue;
+    const auto last =
+        known ? known->find(name) : std::unordered_map<std::string, FileStamp>::const_iterator{};
+    if (known && last != known->end() && last->second.inode != 0) {
+      struct stat status {};
+      if (linkStatusOf(calls, directory / name, status) == 0 && S_ISREG(status.st_mode) &&
+          sameFigures(FileStamp::of(status), last->second)) {
+        VdirFile file;
+        file.name = name;
+        file.stamp = FileStamp::of(status);
+        file.skipped = true;
+        files.push_back(std::move(file));
+        continue;
+      }
+    }
     std::optional<VdirFile> file = readEntry(calls, directory, name);
     if (file) files.push_back(std::move(*file));
   }
@@ -408,7 +444,7 @@ VdirOutcome settleRemoval(const SystemCalls& calls, const std::filesystem::path&
 
 VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
                             const std::string& name, std::string_view content, const FileStamp& expected,
-                            const std::filesystem::path* keepDir) {
+                            const std::filesystem::path* keepDir, FileStamp* made) {
   const std::filesystem::path target = directory / name;
   struct stat status {};
   const VdirOutcome before = standingNow(calls, target, expected, VdirOutcome::changed, status);
@@ -416,7 +452,7 @@ VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::pat
   // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
   // it is kept.
   Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,
-                                       status.st_mode & 07777);
+                                       status.st_mode & 07777, made);
   if (exchange(calls, temporary.path(), target) == 0) {
     const std::filesystem::path displaced = temporary.path();
     temporary.release();
@@ -428,9 +464,9 @@ VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::pat
 }
 
 VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
-                           const std::string& name, std::string_view content) {
+                           const std::string& name, std::string_view content, FileStamp* made) {
   const std::filesystem::path target = directory / name;
-  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt);
+  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, made);
   if (moveNoReplace(calls, temporary.path(), target) == 0) {
     temporary.release();
     return VdirOutcome::done;

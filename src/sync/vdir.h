@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cards/file_input.h"
@@ -52,7 +53,8 @@ struct VdirFile {
   std::string content;  // empty unless `problem` is none
   VdirProblem problem = VdirProblem::none;
   std::string problemWords{};
-  FileStamp stamp{};  // of the file read; of nothing when it could not be opened
+  FileStamp stamp{};     // of the file read; of nothing when it could not be opened
+  bool skipped = false;  // not read: its figures are those of the last sync
 };
 
 // What a careful write did: the folder as asked (`done`), or nothing, since the entry is no longer
@@ -64,8 +66,10 @@ enum class VdirOutcome { done, changed, notPlain };
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
 // Every entry whose name ends in ".vcf", by name: its content and stamp, or its problem. A file
-// gone while listed is passed over; a folder that cannot be listed is a FileError.
-std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory);
+// gone while listed is passed over; a folder that cannot be listed is a FileError. A file `known`
+// gives the figures of as the last sync left it, and that still has them, is not read (`skipped`).
+std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
+                               const std::unordered_map<std::string, FileStamp>* known = nullptr);
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.
@@ -76,14 +80,27 @@ std::optional<FileInput> openVdirEntry(const SystemCalls& calls, const std::file
 bool statVdir(const SystemCalls& calls, const std::filesystem::path& directory);
 
 // Puts `content` under `name` while the file there is still `expected`. The file it replaces goes
-// into `keepDir` under its own name, or is removed when `keepDir` is null.
+// into `keepDir` under its own name, or is removed when `keepDir` is null. `made`, when given,
+// gets the new file's figures as written (its time of change moves with the rename).
 VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
                             const std::string& name, std::string_view content, const FileStamp& expected,
-                            const std::filesystem::path* keepDir);
+                            const std::filesystem::path* keepDir, FileStamp* made = nullptr);
 
 // Puts `content` under `name`, which must be free: a taken name is `changed`.
 VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
-                           const std::string& name, std::string_view content);
+                           const std::string& name, std::string_view content, FileStamp* made = nullptr);
+
+// Whether two sets of figures tell the same file, unchanged: the same inode, size, and times of
+// modification and of change. (The device may be numbered anew at each mount.)
+bool sameFigures(const FileStamp& a, const FileStamp& b);
+
+// The figures of a name of the folder, not following a link; nothing when it is gone.
+std::optional<FileStamp> vdirEntryFigures(const SystemCalls& calls, const std::filesystem::path& directory,
+                                          const std::string& name);
+
+// One ".vcf" entry read as readVdir reads it; nothing when it is gone.
+std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                                      const std::string& name);
 
 // Removes `name` while it is still `expected`, into `keepDir` when it is given; a file already gone
 // is `done`.

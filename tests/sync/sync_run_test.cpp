@@ -4,7 +4,9 @@
 
 #include "sync/sync_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -155,6 +157,29 @@ TEST(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
           << failed.err << quiet.out;
     }
   }
+}
+
+// A file is passed over unread only while its inode, size and times are those of the last sync: an
+// edit of the same size with its time of modification put back still changes its time of change,
+// and is read.
+TEST(SyncFigures, AnEditThatKeepsSizeAndModificationTimeIsStillRead) {
+  TempDir root("sync-figures");
+  WriteCards(root.path() / "tfc1", CompanyCards({"Acme", "Bolt"}));
+  ASSERT_EQ(Sync(root.path(), realSystemCalls()).status, 0);
+  fs::path acme;
+  for (const auto& entry : fs::directory_iterator(root.path() / "dir"))
+    if (ReadText(entry.path()).find("ORG:Acme") != std::string::npos) acme = entry.path();
+  ASSERT_FALSE(acme.empty());
+  struct stat before {};
+  ASSERT_EQ(::stat(acme.c_str(), &before), 0);
+  std::string text = ReadText(acme);
+  text.replace(text.find("ORG:Acme"), 8, "ORG:Acne");
+  WriteText(acme, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, acme.c_str(), times, 0), 0);
+  const Outcome run = Sync(root.path(), realSystemCalls());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(exportedText(ReadCards(root.path() / "tfc1").at(0), Field::company), "Acne");
 }
 
 }  // namespace

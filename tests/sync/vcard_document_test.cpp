@@ -249,7 +249,13 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   SyncState state;
   state.cards.push_back(
       {"a b\t\\c.vcf", 0x0123456789abcdefull, TypedCard(1, {{Field::company, "Caf\x82"}}).text, "uid\tone"});
-  state.kept.push_back({"kept.vcf", 7, blankCard().text, ""});
+  state.kept.push_back({"kept.vcf", 7, blankCard().text, "",
+                        FileStamp{.inode = 12,
+                                  .size = 450,
+                                  .modifiedSeconds = 1798000000,
+                                  .modifiedNanoseconds = 5,
+                                  .changedSeconds = 1798000001,
+                                  .changedNanoseconds = 999999999}});
   state.setAside.push_back({"long.vcf", 9, CardText{}, "x"});
   const std::string text = stateText(state);
   std::string error;
@@ -271,9 +277,9 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   const Case cases[] = {
       {"empty", "", "it is empty"},
       {"no state", "something else\n", "line 1 is damaged"},
-      {"cut short", text.substr(0, text.size() - 40), "line 3 is damaged"},
+      {"cut short", text.substr(0, text.find("\nS\t") - 10), "line 3 is damaged"},
       {"newer", "telefiler sync state 9\n",
-       "made by a newer Telefiler (version 9 of the state); this one reads version 2"},
+       "made by a newer Telefiler (version 9 of the state); this one reads version 3"},
       {"a name that leads up", "telefiler sync state 2\nC\t0000000000000000\t..\tu\t" + card + "\n",
        "line 2 names a file that cannot be in the folder"},
       {"a name with a NUL", "telefiler sync state 2\nC\t0000000000000000\ta\\x00b.vcf\tu\t" + card + "\n",
