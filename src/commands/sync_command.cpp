@@ -1,5 +1,9 @@
 #include "commands/sync_command.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 #include "commands/wait_option.h"
 #include "sync/sync_run.h"
 
@@ -30,6 +34,8 @@ int RunSync(const SyncCommandOptions& options, const Operands& operands, Command
   request.verbose = options.verbose;
   request.cards = io.directory;
   request.folder = io.directory / operands.front();
+  // Progress only where a person watches: the program's own standard error, on a terminal.
+  if (&io.err == &std::cerr && ::isatty(STDERR_FILENO) == 1) request.progress = &io.err;
   return runSyncOnce(request, io.out, io.err);
 }
 

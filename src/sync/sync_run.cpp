@@ -115,6 +115,46 @@ FileStamp confirmedFigures(const SystemCalls& calls, const std::filesystem::path
   return *now;
 }
 
+// One line of progress on a terminal, rewritten in place: only once the sync has taken a second,
+// at most ten times a second, and wiped at the end.
+class Progress {
+ public:
+  explicit Progress(std::ostream* terminal) : terminal_(terminal), start_(milliseconds()) {}
+  ~Progress() { clear(); }
+
+  // Wipes the line, before anything else is printed.
+  void clear() {
+    if (shown_) *terminal_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Says how far one stage is: "reading the folder: 5000 files".
+  void show(const char* stage, std::size_t done, std::size_t of = 0) {
+    if (!terminal_) return;
+    const std::int64_t now = milliseconds();
+    if (now - start_ < 1000 || (shown_ && now - last_ < 100)) return;
+    last_ = now;
+    shown_ = true;
+    *terminal_ << "\rsync: " << stage << ": " << done;
+    if (of > 0) *terminal_ << " of " << of;
+    *terminal_ << " files\x1b[K" << std::flush;
+  }
+
+ private:
+  static std::int64_t milliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  std::ostream* terminal_;
+  std::int64_t start_;
+  std::int64_t last_ = 0;
+  bool shown_ = false;
+};
+
 // The folder where what this sync removes or overwrites is kept, made when first needed.
 class Keeper {
  public:
@@ -142,7 +182,7 @@ class Keeper {
 // The folder's side: each file written or removed only while it is still what the sync read. A
 // file changed meanwhile is left as it now is, its link as it was, for the next sync to read.
 void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
-                   Keeper& keeper, RunReport& report) {
+                   Keeper& keeper, RunReport& report, Progress& progress) {
   std::vector<bool> dropped(plan.state.cards.size(), false);
   const auto left = [&](const std::string& name, VdirOutcome outcome) {
     if (outcome == VdirOutcome::notPlain) {
@@ -154,6 +194,8 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
     }
   };
   for (const FileWrite& w : plan.writes) {
+    progress.show("writing to the folder", static_cast<std::size_t>(&w - plan.writes.data()),
+                  plan.writes.size());
     FileStamp made;
     const VdirOutcome outcome =
         w.read ? replaceVdirFile(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), &made)
@@ -212,6 +254,7 @@ bool cardFileThere(const SystemCalls& calls, const std::filesystem::path& direct
 }  // namespace
 
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
+  Progress progress(request.progress);  // from the start: a wait for the lock counts too
   const SystemCalls& calls = *request.calls;
   const std::filesystem::path& folder = request.folder;
   const bool folderThere = statVdir(calls, folder);
@@ -236,10 +279,14 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   const auto now = std::chrono::system_clock::now();
   if (!request.dryRun) makeVdir(calls, folder);
   const std::unordered_map<std::string, FileStamp> known = knownFigures(*last);
-  const std::vector<VdirFile> files = folderThere ? readVdir(calls, folder, &known) : std::vector<VdirFile>{};
+  const std::vector<VdirFile> files =
+      folderThere
+          ? readVdir(calls, folder, &known, [&](std::size_t n) { progress.show("reading the folder", n); })
+          : std::vector<VdirFile>{};
   SyncPlan plan = planSync(
       *last, cards, files, request.options, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
+  progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) printChanges(plan, request.verbose, out);
   RunReport report;
@@ -248,7 +295,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     ::signal(SIGXFSZ, SIG_IGN);
     keepStaleTemporaries(calls, folder, now);
     Keeper keeper(calls, folder, now);
-    carryOutFiles(plan, calls, folder, keeper, report);
+    carryOutFiles(plan, calls, folder, keeper, report, progress);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
     // Compared as the file holds it: the figures it keeps leave out the device.
     const std::string newState = stateText(plan.state);
@@ -257,6 +304,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
       syncVdir(calls, folder);
     }
     pruneKept(calls, folder, now);
+    progress.clear();
   }
   for (const std::string& problem : report.problems) err << "telefiler sync: " << problem << '\n';
   if (request.verbose)

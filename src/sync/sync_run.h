@@ -22,6 +22,7 @@ struct SyncRequest {
   bool verbose = false;
   std::chrono::milliseconds lockWait = kCommandLockWait;  // for the screen or another command
   const SystemCalls* calls = &realSystemCalls();          // every call on a file of either side
+  std::ostream* progress = nullptr;  // a terminal, for a line of progress when a sync takes a while
 };
 
 // Syncs and reports: the changes (with --verbose or --dry-run) and the summary on `out`, the

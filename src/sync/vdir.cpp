@@ -274,10 +274,12 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 }
 
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
-                               const std::unordered_map<std::string, FileStamp>* known) {
+                               const std::unordered_map<std::string, FileStamp>* known,
+                               const std::function<void(std::size_t)>& onEach) {
   std::vector<VdirFile> files;
   for (const std::string& name : entriesOf(calls, directory)) {
     if (!name.ends_with(".vcf")) continue;
+    if (onEach) onEach(files.size());
     const auto last =
         known ? known->find(name) : std::unordered_map<std::string, FileStamp>::const_iterator{};
     if (known && last != known->end() && last->second.inode != 0) {

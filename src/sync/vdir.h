@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,7 +70,8 @@ inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 // gone while listed is passed over; a folder that cannot be listed is a FileError. A file `known`
 // gives the figures of as the last sync left it, and that still has them, is not read (`skipped`).
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
-                               const std::unordered_map<std::string, FileStamp>* known = nullptr);
+                               const std::unordered_map<std::string, FileStamp>* known = nullptr,
+                               const std::function<void(std::size_t)>& onEach = {});
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "e2e/command_run.h"
 #include "e2e/pty_session.h"
+#include "support/pty_start.h"
 
 namespace tf::e2e {
 namespace {
@@ -134,6 +136,50 @@ TEST_F(LockWait, AWaitThatIsNoWholeNumberOfSecondsIsAUsageError) {
     const PlainRun help = RunCommand(directory.path(), {writer.name, "--help"});
     EXPECT_NE(help.out.find("--wait SECONDS"), std::string::npos) << help.out;
   }
+}
+
+// A sync that takes more than a second (here waiting for the lock) shows how far it is on one line
+// of its terminal, rewritten in place and wiped before its summary; with standard error on a pipe
+// it prints nothing of the kind.
+TEST_F(LockWait, ASyncThatTakesAWhileShowsItsProgressOnATerminalOnly) {
+  ASSERT_EQ(RunCommand(directory.path(), {"sync", "folder"}).exitStatus, 0);
+  const std::string summary =
+      "sync: 0 cards written to the folder, 0 files read into cards, 0 files removed, 0 cards removed, 0 "
+      "conflicts, 0 refused";
+  {
+    HeldLock held(tfc1());
+    std::thread letGo([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      held.letGo();
+    });
+    testing::PtyProcess pty = testing::OpenPty(25, 80);
+    testing::StartOnPty(pty, TELEFILER_BINARY, directory.path(), "xterm", {"sync", "folder"});
+    ::close(pty.slave);
+    std::string shown;
+    int status = 0;
+    for (bool ended = false; !ended;) {
+      ended = ::waitpid(pty.pid, &status, WNOHANG) == pty.pid;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(pty.master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(pty.master);
+    letGo.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("\rsync: reading the folder: 0 files\x1b[K"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1b[K" + summary + "\r\n"), std::string::npos) << shown;
+  }
+  HeldLock held(tfc1());
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    held.letGo();
+  });
+  const PlainRun piped = RunCommand(directory.path(), {"sync", "folder"});
+  letGo.join();
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_EQ(piped.out, summary + "\n");
+  EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace
