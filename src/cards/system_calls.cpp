@@ -44,6 +44,7 @@ const SystemCalls& realSystemCalls() {
       .pwrite = ::pwrite,
       .write = ::write,
       .fsync = ::fsync,
+      .syncfs = ::syncfs,
       .fdatasync = ::fdatasync,
       .fstat = [](int fd, struct stat* status) { return ::fstat(fd, status); },
       .stat = [](const char* path, struct stat* status) { return ::stat(path, status); },

@@ -24,6 +24,8 @@ struct SystemCalls {
   // At the file position: for a pipe or a device, which has no offsets.
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   int (*fsync)(int fd);
+  // Writes every file of the file system that holds `fd` to disk, as syncfs(2) does.
+  int (*syncfs)(int fd);
   int (*fdatasync)(int fd);
   int (*fstat)(int fd, struct stat* status);
   // Follows a symbolic link, as opening the name does.

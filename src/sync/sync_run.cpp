@@ -115,6 +115,10 @@ FileStamp confirmedFigures(const SystemCalls& calls, const std::filesystem::path
   return *now;
 }
 
+// Up to this many files written in one sync are each synced to disk on their own; more are made
+// durable together, by one sync of their file system.
+constexpr std::size_t kFewWrites = 16;
+
 // One line of progress on a terminal, rewritten in place: only once the sync has taken a second,
 // at most ten times a second, and wiped at the end.
 class Progress {
@@ -193,15 +197,26 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
       ++report.leftChanged;
     }
   };
+  // Every new version written first, then made durable at once (a sync of each costs far more
+  // when there are many), then each put in place.
+  const bool each = plan.writes.size() <= kFewWrites;
+  std::vector<VdirDraft> drafts;
+  drafts.reserve(plan.writes.size());
   for (const FileWrite& w : plan.writes) {
-    progress.show("writing to the folder", static_cast<std::size_t>(&w - plan.writes.data()),
-                  plan.writes.size());
-    FileStamp made;
+    progress.show("writing to the folder", drafts.size(), plan.writes.size());
+    drafts.push_back(
+        w.read ? draftReplacement(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), each)
+               : draftNewFile(calls, folder, w.name, w.content, each));
+  }
+  if (!each) makeDraftsDurable(calls, folder);
+  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
+    const FileWrite& w = plan.writes[k];
+    progress.show("putting in place", k, plan.writes.size());
     const VdirOutcome outcome =
-        w.read ? replaceVdirFile(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), &made)
-               : createVdirFile(calls, folder, w.name, w.content, &made);
+        w.read ? placeReplacement(calls, folder, w.name, drafts[k], w.read->stamp, keeper.folder())
+               : placeNewFile(calls, folder, w.name, drafts[k]);
     if (outcome == VdirOutcome::done) {
-      plan.state.cards[w.stateCard].stamp = confirmedFigures(calls, folder, w.name, made);
+      plan.state.cards[w.stateCard].stamp = confirmedFigures(calls, folder, w.name, drafts[k].made);
       continue;
     }
     left(w.name, outcome);

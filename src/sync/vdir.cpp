@@ -15,7 +15,6 @@
 #include "cards/card_file.h"
 #include "cards/file_error.h"
 #include "cards/file_replacement.h"
-#include "cards/file_status.h"
 #include "cards/record_file.h"
 
 namespace tf {
@@ -151,7 +150,7 @@ class Temporary {
 // are the FileError of `shown`, the file it is for.
 Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& folder,
                          const std::filesystem::path& shown, std::string_view content,
-                         std::optional<mode_t> mode, FileStamp* made = nullptr) {
+                         std::optional<mode_t> mode, FileStamp* made = nullptr, bool durable = true) {
   Descriptor fd;
   std::filesystem::path path;
   for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
@@ -165,8 +164,12 @@ Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& 
     fail(errno, shown, "writing");
   const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
   if (put.error != 0) fail(put.error, shown, "writing");
-  if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, shown, "saving to disk");
-  if (made != nullptr) *made = FileStamp::of(statusOf(fd, shown, "writing"));
+  if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
+    fail(errno, shown, "saving to disk");
+  struct stat written {};
+  if (made != nullptr && retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0)
+    fail(errno, shown, "writing");
+  if (made != nullptr) *made = FileStamp::of(written);
   return temporary;
 }
 
@@ -444,17 +447,33 @@ VdirOutcome settleRemoval(const SystemCalls& calls, const std::filesystem::path&
 
 }  // namespace
 
-VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
-                            const std::string& name, std::string_view content, const FileStamp& expected,
-                            const std::filesystem::path* keepDir, FileStamp* made) {
+VdirDraft::~VdirDraft() {
+  if (!temporary.empty()) retryInterrupted([&] { return calls->unlink(temporary.c_str()); });
+}
+
+VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, std::string_view content, const FileStamp& expected,
+                           const std::filesystem::path* keepDir, bool durable) {
+  VdirDraft draft(calls);
   const std::filesystem::path target = directory / name;
   struct stat status {};
-  const VdirOutcome before = standingNow(calls, target, expected, VdirOutcome::changed, status);
-  if (before != VdirOutcome::done) return before;
+  draft.early = standingNow(calls, target, expected, VdirOutcome::changed, status);
+  if (draft.early != VdirOutcome::done) return draft;
   // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
   // it is kept.
   Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,
-                                       status.st_mode & 07777, made);
+                                       status.st_mode & 07777, &draft.made, durable);
+  draft.temporary = temporary.path();
+  temporary.release();
+  return draft;
+}
+
+VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
+                             const std::string& name, VdirDraft& draft, const FileStamp& expected,
+                             const std::filesystem::path* keepDir) {
+  if (draft.early != VdirOutcome::done) return draft.early;
+  const std::filesystem::path target = directory / name;
+  Temporary temporary(calls, std::exchange(draft.temporary, {}));
   if (exchange(calls, temporary.path(), target) == 0) {
     const std::filesystem::path displaced = temporary.path();
     temporary.release();
@@ -465,16 +484,48 @@ VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::pat
   return replaceByRename(calls, target, temporary, expected, keepDir, name);
 }
 
-VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
-                           const std::string& name, std::string_view content, FileStamp* made) {
+VdirDraft draftNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                       const std::string& name, std::string_view content, bool durable) {
+  VdirDraft draft(calls);
+  Temporary temporary =
+      writeTemporary(calls, directory, directory / name, content, std::nullopt, &draft.made, durable);
+  draft.temporary = temporary.path();
+  temporary.release();
+  return draft;
+}
+
+VdirOutcome placeNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                         const std::string& name, VdirDraft& draft) {
   const std::filesystem::path target = directory / name;
-  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, made);
+  Temporary temporary(calls, std::exchange(draft.temporary, {}));
   if (moveNoReplace(calls, temporary.path(), target) == 0) {
     temporary.release();
     return VdirOutcome::done;
   }
   if (errno == EEXIST) return VdirOutcome::changed;
   fail(errno, target, "creating");
+}
+
+void makeDraftsDurable(const SystemCalls& calls, const std::filesystem::path& directory) {
+  Descriptor folder = openRetrying(calls, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (!folder.isOpen()) fail(errno, directory, "saving to disk");
+  if (retryInterrupted([&] { return calls.syncfs(folder.get()); }) < 0)
+    fail(errno, directory, "saving to disk");
+}
+
+VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                            const std::string& name, std::string_view content, const FileStamp& expected,
+                            const std::filesystem::path* keepDir, FileStamp* made) {
+  VdirDraft draft = draftReplacement(calls, directory, name, content, expected, keepDir, true);
+  if (made != nullptr) *made = draft.made;
+  return placeReplacement(calls, directory, name, draft, expected, keepDir);
+}
+
+VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, std::string_view content, FileStamp* made) {
+  VdirDraft draft = draftNewFile(calls, directory, name, content, true);
+  if (made != nullptr) *made = draft.made;
+  return placeNewFile(calls, directory, name, draft);
 }
 
 VdirOutcome removeVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cards/file_input.h"
@@ -91,6 +92,42 @@ VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::pat
 // Puts `content` under `name`, which must be free: a taken name is `changed`.
 VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
                            const std::string& name, std::string_view content, FileStamp* made = nullptr);
+
+// A new version of one of the folder's files, written beside it but not yet in place (a temporary
+// file whose name does not end in ".vcf"); removed when it goes unplaced. Writing every draft
+// first and making them durable at once saves a sync of each file.
+struct VdirDraft {
+  explicit VdirDraft(const SystemCalls& calls) : calls(&calls) {}
+  VdirDraft(VdirDraft&& other) noexcept
+      : calls(other.calls),
+        early(other.early),
+        temporary(std::exchange(other.temporary, {})),
+        made(other.made) {}
+  VdirDraft& operator=(VdirDraft&&) = delete;
+  ~VdirDraft();
+
+  const SystemCalls* calls;
+  VdirOutcome early = VdirOutcome::done;  // not drafted: the file was no longer the one read
+  std::filesystem::path temporary;
+  FileStamp made;  // the new file's figures as written
+};
+
+// The two halves of replaceVdirFile and createVdirFile: a draft written (synced to disk when
+// `durable`), then put in place. Drafts written without `durable` must be made durable before
+// they are put in place.
+VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
+                           const std::string& name, std::string_view content, const FileStamp& expected,
+                           const std::filesystem::path* keepDir, bool durable);
+VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
+                             const std::string& name, VdirDraft& draft, const FileStamp& expected,
+                             const std::filesystem::path* keepDir);
+VdirDraft draftNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                       const std::string& name, std::string_view content, bool durable);
+VdirOutcome placeNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
+                         const std::string& name, VdirDraft& draft);
+
+// Makes every file written in the folder's file system durable at once (syncfs).
+void makeDraftsDurable(const SystemCalls& calls, const std::filesystem::path& directory);
 
 // Whether two sets of figures tell the same file, unchanged: the same inode, size, and times of
 // modification and of change. (The device may be numbered anew at each mount.)

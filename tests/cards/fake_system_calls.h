@@ -199,6 +199,12 @@ inline int fsync(int fd) {
   return ::fsync(fd);
 }
 
+inline int syncfs(int fd) {
+  if (fails("syncfs")) return -1;
+  note("syncfs " + std::to_string(fd));
+  return ::syncfs(fd);
+}
+
 inline int fdatasync(int fd) {
   if (fails("fdatasync")) return -1;
   note("fdatasync " + std::to_string(fd));
@@ -279,6 +285,7 @@ inline const SystemCalls calls{
     .pwrite = pwrite,
     .write = write,
     .fsync = fsync,
+    .syncfs = syncfs,
     .fdatasync = fdatasync,
     .fstat = fstat,
     .stat = stat,

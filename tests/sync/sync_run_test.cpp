@@ -93,15 +93,16 @@ std::string Vcard(const std::string& uid, const std::string& company, const std:
          (notes.empty() ? "" : "\r\nNOTE:" + notes) + "\r\nEND:VCARD\r\n";
 }
 
-// Both sides synced once, then changed: on the card file a card altered, one deleted and one added;
-// in the folder a file edited, one removed and one added.
-void MakeSides(const fs::path& root) {
+// Both sides synced once, then changed: on the card file a card altered, one deleted and `added`
+// added; in the folder a file edited, one removed and one added.
+void MakeSides(const fs::path& root, int added) {
   WriteCards(root / "tfc1", CompanyCards({"Acme", "Bolt", "Crane", "Dune", "Elm", "Fir", "Gale"}));
   ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
   std::vector<CardRecord> cards = ReadCards(root / "tfc1");
   cards[1].setField(Field::notes, "altered here");
   cards.erase(cards.begin() + 3);
-  cards.push_back(TypedCard(0, {{Field::company, "Hill"}}));
+  for (int k = 0; k < added; ++k)
+    cards.push_back(TypedCard(0, {{Field::company, "Hill " + std::to_string(k)}}));
   for (std::size_t k = 0; k < cards.size(); ++k) cards[k].sequence = static_cast<std::int32_t>(k + 1);
   WriteCards(root / "tfc1", cards);
   for (const auto& entry : fs::directory_iterator(root / "dir")) {
@@ -118,13 +119,17 @@ void CopyTree(const fs::path& from, const fs::path& to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
-TEST(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
+// Each case once with a few files written, each synced on its own, and once with many, made
+// durable together.
+class SyncSystemCalls : public ::testing::TestWithParam<int> {};
+
+TEST_P(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
   fake::Reset guard;
   TempDir scratch("sync-seam");
   const fs::path start = scratch.path() / "start";
   const fs::path root = scratch.path() / "root";
   fs::create_directory(start);
-  MakeSides(start);
+  MakeSides(start, GetParam());
   CopyTree(start, root);
   fake::reset();
   const Outcome whole = Sync(root, fake::calls);
@@ -135,6 +140,7 @@ TEST(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
   ASSERT_EQ(done.cards, done.files);
   for (const char* call : {"stat", "lstat", "fstat", "opendir", "readdir", "getrandom", "renameat2", "mkdir"})
     EXPECT_TRUE(fake::seen.count(call)) << call << " is never called: the seam does not see it";
+  EXPECT_EQ(fake::seen.count("syncfs"), GetParam() > 16 ? 1u : 0u);
   for (const bool fromThere : {false, true}) {
     for (int call = 1; call <= calls; ++call) {
       SCOPED_TRACE((fromThere ? "every call from " : "call ") + std::to_string(call));
@@ -158,6 +164,8 @@ TEST(SyncSystemCalls, EachFailingCallLeavesWhatTheNextSyncFinishes) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, SyncSystemCalls, ::testing::Values(1, 20));
 
 // A file is passed over unread only while its inode, size and times are those of the last sync: an
 // edit of the same size with its time of modification put back still changes its time of change,
