@@ -312,10 +312,8 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, calls, folder, keeper, report, progress);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
-    // Compared as the file holds it: the figures it keeps leave out the device.
-    const std::string newState = stateText(plan.state);
-    if (!stateThere || newState != stateText(*last)) {
-      writeVdirState(calls, folder, kStateFileName, newState);
+    if (!stateThere || !sameState(plan.state, *last)) {
+      writeVdirState(calls, folder, kStateFileName, stateText(plan.state));
       syncVdir(calls, folder);
     }
     pruneKept(calls, folder, now);

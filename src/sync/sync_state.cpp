@@ -16,19 +16,21 @@ constexpr std::string_view kHeader = "telefiler sync state ";
 // Bytes other than printable ASCII, and the backslash and tab, as \xHH: the state stays one line
 // per link whatever a name or a card holds.
 void appendEscaped(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
+  std::size_t plain = 0;  // the start of the run of bytes that stand as they are
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const auto u = static_cast<unsigned char>(bytes[k]);
+    if (u >= 32 && u < 127 && u != '\\') continue;
+    out.append(bytes.substr(plain, k - plain));
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char escape[4] = {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    out.append(escape, 4);
+    plain = k + 1;
   }
+  out.append(bytes.substr(plain));
 }
 
 std::optional<std::string> unescaped(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -149,6 +151,16 @@ std::uint64_t contentHash(std::string_view bytes) {
 // One line a link: its tag (C a card, K a kept file, S a file set aside), the file's hash and
 // name, its figures (size, times, inode), its UID, then the card's text (empty for a file set
 // aside).
+bool sameState(const SyncState& a, const SyncState& b) {
+  const auto same = [](const std::vector<SyncLink>& x, const std::vector<SyncLink>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const SyncLink& l, const SyncLink& r) {
+      return l.file == r.file && l.fileHash == r.fileHash && l.card == r.card && l.uid == r.uid &&
+             (l.stamp.inode == 0 ? r.stamp.inode == 0 : sameFigures(l.stamp, r.stamp));
+    });
+  };
+  return same(a.cards, b.cards) && same(a.kept, b.kept) && same(a.setAside, b.setAside);
+}
+
 std::string stateText(const SyncState& state) {
   std::string text = std::string(kHeader) + std::to_string(kStateVersion) + '\n';
   for (const SyncLink& link : state.cards) appendLine(text, 'C', link);

@@ -40,6 +40,10 @@ struct SyncState {
 // A hash of a file's bytes (64-bit FNV-1a): a file whose hash is the same is taken as unchanged.
 std::uint64_t contentHash(std::string_view bytes);
 
+// Whether two states would be written alike: the same links, each file with the same figures (the
+// device, which the file leaves out, aside).
+bool sameState(const SyncState& a, const SyncState& b);
+
 // The state as its file holds it: a first line that names the format, then one line per link.
 std::string stateText(const SyncState& state);
 
