@@ -10,6 +10,7 @@
 #include "commands/import_command.h"
 #include "commands/sync_command.h"
 #include "commands/wait_option.h"
+#include "commands/who_command.h"
 
 namespace tf {
 
@@ -19,8 +20,18 @@ constexpr OptionSpec kDueOptions[] = {
     valueOption<&DueOptions::date>("date", 0, "DD/MM/YY", "the day to look at instead of today"),
 };
 
+constexpr std::string_view kRegionValueName = "CC";
+constexpr std::string_view kRegionHelp =
+    "numbers without a country code are in the country of calling code CC (as 44)";
+
 constexpr OptionSpec kFindOptions[] = {
     flagOption<&FindOptions::full>("full", 0, "print every field of each card under its label"),
+    valueOption<&FindOptions::region>("region", 0, kRegionValueName, kRegionHelp),
+};
+
+constexpr OptionSpec kWhoOptions[] = {
+    flagOption<&WhoOptions::name>("name", 0, "print only the first card's company and contact"),
+    valueOption<&WhoOptions::region>("region", 0, kRegionValueName, kRegionHelp),
 };
 
 constexpr OptionSpec kCalledOptions[] = {
@@ -76,18 +87,40 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "find",
         .summary = "the cards that hold a text in any field, letter case ignored",
-        .usage = "[--full] TEXT...",
+        .usage = "[--full] [--region CC] TEXT...",
         .help = "Prints every card that holds TEXT (the words joined by one blank) in any field, the\n"
                 "case of every letter ignored, accented and Greek letters too. A TEXT of digits, blanks\n"
                 "and points also finds the telephone and fax numbers with the same digits, however\n"
-                "they are spaced. One line each, in card order: the card's number, company, contact\n"
-                "and telephone, separated by tabs.\n"
+                "they are spaced; a TEXT written as a telephone number also finds the numbers that\n"
+                "dial the same, as who finds them. One line each, in card order: the card's number,\n"
+                "company, contact and telephone, separated by tabs.\n"
                 "Exit status 1 when no card holds the text.\n",
         .options = kFindOptions,
         .minOperands = 1,
         .maxOperands = -1,
         .operandName = "TEXT",
         .run = commandRun<RunFind>(),
+    },
+    {
+        .name = "who",
+        .summary = "who is calling: the cards whose telephone or fax is the same number",
+        .usage = "[--name] [--region CC] NUMBER...",
+        .help = "Prints each card whose telephone or fax dials NUMBER (the words joined by one blank),\n"
+                "as find prints it, in card order. The numbers may be written with blanks, points,\n"
+                "dashes and brackets, a \"+\" or the international prefix (00 in most of Europe, 011\n"
+                "in North America, 0011 in Australia) before the country code, a trunk prefix (0, or\n"
+                "(0) after a country code): +44 (0)113 496 0000, 00441134960000 and 0113 496 0000 in\n"
+                "the United Kingdom are one number; in Italy the 0 is part of the number. A number\n"
+                "without a country code is in the home region: --region CC, else the environment\n"
+                "variable TELEFILER_REGION, else the locale's telephone country (LC_TELEPHONE); with\n"
+                "none, only numbers with the same digits are one. With --name it prints only the\n"
+                "first card's \"COMPANY, CONTACT\" (or the one that is not empty), for a phone\n"
+                "system's caller-id lookup. Exit status 1 when no card has the number.\n",
+        .options = kWhoOptions,
+        .minOperands = 1,
+        .maxOperands = -1,
+        .operandName = "NUMBER",
+        .run = commandRun<RunWho>(),
     },
     {
         .name = "called",
