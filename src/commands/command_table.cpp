@@ -5,6 +5,7 @@
 
 #include "commands/called_command.h"
 #include "commands/due_command.h"
+#include "commands/edit_commands.h"
 #include "commands/export_command.h"
 #include "commands/find_command.h"
 #include "commands/import_command.h"
@@ -68,6 +69,17 @@ constexpr OptionSpec kSyncCommandOptions[] = {
     flagOption<&SyncCommandOptions::verbose>("verbose", 'v', "print one line per change"),
     valueOption<&SyncCommandOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
+
+constexpr OptionSpec kWaitOptions[] = {
+    valueOption<&CardEditOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
+};
+constexpr OptionSpec kClearAndWaitOptions[] = {
+    valueOption<&CardEditOptions::clear>(
+        "clear", 0, "FIELD", "empty FIELD (an option's name without its dashes: address, tel, ...)"),
+    valueOption<&CardEditOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
+};
+constexpr auto kAddOptions = joinedOptions(kCardFieldOptions, kWaitOptions);
+constexpr auto kSetOptions = joinedOptions(kCardFieldOptions, kClearAndWaitOptions);
 
 // A new command is one more entry here (see src/commands/arguments.h).
 constexpr CommandSpec kCommands[] = {
@@ -145,6 +157,61 @@ constexpr CommandSpec kCommands[] = {
         .maxOperands = 1,
         .operandName = "CARD",
         .run = commandRun<RunCalled>(),
+    },
+    {
+        .name = "add",
+        .summary = "a new card after the last, from field options, without prompts",
+        .usage = "[FIELD OPTIONS] [--wait SECONDS]",
+        .help = "Appends one card, numbered on from the last, creating tfc1 if there is none, and\n"
+                "prints its line as find prints it. Each field given is held as card entry and\n"
+                "import hold it: a text in UTF-8 that code page 437 holds, a number of digits, points,\n"
+                "blanks and a leading + (its dashes and brackets dropped), a date DD/MM/YY as card\n"
+                "entry takes it (a part may be __). A value too long for its field or a character it\n"
+                "does not take is refused, never cut, and nothing is written (exit status 2). A field\n"
+                "not given holds its fill, as on a card never typed into; give at least one. --address\n"
+                "given up to five times fills lines 1 to 5 in order. While the screen or another\n"
+                "command holds tfc1 it waits up to 10 seconds (--wait) for it. For example:\n"
+                "  telefiler add --company 'Acme Ltd' --contact 'J Smith' --tel '0113 496 0000'\n",
+        .options = kAddOptions,
+        .minOperands = 0,
+        .maxOperands = 0,
+        .run = commandRun<RunAdd>(),
+    },
+    {
+        .name = "set",
+        .summary = "alter the named fields of one card in place",
+        .usage = "[FIELD OPTIONS] [--clear FIELD]... [--wait SECONDS] CARD",
+        .help = "Alters the fields given of the card CARD names, as called takes it: digits are the\n"
+                "card's number, any other CARD a text that exactly one card holds. Each value is held\n"
+                "as add holds it, or refused with nothing written; --clear FIELD gives a field its\n"
+                "fill again (FIELD an option's name without its dashes: company, contact, address,\n"
+                "post-code, tel, fax, last-phoned, phone-back, notes). --address given once or more\n"
+                "replaces all five lines, those not given emptied. Every other byte of the card stays.\n"
+                "The card is written in place and on disk before its line is printed as find prints\n"
+                "it. While the screen or another command holds tfc1 it waits up to 10 seconds (--wait)\n"
+                "for it. Exit status 1 when CARD names no card or several, or when tfc1 stays in use.\n",
+        .options = kSetOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "CARD",
+        .run = commandRun<RunSet>(),
+    },
+    {
+        .name = "delete",
+        .summary = "remove one card, the later cards numbered down one",
+        .usage = "[--wait SECONDS] CARD",
+        .help = "Removes the card CARD names, as called takes it, as the screen's deletion removes one:\n"
+                "tfc1 is written afresh beside it and put in its place in one step, so it holds every\n"
+                "card before or after at any moment, and the cards after it are numbered down one.\n"
+                "Prints the removed card's line as find prints it and, when later cards moved, which\n"
+                "(\"cards 5 to 9 are now 4 to 8\"). While the screen or another command holds tfc1 it\n"
+                "waits up to 10 seconds (--wait) for it. Exit status 1 when CARD names no card or\n"
+                "several, or when tfc1 stays in use.\n",
+        .options = kWaitOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "CARD",
+        .run = commandRun<RunDelete>(),
     },
     {
         .name = "export",
