@@ -380,7 +380,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(run.out.starts_with("Usage: telefiler [-C DIR] [COMMAND [ARGS]]\n")) << run.out;
     for (const char* shown : {"tfc1", "Esc quit", "telefiler due [--date DD/MM/YY]",
-                              "telefiler find [--full] TEXT...", "--full"}) {
+                              "telefiler find [--full] [--region CC] TEXT...", "--full",
+                              "telefiler who [--name] [--region CC] NUMBER..."}) {
       EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
     }
     EXPECT_EQ(run.err, "");
