@@ -113,5 +113,16 @@ TEST_F(BashCompletion, OffersEveryOptionOfEveryCommandInTheTable) {
   }
 }
 
+TEST(ZshCompletion, LoadsAsTheCompletionOfTheProgram) {
+  if (!std::filesystem::exists("/usr/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+  testing::TempDir directory("completion");
+  std::ofstream(directory.path() / "_telefiler") << zshCompletion(commandTable());
+  const BashRun run = RunBash(directory.path(),
+                              "zsh -n _telefiler && zsh -fc 'fpath=($PWD $fpath); autoload -Uz compinit; "
+                              "compinit -u -D; print -r -- ${_comps[telefiler]}'\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "_telefiler\n");
+}
+
 }  // namespace
 }  // namespace tf
