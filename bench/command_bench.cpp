@@ -1,7 +1,8 @@
 // The commands over a million cards with every field filled, each timed as a process beside the
-// tool a user would compare it with, in the same round: find against `grep -c -i`, the exports
-// against `cat`, the import against the export and a copy with a sync, the import's check against
-// the export. Prints each row as a ratio with its goal, and the peak memory of each command.
+// tool a user would compare it with, in the same round: find against `grep -c -i`, who and a number
+// find against `grep -c` of the number as the cards hold it, the exports against `cat`, the import against
+// the export and a copy with a sync, the import's check against the export. Prints each row as a ratio with
+// its goal, and the peak memory of each command.
 //
 // Usage: command_bench [TELEFILER [CARDS [ROUNDS]]]
 //   TELEFILER  the release binary to measure; else $TELEFILER_BINARY; else the telefiler next to
@@ -40,6 +41,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultRounds = 5;
 // A text no card holds: find and grep both read every byte of the file for it.
 constexpr const char* kAbsentText = "Xylophone";
+// A telephone number as a phone shows it, which no card holds as written, so grep reads every byte
+// for it; a hundred cards of a million hold it as 0113 496 5050 (card n holds
+// 0113 496 <n/100 % 100><n % 100>), and who and find find those.
+constexpr const char* kCallerNumber = "+44 113 496 5050";
 
 // Accented words in code page 437 (é 0x82, ü 0x81, ä 0x84, ö 0x94, å 0x86, Å 0x8F, æ 0x91, Æ 0x92,
 // ç 0x87, ñ 0xA4, ß 0xE1, â 0x83, è 0x8A, à 0x85, Ü 0x9A, É 0x90), so the exports convert every
@@ -272,7 +277,8 @@ fs::path TelefilerBinary(int argc, char** argv) {
 
 // Everything one round measures, each command right after its anchor.
 struct Results {
-  Series grep, find, catBeforeCsv, exportCsv, catBeforeVcard, exportVcard, copySync, import, check;
+  Series grep, find, grepNumber, who, findNumber, catBeforeCsv, exportCsv, catBeforeVcard, exportVcard,
+      copySync, import, check;
 };
 
 // One round: each anchor and then its command, each import into a fresh folder.
@@ -282,6 +288,10 @@ void RunRound(const fs::path& binary, const fs::path& cards, const fs::path& scr
   const fs::path csv = scratch / "cards.csv";
   results.grep.add(Measure({{"grep", "-c", "-i", kAbsentText, "tfc1"}, cards, "/dev/null", {1}}, scratch));
   results.find.add(Measure({{tool, "find", kAbsentText}, cards, "/dev/null", {1}}, scratch));
+  results.grepNumber.add(
+      Measure({{"grep", "-c", "-F", kCallerNumber, "tfc1"}, cards, "/dev/null", {1}}, scratch));
+  results.who.add(Measure({{tool, "who", "--region", "44", kCallerNumber}, cards}, scratch));
+  results.findNumber.add(Measure({{tool, "find", "--region", "44", kCallerNumber}, cards}, scratch));
   results.catBeforeCsv.add(Measure({{"cat", "tfc1"}, cards}, scratch));
   results.exportCsv.add(Measure({{tool, "export"}, cards}, scratch));
   results.catBeforeVcard.add(Measure({{"cat", "tfc1"}, cards}, scratch));
@@ -335,8 +345,13 @@ int Run(int argc, char** argv) {
     std::printf("round %d of %d done\n", round + 1, rounds);
   }
   const std::string grepName = std::string("grep -c -i ") + kAbsentText;
+  const std::string grepNumberName = std::string("grep -c -F '") + kCallerNumber + "'";
   const Row rows[] = {
       {"find, no card holds the text", &r.find, r.grep.seconds, grepName.c_str(), 2, 0},
+      {"who --region 44 '+44 113 496 5050', 100 cards have it", &r.who, r.grepNumber.seconds,
+       grepNumberName.c_str(), 2, 0},
+      {"find --region 44 '+44 113 496 5050', the same number", &r.findNumber, r.grepNumber.seconds,
+       grepNumberName.c_str(), 2, 0},
       {"export > /dev/null (CSV)", &r.exportCsv, r.catBeforeCsv.seconds, "cat tfc1", 20, 0},
       {"export --format vcard > /dev/null", &r.exportVcard, r.catBeforeVcard.seconds, "cat tfc1", 25, 0},
       {"import of the CSV into an empty folder", &r.import, Sum(r.exportCsv, r.copySync),

@@ -54,8 +54,10 @@ int runScreen() {
 bool enterDirectory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return true;
   const int errorNumber = errno;
-  // A directory that is not there is a path not found, not a file.
-  const std::string reason = tf::fileErrorMessage(errorNumber == ENOENT ? ENOTDIR : errorNumber);
+  // A directory that is not there is a path not found, not a file; a file is not a directory.
+  const std::string reason = errorNumber == ENOTDIR
+                                 ? "not a directory"
+                                 : tf::fileErrorMessage(errorNumber == ENOENT ? ENOTDIR : errorNumber);
   std::fprintf(stderr, "telefiler: %s: %s\n", directory.c_str(), reason.c_str());
   return false;
 }

@@ -82,21 +82,29 @@ constexpr OptionSpec flagOption(std::string_view longName, char shortName, std::
 }
 
 // An option with a value that goes into its std::string (or std::optional<std::string>) field; an
-// option given twice keeps the last value.
+// option given twice keeps the last value. Bound to a std::vector<std::string>, it keeps every
+// value in the order given.
 template <auto field>
 constexpr OptionSpec valueOption(std::string_view longName, char shortName, std::string_view valueName,
                                  std::string_view help) {
   using Field = BoundField<decltype(field)>;
-  static_assert(std::is_same_v<typename Field::type, std::string> ||
-                    std::is_same_v<typename Field::type, std::optional<std::string>>,
-                "a value is bound to a std::string or a std::optional<std::string>");
+  using Type = typename Field::type;
+  constexpr bool kList = std::is_same_v<Type, std::vector<std::string>>;
+  static_assert(
+      std::is_same_v<Type, std::string> || std::is_same_v<Type, std::optional<std::string>> || kList,
+      "a value is bound to a std::string, a std::optional<std::string> or a std::vector<std::string>");
   return {longName,
           shortName,
           true,
           valueName,
           help,
           [](void* options, std::string_view value) {
-            static_cast<typename Field::options*>(options)->*field = std::string(value);
+            auto& bound = static_cast<typename Field::options*>(options)->*field;
+            if constexpr (kList) {
+              bound.emplace_back(value);
+            } else {
+              bound = std::string(value);
+            }
           },
           &kOptionsType<typename Field::options>};
 }

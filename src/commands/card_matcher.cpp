@@ -30,6 +30,20 @@ std::string telephoneDigits(std::string_view text) {
   return digits;
 }
 
+// How many of a number's last digits are tested before its field is read by the country's rules.
+constexpr std::size_t kLastDigits = 4;
+
+// Whether the digits of a field, its other characters passed over, end in these.
+bool endsInDigits(std::string_view field, std::string_view digits) {
+  std::size_t left = digits.size();
+  for (std::size_t at = field.size(); at > 0 && left > 0; --at) {
+    const char c = field[at - 1];
+    if (!isDigit(c)) continue;
+    if (c != digits[--left]) return false;
+  }
+  return left == 0;
+}
+
 // The fill that follows a field's text: card entry leaves "_", a typed blank may end it too.
 bool isFill(std::uint8_t byte) { return byte == '_' || byte == ' '; }
 
@@ -56,7 +70,9 @@ std::array<char32_t, 256> lowerCaseOfBytes() {
 
 }  // namespace
 
-CardMatcher::CardMatcher(std::string_view text) : digits_(telephoneDigits(text)) {
+CardMatcher::CardMatcher(std::string_view text, int homeCode) : digits_(telephoneDigits(text)) {
+  if (std::optional<DialledNumber> number = dialledNumber(text, homeCode))
+    number_.emplace(std::move(*number), homeCode);
   const std::array<char32_t, 256> lower = lowerCaseOfBytes();
   for (int byte = 0; byte < 256; ++byte)
     letterOf_[byte] =
@@ -82,13 +98,14 @@ CardMatcher::CardMatcher(std::string_view text) : digits_(telephoneDigits(text))
 std::vector<std::size_t> CardMatcher::matchingCards(std::span<const std::uint8_t> records) const {
   std::vector<std::size_t> cards;
   if (!classes_.empty()) findText(records, cards);
-  if (digits_.empty()) return cards;
+  if (digits_.empty() && !number_) return cards;
   std::vector<std::size_t> either;
   std::size_t next = 0;
   for (std::size_t card = 0; card < records.size() / kRecordSize; ++card) {
     const bool text = next < cards.size() && cards[next] == card;
     if (text) ++next;
-    if (text || holdsDigits(records.data() + card * kRecordSize)) either.push_back(card);
+    const std::uint8_t* record = records.data() + card * kRecordSize;
+    if (text || holdsDigits(record) || (number_ && number_->matches(record))) either.push_back(card);
   }
   return either;
 }
@@ -152,6 +169,7 @@ bool CardMatcher::textAt(std::span<const std::uint8_t> records, std::size_t at, 
 // Whether the digits of the telephone or the fax, without their blanks and points, hold the
 // digits of the text.
 bool CardMatcher::holdsDigits(const std::uint8_t* record) const {
+  if (digits_.empty()) return false;
   for (const Field field : {Field::telNo, Field::faxNo}) {
     const FieldLayout& layout = layoutOf(field);
     std::array<char, 32> digits{};
@@ -161,6 +179,22 @@ bool CardMatcher::holdsDigits(const std::uint8_t* record) const {
       if (isDigit(c)) digits[count++] = c;
     }
     if (std::string_view(digits.data(), count).find(digits_) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+NumberMatcher::NumberMatcher(DialledNumber number, int homeCode)
+    : number_(std::move(number)), homeCode_(homeCode) {
+  const std::string dialled = number_.national + number_.extension;
+  lastDigits_ = dialled.substr(dialled.size() - std::min(dialled.size(), kLastDigits));
+}
+
+// Only a field whose digits end in the number's last digits is read by the country's rules.
+bool NumberMatcher::matches(const std::uint8_t* record) const {
+  for (const Field field : {Field::telNo, Field::faxNo}) {
+    const std::string_view text = recordField(record, field);
+    if (!endsInDigits(text, lastDigits_)) continue;
+    if (dialledNumber(text, homeCode_) == number_) return true;
   }
   return false;
 }

@@ -5,11 +5,13 @@
 
 #include "commands/called_command.h"
 #include "commands/due_command.h"
+#include "commands/edit_commands.h"
 #include "commands/export_command.h"
 #include "commands/find_command.h"
 #include "commands/import_command.h"
 #include "commands/sync_command.h"
 #include "commands/wait_option.h"
+#include "commands/who_command.h"
 
 namespace tf {
 
@@ -19,8 +21,18 @@ constexpr OptionSpec kDueOptions[] = {
     valueOption<&DueOptions::date>("date", 0, "DD/MM/YY", "the day to look at instead of today"),
 };
 
+constexpr std::string_view kRegionValueName = "CC";
+constexpr std::string_view kRegionHelp =
+    "numbers without a country code are in the country of calling code CC (as 44)";
+
 constexpr OptionSpec kFindOptions[] = {
     flagOption<&FindOptions::full>("full", 0, "print every field of each card under its label"),
+    valueOption<&FindOptions::region>("region", 0, kRegionValueName, kRegionHelp),
+};
+
+constexpr OptionSpec kWhoOptions[] = {
+    flagOption<&WhoOptions::name>("name", 0, "print only the first card's company and contact"),
+    valueOption<&WhoOptions::region>("region", 0, kRegionValueName, kRegionHelp),
 };
 
 constexpr OptionSpec kCalledOptions[] = {
@@ -58,6 +70,17 @@ constexpr OptionSpec kSyncCommandOptions[] = {
     valueOption<&SyncCommandOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 
+constexpr OptionSpec kWaitOptions[] = {
+    valueOption<&CardEditOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
+};
+constexpr OptionSpec kClearAndWaitOptions[] = {
+    valueOption<&CardEditOptions::clear>(
+        "clear", 0, "FIELD", "empty FIELD (an option's name without its dashes: address, tel, ...)"),
+    valueOption<&CardEditOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
+};
+constexpr auto kAddOptions = joinedOptions(kCardFieldOptions, kWaitOptions);
+constexpr auto kSetOptions = joinedOptions(kCardFieldOptions, kClearAndWaitOptions);
+
 // A new command is one more entry here (see src/commands/arguments.h).
 constexpr CommandSpec kCommands[] = {
     {
@@ -76,18 +99,40 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "find",
         .summary = "the cards that hold a text in any field, letter case ignored",
-        .usage = "[--full] TEXT...",
+        .usage = "[--full] [--region CC] TEXT...",
         .help = "Prints every card that holds TEXT (the words joined by one blank) in any field, the\n"
                 "case of every letter ignored, accented and Greek letters too. A TEXT of digits, blanks\n"
                 "and points also finds the telephone and fax numbers with the same digits, however\n"
-                "they are spaced. One line each, in card order: the card's number, company, contact\n"
-                "and telephone, separated by tabs.\n"
+                "they are spaced; a TEXT written as a telephone number also finds the numbers that\n"
+                "dial the same, as who finds them. One line each, in card order: the card's number,\n"
+                "company, contact and telephone, separated by tabs.\n"
                 "Exit status 1 when no card holds the text.\n",
         .options = kFindOptions,
         .minOperands = 1,
         .maxOperands = -1,
         .operandName = "TEXT",
         .run = commandRun<RunFind>(),
+    },
+    {
+        .name = "who",
+        .summary = "who is calling: the cards whose telephone or fax is the same number",
+        .usage = "[--name] [--region CC] NUMBER...",
+        .help = "Prints each card whose telephone or fax dials NUMBER (the words joined by one blank),\n"
+                "as find prints it, in card order. The numbers may be written with blanks, points,\n"
+                "dashes and brackets, a \"+\" or the international prefix (00 in most of Europe, 011\n"
+                "in North America, 0011 in Australia) before the country code, a trunk prefix (0, or\n"
+                "(0) after a country code): +44 (0)113 496 0000, 00441134960000 and 0113 496 0000 in\n"
+                "the United Kingdom are one number; in Italy the 0 is part of the number. A number\n"
+                "without a country code is in the home region: --region CC, else the environment\n"
+                "variable TELEFILER_REGION, else the locale's telephone country (LC_TELEPHONE); with\n"
+                "none, only numbers with the same digits are one. With --name it prints only the\n"
+                "first card's \"COMPANY, CONTACT\" (or the one that is not empty), for a phone\n"
+                "system's caller-id lookup. Exit status 1 when no card has the number.\n",
+        .options = kWhoOptions,
+        .minOperands = 1,
+        .maxOperands = -1,
+        .operandName = "NUMBER",
+        .run = commandRun<RunWho>(),
     },
     {
         .name = "called",
@@ -112,6 +157,61 @@ constexpr CommandSpec kCommands[] = {
         .maxOperands = 1,
         .operandName = "CARD",
         .run = commandRun<RunCalled>(),
+    },
+    {
+        .name = "add",
+        .summary = "a new card after the last, from field options, without prompts",
+        .usage = "[FIELD OPTIONS] [--wait SECONDS]",
+        .help = "Appends one card, numbered on from the last, creating tfc1 if there is none, and\n"
+                "prints its line as find prints it. Each field given is held as card entry and\n"
+                "import hold it: a text in UTF-8 that code page 437 holds, a number of digits, points,\n"
+                "blanks and a leading + (its dashes and brackets dropped), a date DD/MM/YY as card\n"
+                "entry takes it (a part may be __). A value too long for its field or a character it\n"
+                "does not take is refused, never cut, and nothing is written (exit status 2). A field\n"
+                "not given holds its fill, as on a card never typed into; give at least one. --address\n"
+                "given up to five times fills lines 1 to 5 in order. While the screen or another\n"
+                "command holds tfc1 it waits up to 10 seconds (--wait) for it. For example:\n"
+                "  telefiler add --company 'Acme Ltd' --contact 'J Smith' --tel '0113 496 0000'\n",
+        .options = kAddOptions,
+        .minOperands = 0,
+        .maxOperands = 0,
+        .run = commandRun<RunAdd>(),
+    },
+    {
+        .name = "set",
+        .summary = "alter the named fields of one card in place",
+        .usage = "[FIELD OPTIONS] [--clear FIELD]... [--wait SECONDS] CARD",
+        .help = "Alters the fields given of the card CARD names, as called takes it: digits are the\n"
+                "card's number, any other CARD a text that exactly one card holds. Each value is held\n"
+                "as add holds it, or refused with nothing written; --clear FIELD gives a field its\n"
+                "fill again (FIELD an option's name without its dashes: company, contact, address,\n"
+                "post-code, tel, fax, last-phoned, phone-back, notes). --address given once or more\n"
+                "replaces all five lines, those not given emptied. Every other byte of the card stays.\n"
+                "The card is written in place and on disk before its line is printed as find prints\n"
+                "it. While the screen or another command holds tfc1 it waits up to 10 seconds (--wait)\n"
+                "for it. Exit status 1 when CARD names no card or several, or when tfc1 stays in use.\n",
+        .options = kSetOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "CARD",
+        .run = commandRun<RunSet>(),
+    },
+    {
+        .name = "delete",
+        .summary = "remove one card, the later cards numbered down one",
+        .usage = "[--wait SECONDS] CARD",
+        .help = "Removes the card CARD names, as called takes it, as the screen's deletion removes one:\n"
+                "tfc1 is written afresh beside it and put in its place in one step, so it holds every\n"
+                "card before or after at any moment, and the cards after it are numbered down one.\n"
+                "Prints the removed card's line as find prints it and, when later cards moved, which\n"
+                "(\"cards 5 to 9 are now 4 to 8\"). While the screen or another command holds tfc1 it\n"
+                "waits up to 10 seconds (--wait) for it. Exit status 1 when CARD names no card or\n"
+                "several, or when tfc1 stays in use.\n",
+        .options = kWaitOptions,
+        .minOperands = 1,
+        .maxOperands = 1,
+        .operandName = "CARD",
+        .run = commandRun<RunDelete>(),
     },
     {
         .name = "export",

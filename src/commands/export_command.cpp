@@ -13,6 +13,7 @@
 #include "cards/file_status.h"
 #include "cards/record_file.h"
 #include "commands/card_output.h"
+#include "commands/named_file.h"
 #include "interchange/card_csv.h"
 #include "interchange/card_vcard.h"
 #include "text/text_buffer.h"
@@ -133,7 +134,8 @@ int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
     return reportUsageError(io, "export", "--output needs a file name");
   std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
-  if (!options.output) {
+  // "-" is standard output, as import reads "-" from standard input.
+  if (!options.output || *options.output == "-") {
     writeCards(*reader, format, options.bom, [&io](std::string_view text) {
       io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
     });
@@ -143,11 +145,13 @@ int RunExport(const ExportOptions& options, const Operands&, CommandIo& io) {
   // signal ending the program with the temporary file left behind.
   ::signal(SIGXFSZ, SIG_IGN);
   const std::filesystem::path output = io.directory / *options.output;
-  OutputFile file(*io.systemCalls, output,
-                  openDeviceOutput(*io.systemCalls, output, *options.output, *reader));
-  writeCards(*reader, format, options.bom, [&file](std::string_view text) { file.put(text); });
-  file.commit();
-  return kExitDone;
+  return withGivenName(output, *options.output, [&] {
+    OutputFile file(*io.systemCalls, output,
+                    openDeviceOutput(*io.systemCalls, output, *options.output, *reader));
+    writeCards(*reader, format, options.bom, [&file](std::string_view text) { file.put(text); });
+    file.commit();
+    return kExitDone;
+  });
 }
 
 }  // namespace tf

@@ -4,6 +4,7 @@
 
 #include "commands/card_matcher.h"
 #include "commands/card_output.h"
+#include "commands/home_region.h"
 
 namespace tf {
 
@@ -21,7 +22,9 @@ std::string joined(const std::vector<std::string>& words) {
 int RunFind(const FindOptions& options, const Operands& operands, CommandIo& io) {
   const std::string text = joined(operands);
   if (text.empty()) return reportUsageError(io, "find", "the text to find is empty");
-  const CardMatcher matcher(text);
+  const HomeRegion home = homeRegionOf(options.region);
+  if (!home.problem.empty()) return reportUsageError(io, "find", home.problem);
+  const CardMatcher matcher(text, home.code);
   std::optional<CardReader> reader = openCardFileForReading(io);
   if (!reader) return kExitFailed;
   bool found = false;

@@ -13,6 +13,7 @@
 
 #include "cards/card_append.h"
 #include "cards/file_input.h"
+#include "commands/named_file.h"
 #include "commands/wait_option.h"
 #include "interchange/card_import.h"
 
@@ -132,10 +133,8 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
   return counts;
 }
 
-}  // namespace
-
-int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
-  const std::string name = operands.front();
+// Imports the named file, as RunImport says.
+int importFile(const ImportOptions& options, const std::string& name, CommandIo& io) {
   const bool check = options.check;
   const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
   if (!lockWait) return reportUsageError(io, "import", badWaitProblem(*options.wait));
@@ -164,6 +163,13 @@ int RunImport(const ImportOptions& options, const Operands& operands, CommandIo&
   if (!check) cards->commit();
   printSummary(io, name, reader.charset(), check, counts.added, before + 1, counts.skipped, counts.refused);
   return failed ? kExitFailed : kExitDone;
+}
+
+}  // namespace
+
+int RunImport(const ImportOptions& options, const Operands& operands, CommandIo& io) {
+  const std::string& name = operands.front();
+  return withGivenName(io.directory / name, name, [&] { return importFile(options, name, io); });
 }
 
 }  // namespace tf

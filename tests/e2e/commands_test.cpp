@@ -380,7 +380,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(run.out.starts_with("Usage: telefiler [-C DIR] [COMMAND [ARGS]]\n")) << run.out;
     for (const char* shown : {"tfc1", "Esc quit", "telefiler due [--date DD/MM/YY]",
-                              "telefiler find [--full] TEXT...", "--full"}) {
+                              "telefiler find [--full] [--region CC] TEXT...", "--full",
+                              "telefiler who [--name] [--region CC] NUMBER..."}) {
       EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
     }
     EXPECT_EQ(run.err, "");
@@ -416,6 +417,44 @@ TEST(CommandLine, DashCWorksInTheDirectoryNamed) {
   run = RunCommand(elsewhere.path(), {"-C", (cards.path() / "missing").string(), "due"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "telefiler: " + (cards.path() / "missing").string() + ": Path not found\n");
+
+  run = RunCommand(cards.path(), {"-C", "tfc1", "due"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "telefiler: tfc1: not a directory\n");
+}
+
+TEST(CommandLine, FileErrorsNameTheFileAsGivenNeverATemporaryName) {
+  TempDir cards;
+  WriteCardFile(cards.path(), EncodeCardFile(FindCards()));
+  std::filesystem::create_directory(cards.path() / "sub");
+  struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"export", "-o", "/nonexistent/dir/x.csv"},
+       "telefiler: /nonexistent/dir/x.csv: creating: File not found\n"},
+      {{"export", "--output", "sub/none/x.csv"}, "telefiler: sub/none/x.csv: creating: File not found\n"},
+      {{"import", "sub/dir/nonexist.vcf"}, "telefiler: sub/dir/nonexist.vcf: opening: File not found\n"},
+      // With -C, FILE is taken from DIR, and named as given.
+      {{"-C", "sub", "import", "../nonexist.vcf"}, "telefiler: ../nonexist.vcf: opening: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const PlainRun run = RunCommand(cards.path(), c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFile(cards.path() / "tfc1"), EncodeCardFile(FindCards()));
+}
+
+TEST(CommandLine, ExportToDashWritesStandardOutput) {
+  TempDir cards;
+  WriteCardFile(cards.path(), EncodeCardFile(FindCards()));
+  const PlainRun plain = RunCommand(cards.path(), {"export"});
+  const PlainRun dash = RunCommand(cards.path(), {"export", "-o", "-"});
+  EXPECT_EQ(dash.exitStatus, 0) << dash.err;
+  EXPECT_EQ(dash.out, plain.out);
+  EXPECT_FALSE(std::filesystem::exists(cards.path() / "-"));
 }
 
 TEST(CommandLine, TheScreenWorksInTheDirectoryThatDashCNames) {
