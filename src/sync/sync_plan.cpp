@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "interchange/card_texts.h"
 #include "interchange/card_values.h"
@@ -296,10 +297,11 @@ class Planner {
     }
   }
 
-  bool unlinkedFileHolds(const CardText& text) const {
-    for (const UnlinkedFile& u : unlinkedFiles_)
-      if (!u.held && u.mapped.card && *u.mapped.card == text) return true;
-    return false;
+  bool unlinkedFileHolds(const CardText& text) {
+    if (unlinkedCards_.empty())
+      for (const UnlinkedFile& u : unlinkedFiles_)
+        if (!u.held && u.mapped.card) unlinkedCards_.emplace(u.mapped.card->data(), kTextSize);
+    return unlinkedCards_.count(std::string_view(text.data(), kTextSize)) != 0;
   }
 
   // Which card each link of the last sync is now. A card paired with a link whose file is gone,
@@ -659,6 +661,7 @@ class Planner {
   std::map<std::string, std::uint64_t> setAsideBefore_;
   std::set<std::string> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
+  std::unordered_set<std::string_view> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
   std::vector<bool> linkedCards_;
   std::vector<bool> removed_;
