@@ -102,10 +102,10 @@ std::string zshAction(std::string_view valueName) {
 // One option as _arguments takes it; a value option given more than once (--address) may repeat.
 std::string zshOption(const OptionSpec& option, std::string_view name) {
   const bool repeats = option.longName == "address" || option.longName == "clear";
-  std::string spec =
+  std::string described =
       "'" + std::string(repeats ? "*" : "") + std::string(name) + "[" + zshQuoted(option.help) + "]";
-  if (option.takesValue) spec += ":" + zshQuoted(option.valueName) + ":" + zshAction(option.valueName);
-  return spec + "'";
+  if (option.takesValue) described += ":" + zshQuoted(option.valueName) + ":" + zshAction(option.valueName);
+  return described + "'";
 }
 
 // The _arguments call of one command.
