@@ -187,10 +187,12 @@ class Planner {
         lastCards_(last.cards),
         lastKept_(last.kept),
         cards_(cards),
+        files_(files),
         options_(options),
         newUuid_(newUuid),
         reread_(reread),
         links_(cards.size()) {
+    byName_.reserve(files.size());
     for (const VdirFile& file : files) byName_[file.name] = &file;
     for (const SyncLink& link : last.setAside) setAsideBefore_[link.file] = link.fileHash;
   }
@@ -245,8 +247,8 @@ class Planner {
   }
 
   void mapUnlinkedFiles() {
-    for (const auto& [name, file] : byName_) {
-      if (linkedNames_.count(name) == 0) unlinkedFiles_.push_back({file, mapFile(*file)});
+    for (const VdirFile& file : files_) {
+      if (linkedNames_.count(file.name) == 0) unlinkedFiles_.push_back({&file, mapFile(file)});
     }
   }
 
@@ -278,18 +280,21 @@ class Planner {
   // Two files that hold one UID are one contact twice: both are named, and neither of them that
   // is not linked already becomes a card.
   void holdSharedUids() {
-    std::map<std::string, std::vector<std::string>> names;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> names;
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
       for (const SyncLink& link : *links)
         if (!link.uid.empty() && present(link.file)) names[link.uid].push_back(link.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
       if (!u.mapped.uid.empty()) names[u.mapped.uid].push_back(u.file->name);
-    for (auto& [uid, files] : names) {
-      if (files.size() < 2) continue;
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> shared;
+    for (auto& [uid, files] : names)
+      if (files.size() > 1) shared.emplace_back(uid, std::move(files));
+    std::sort(shared.begin(), shared.end());
+    for (auto& [uid, files] : shared) {
       std::sort(files.begin(), files.end());
       std::string list;
-      for (const std::string& name : files) list += (list.empty() ? "" : " and ") + name;
-      plan_.problems.push_back(list + " hold one UID (" + uid +
+      for (const std::string_view name : files) list += (list.empty() ? "" : " and ") + std::string(name);
+      plan_.problems.push_back(list + " hold one UID (" + std::string(uid) +
                                "); none of them is taken as a new card until one is removed");
       ++plan_.refusals;
       for (UnlinkedFile& u : unlinkedFiles_)
@@ -654,12 +659,13 @@ class Planner {
   std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed
   std::vector<SyncLink> lastKept_;
   const std::vector<CardRecord>& cards_;
+  const std::vector<VdirFile>& files_;  // by name
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
   const Reread& reread_;
-  std::map<std::string, const VdirFile*> byName_;
+  std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
-  std::set<std::string> linkedNames_;
+  std::unordered_set<std::string> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
   std::unordered_set<std::string_view> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
