@@ -31,12 +31,20 @@
 
 #include "bench_cards.h"
 #include "cards/card_file.h"
+#include "child_run.h"
+#include "full_card.h"
 
 namespace tf::command_bench {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::Command;
+using bench::FirstLine;
+using bench::Measure;
+using bench::Median;
+using bench::Series;
+using bench::Spread;
 
 constexpr int kDefaultRounds = 5;
 // A text no card holds: find and grep both read every byte of the file for it.
@@ -45,184 +53,6 @@ constexpr const char* kAbsentText = "Xylophone";
 // for it; a hundred cards of a million hold it as 0113 496 5050 (card n holds
 // 0113 496 <n/100 % 100><n % 100>), and who and find find those.
 constexpr const char* kCallerNumber = "+44 113 496 5050";
-
-// Accented words in code page 437 (é 0x82, ü 0x81, ä 0x84, ö 0x94, å 0x86, Å 0x8F, æ 0x91, Æ 0x92,
-// ç 0x87, ñ 0xA4, ß 0xE1, â 0x83, è 0x8A, à 0x85, Ü 0x9A, É 0x90), so the exports convert every
-// kind of character and the fields run near their widths.
-constexpr const char* kCompanies[] = {
-    "Caf\x82 M\x81ller GmbH", "Soci\x82t\x82 G\x82n\x82rale", "Z\x81rcher Kantonalbank",
-    "\x92gir \x8Flesund AS",  "Se\xA4or Ni\xA4o y Hijos",     "Fran\x87ois et Fils SA",
-    "K\x94nig Tr\x84ger AG",  "\x90tablissements B\x9Aro",
-};
-constexpr const char* kContacts[] = {
-    "J\x81rgen M\x81ller",
-    "Ren\x82"
-    "e Fa\x8A"
-    "der",
-    "\x8Fsa Bj\x94rklund",
-    "Fran\x87oise Lef\x8Avre",
-    "Nu\xA4o Pe\xA4"
-    "a",
-    "Bj\x94rn \x91rlig",
-};
-constexpr const char* kStreets[] = {
-    "Hauptstra\xE1"
-    "e",
-    "Rue de la Paix",
-    "Calle Espa\xA4"
-    "a",
-    "Storgatan",
-    "Place Cl\x82menceau",
-};
-constexpr const char* kTowns[] = {
-    "M\x81nchen",
-    "Gen\x8Ave",
-    "M\x84lm\x94",
-    "A Coru\xA4"
-    "a",
-    "Z\x81rich",
-    "Besan\x87on",
-};
-
-// Two digits of a date part, 01 to 99.
-std::string TwoDigits(std::int32_t value) {
-  const int part = static_cast<int>(value % 100);
-  return {static_cast<char>('0' + part / 10), static_cast<char>('0' + part % 10)};
-}
-
-// A text put into its field as card entry leaves it: cut to the width, the rest "_".
-void Fill(CardRecord& card, Field field, const std::string& text) {
-  const std::size_t width = layoutOf(field).width;
-  card.setField(field, text.substr(0, width) + std::string(width - std::min(width, text.size()), '_'));
-}
-
-// Card n with every field filled: accented letters in every text, both dates, both numbers.
-CardRecord FullCard(std::int32_t n) {
-  CardRecord card = blankCard();
-  card.sequence = n;
-  const auto pick = [n](const auto& list, int step) {
-    return std::string(list[(static_cast<std::size_t>(n) * step) % std::size(list)]);
-  };
-  const std::string number = std::to_string(n);
-  Fill(card, Field::company, pick(kCompanies, 1) + " " + number);
-  Fill(card, Field::address1, number + " " + pick(kStreets, 1));
-  Fill(card, Field::address2,
-       "B\x83timent " + std::string(1, static_cast<char>('A' + n % 26)) + ", \x82tage 3");
-  Fill(card, Field::address3,
-       "Quartier Fran\x87"
-       "ais");
-  Fill(card, Field::address4, pick(kTowns, 1));
-  Fill(card, Field::address5, pick(kTowns, 5) + " Nord");
-  Fill(card, Field::postCode, "D-" + TwoDigits(n) + TwoDigits(n / 100) + "1");
-  Fill(card, Field::contact, pick(kContacts, 1));
-  Fill(card, Field::telNo, "0113 496 " + TwoDigits(n / 100) + TwoDigits(n));
-  Fill(card, Field::faxNo, "0113.496." + TwoDigits(n) + TwoDigits(n / 100));
-  const std::string days[] = {TwoDigits(1 + n % 28),       TwoDigits(1 + n % 12),
-                              TwoDigits(1 + n % 99),       TwoDigits(1 + (n / 7) % 28),
-                              TwoDigits(1 + (n / 3) % 12), TwoDigits(1 + (n / 5) % 99)};
-  for (int k = 0; k < 6; ++k)
-    card.setField(static_cast<Field>(static_cast<int>(Field::lastPhonedDay) + k), days[k]);
-  Fill(card, Field::notes,
-       "Rappeler apr\x8As le d\x82jeuner \x85 " + pick(kTowns, 3) + "; r\x82union pr\x82vue n\xF8 " + number);
-  return card;
-}
-
-// One run of a child process: its time from fork to exit, its peak memory and how it ended.
-struct ChildRun {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = 0;
-};
-
-// A command line, the directory it runs in, where its standard output goes and the exit
-// statuses that count as a correct end.
-struct Command {
-  std::vector<std::string> arguments;
-  fs::path directory;
-  fs::path output = "/dev/null";
-  std::vector<int> goodStatuses{0};
-};
-
-// Runs a command to its end: standard input from /dev/null, standard error to `errors`.
-ChildRun RunChild(const Command& command, const fs::path& errors) {
-  std::vector<char*> argv;
-  for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(command.directory.c_str()) != 0) _exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ChildRun run;
-  rusage usage{};
-  if (::wait4(child, &run.status, 0, &usage) != child) throw std::runtime_error("wait4 failed");
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  return run;
-}
-
-// The first line of a file, for a message.
-std::string FirstLine(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return "";
-  char line[512] = "";
-  if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
-  std::fclose(file);
-  std::string text = line;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
-// Runs a command and stops the benchmark when it did not end as it should.
-ChildRun Measure(const Command& command, const fs::path& scratch) {
-  const fs::path errors = scratch / "stderr";
-  // What an earlier command wrote goes first, out of the time: the check writes a note for each
-  // of its million records, which the next run would otherwise pay to truncate.
-  fs::remove(errors);
-  const ChildRun run = RunChild(command, errors);
-  const int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-  if (std::find(command.goodStatuses.begin(), command.goodStatuses.end(), code) ==
-      command.goodStatuses.end()) {
-    std::string line;
-    for (const std::string& argument : command.arguments) line += argument + " ";
-    throw std::runtime_error(line + "ended with status " + std::to_string(code) + ": " + FirstLine(errors));
-  }
-  return run;
-}
-
-// The times and peak memories of one thing measured, a value per round.
-struct Series {
-  std::vector<double> seconds;
-  std::vector<long> peakKiB;
-  void add(const ChildRun& run) {
-    seconds.push_back(run.seconds);
-    peakKiB.push_back(run.peakKiB);
-  }
-};
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// "1.23 s (1.20-1.31)": the median and the spread over the rounds.
-std::string Spread(const std::vector<double>& values) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f s (%.3f-%.3f)", Median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()));
-  return text;
-}
 
 // One row of the table: a command against its anchor, with the goals it is held to.
 struct Row {
@@ -257,22 +87,6 @@ void PrintRow(const Row& row) {
   if (row.memoryGoalMB)
     std::printf(", goal under %ld MB: %s", row.memoryGoalMB, memoryMet ? "met" : "NOT met");
   std::printf("\n");
-}
-
-// The binary to measure: the argument, else $TELEFILER_BINARY, else the telefiler beside us.
-fs::path TelefilerBinary(int argc, char** argv) {
-  fs::path binary;
-  if (argc > 1) {
-    binary = argv[1];
-  } else if (const char* env = std::getenv("TELEFILER_BINARY"); env != nullptr && *env != '\0') {
-    binary = env;
-  } else {
-    binary = fs::read_symlink("/proc/self/exe").parent_path() / "telefiler";
-  }
-  if (::access(binary.c_str(), X_OK) != 0)
-    throw std::runtime_error("no executable telefiler at " + binary.string() +
-                             " (give its path as the first argument or in TELEFILER_BINARY)");
-  return fs::absolute(binary);
 }
 
 // Everything one round measures, each command right after its anchor.
@@ -317,7 +131,7 @@ std::vector<double> Sum(const Series& a, const Series& b) {
 }
 
 int Run(int argc, char** argv) {
-  const fs::path binary = TelefilerBinary(argc, argv);
+  const fs::path binary = bench::TelefilerBinary(argc > 1 ? argv[1] : nullptr);
   const std::int32_t count = argc > 2 ? static_cast<std::int32_t>(std::stol(argv[2])) : bench::kBenchCards;
   const int rounds = argc > 3 ? std::stoi(argv[3]) : kDefaultRounds;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a log file
@@ -328,7 +142,7 @@ int Run(int argc, char** argv) {
   bench::ScratchDir cardsDir;
   bench::ScratchDir scratchDir;
   const Clock::time_point writing = Clock::now();
-  bench::WriteBenchCardFile(cardsDir.path() / kCardFileName, count, FullCard);
+  bench::WriteBenchCardFile(cardsDir.path() / kCardFileName, count, bench::FullCard);
   Measure(
       {{binary.string(), "export", "--output", (scratchDir.path() / "cards.csv").string()}, cardsDir.path()},
       scratchDir.path());
