@@ -5,6 +5,7 @@
 
 #include "cards/card_date.h"
 #include "interchange/card_fields.h"
+#include "interchange/card_numbers.h"
 #include "interchange/utf8_text.h"
 #include "text/text_lines.h"
 #include "text/text_ops.h"
@@ -22,6 +23,15 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
   if (const std::size_t written = utf8IntoCp437(utf8, place, layout.width); written != kNotPut) {
     std::fill(place + written, place + layout.width, '_');
     return true;
+  }
+  // A number too long is squeezed to fit by the one rule every reader shares.
+  if (field.field == Field::telNo || field.field == Field::faxNo) {
+    if (const std::string fitted = fittedNumber(utf8); fitted != utf8) {
+      if (const std::size_t written = utf8IntoCp437(fitted, place, layout.width); written != kNotPut) {
+        std::fill(place + written, place + layout.width, '_');
+        return true;
+      }
+    }
   }
   // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
   // a text it refuses needs looking at for them.

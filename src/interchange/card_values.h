@@ -32,9 +32,9 @@ struct CardOrReason {
   std::string reason;  // empty when the card was made
 };
 
-// The card the values make, each text filled with "_" to its field's width, sequence 0; or the
-// reason it is refused: a text longer than its field, a character code page 437 cannot hold or a
-// control character, a date that card entry would refuse.
+// The card the values make, each text filled with "_" to its field's width, sequence 0, a number too
+// long for its field fitted as fittedNumber fits it; or the reason it is refused: a text longer than its
+// field, a character code page 437 cannot hold or a control character, a date that card entry would refuse.
 CardOrReason cardFromValues(const CardValues& values);
 // The same into a card and a reason of the caller's, whose strings are reused; false when refused.
 bool makeCard(const CardValues& values, CardRecord& card, std::string& reason);

@@ -191,7 +191,7 @@ TEST(CardInterchange, RefusesWhatCardEntryWouldRefuse) {
   const Case cases[] = {
       {V([](CardValues& v) { v.company = std::string(31, 'x'); }), "31 characters long"},
       {V([](CardValues& v) { v.postCode = "1234567890"; }), "the post code"},
-      {V([](CardValues& v) { v.telephone = "+44 113 496 0000"; }), "the telephone is 16"},
+      {V([](CardValues& v) { v.telephone = "+44 1234 567 890 123"; }), "the telephone is 20"},
       {V([](CardValues& v) { v.notes = "tab\there"; }), "control character U+0009"},
       {V([](CardValues& v) { v.contact = "\u20ac uro"; }), "code page 437 cannot hold"},
       {V([](CardValues& v) { v.addressLines = {"1", "2", "3", "4", "5", "6"}; }), "6 lines"},
@@ -453,6 +453,7 @@ TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
       {"3.0", "0800 FLOWERS 12345", "0800 FLOWERS 12345", false},
       {"3.0", "0113 496 0000 box 2", "0113 496 0000 box 2", false},
       {"3.0", "+44 1234 567 890 123", "+44 1234 567 890 123", false},
+      {"3.0", "+261 34 11 426 48", "+261341142648", true},
       {"4.0", "tel:+44-113-496-0000", "+441134960000", true},
       {"4.0", "tel:+44-113-496;ext=2", "+44-113-496 x2", true},
       {"4.0", "tel:0113-496-0000;ext=2", "01134960000 x2", true},
@@ -469,6 +470,24 @@ TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
       const CardValues values = valuesFromVcard(cards[0]);
       EXPECT_EQ(type == std::string("fax") ? values.fax : values.telephone, c.number) << type;
       EXPECT_EQ(cardFromValues(values).reason.empty(), c.fits) << type;
+    }
+    if (c.version == std::string("4.0")) continue;  // a URI is a vCard's alone
+    // The same number in Google's and Outlook's columns, and in our own, is held the same.
+    const std::string quoted = csvField(c.tel);
+    const std::string files[] = {
+        "First Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\nA,Work," + quoted +
+            ",Work Fax," + quoted + "\r\n",
+        "First Name,Business Phone,Business Fax\r\nA," + quoted + "," + quoted + "\r\n",
+        "Contact,Telephone,Fax\r\nA," + quoted + "," + quoted + "\r\n",
+    };
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const std::vector<ImportRecord> records = MadeOf(file);
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].reason.empty(), c.fits) << records[0].reason;
+      if (!c.fits) continue;
+      for (const Field field : {Field::telNo, Field::faxNo})
+        EXPECT_EQ(exportedText(records[0].card, field), c.number);
     }
   }
 }
