@@ -302,19 +302,19 @@ void VcardStream::feed(std::string_view text) {
   }
 }
 
-// Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
-// character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
-// character split by a fold comes back whole. The first line loses the byte-order mark that
-// Windows programs put first, however the text was given in pieces.
+// Joins quoted-printable soft line breaks (the next line whole, even one of a blank) and folded
+// lines (a line that starts with a blank or a tab goes on the one before, less that character). Folds are
+// joined as bytes, so a UTF-8 character split by a fold comes back whole. The first line loses the byte-order
+// mark that Windows programs put first, however the text was given in pieces.
 void VcardStream::endPhysicalLine() {
   if (firstLine_ && physical_.starts_with(kByteOrderMark)) physical_.erase(0, kByteOrderMark.size());
   firstLine_ = false;
   const std::string_view line = physical_;
-  if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-    logical_ += line.substr(1);
-  } else if (haveLogical_ && continuesQuotedPrintable(logical_)) {
-    logical_.pop_back();
+  if (haveLogical_ && continuesQuotedPrintable(logical_)) {
+    logical_.pop_back();  // a soft line break: the next line goes on whatever it holds
     logical_ += line;
+  } else if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    logical_ += line.substr(1);
   } else if (!line.empty()) {
     flushLogicalLine();
     logical_ = line;
