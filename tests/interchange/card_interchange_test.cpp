@@ -248,7 +248,15 @@ void ExpectMade(const ImportRecord& got, const CardValues& want) {
         << "field " << static_cast<int>(layout.field);
 }
 
-// Files as Google Contacts, Outlook and abook write them, each record read into every field.
+// The header row of Thunderbird's CSV export.
+constexpr const char* kThunderbirdHeader =
+    "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+    "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+    "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country,"
+    "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
+    "Custom 2,Custom 3,Custom 4,Notes\r\n";
+
+// Files as Google Contacts, Outlook, Thunderbird and abook write them, each record read into every field.
 TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   struct Case {
     const char* name;
@@ -326,6 +334,33 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
        {{.company = "Hart Ltd", .contact = "Ian Hart", .telephone = "07700 4"},
         {.contact = "Al Bee", .telephone = "01904 7", .fax = "01904 8"},
         {.contact = "Cy Dee", .telephone = "01904 9"}}},
+      // Thunderbird shares First Name, Last Name, Home Phone and Notes with Outlook, but its own
+      // columns tell it: a company with a work phone and fax, and a person at home whose whole
+      // name is the Display Name and whose mobile comes before the home number.
+      {"Thunderbird CSV",
+       std::string(kThunderbirdHeader) +
+           ",,,,info@acme.example,,,0113 496 0001,,0113 496 0002,,,,,,,,,1 Mill Rd,Unit 4,Leeds,W Yorks,"
+           "LS2 7AA,UK,,,Acme Ltd,,,,,,,,,,Open 9 to 5\r\n"
+           "Jo,Smith,Jo Smith (home),,,,,,01904 1,,,07700 2,5 Quay St,,York,,YO1 "
+           "7HH,,,,,,,,,,,,,1970,4,1,,,,,\r\n",
+       {{.company = "Acme Ltd",
+         .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "W Yorks", "UK"},
+         .postCode = "LS2 7AA",
+         .telephone = "0113 496 0001",
+         .fax = "0113 496 0002",
+         .notes = "Open 9 to 5"},
+        {.contact = "Jo Smith (home)",
+         .addressLines = {"5 Quay St", "York"},
+         .postCode = "YO1 7HH",
+         .telephone = "07700 2"}}},
+      // A header is told by its own columns, whatever it shares: Thunderbird's work phone, Outlook's
+      // business phone each before the home number.
+      {"a header told by its own columns",
+       "First Name,Home Phone,Work Phone\r\nAl,01 1,01 2\r\n",
+       {{.contact = "Al", .telephone = "01 2"}}},
+      {"Outlook's own columns",
+       "First Name,Home Phone,Business Phone\r\nAl,01 1,01 3\r\n",
+       {{.contact = "Al", .telephone = "01 3"}}},
       // Outlook's CSV in the Windows code page; é, ü and the euro sign each one byte.
       {"Outlook CSV in Windows-1252",
        "\"First Name\",\"Last Name\",\"Company\",\"Notes\"\r\n\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9\",\"\x80 "
