@@ -40,8 +40,8 @@ struct ImportCounts {
 };
 
 // The counts a run ends with, on standard output.
-void printSummary(CommandIo& io, const std::string& name, const char* charset, bool check, std::size_t added,
-                  std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
+void printSummary(CommandIo& io, const std::string& name, const ImportReader& reader, bool check,
+                  std::size_t added, std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
     io.out << added << (added == 1 ? " card" : " cards") << " to add";
@@ -53,7 +53,9 @@ void printSummary(CommandIo& io, const std::string& name, const char* charset, b
                             : " to " + std::to_string(firstNumber + static_cast<std::int32_t>(added) - 1));
   }
   io.out << ", " << skipped << " already on file, " << refused << " refused";
-  if (*charset != '\0') io.out << "; read as " << charset;
+  if (const std::size_t lines = reader.linesBeforeHeader(); lines > 0)
+    io.out << "; " << lines << (lines == 1 ? " line" : " lines") << " before the header row passed over";
+  if (*reader.charset() != '\0') io.out << "; read as " << reader.charset();
   io.out << '\n';
 }
 
@@ -162,7 +164,7 @@ int RunImport(const ImportOptions& options, const Operands& operands, CommandIo&
     return kExitFailed;
   }
   if (!check) cards->commit();
-  printSummary(io, name, reader.charset(), check, counts.added, before + 1, counts.skipped, counts.refused);
+  printSummary(io, name, reader, check, counts.added, before + 1, counts.skipped, counts.refused);
   return failed ? kExitFailed : kExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "interchange/card_vcard.h"
 #include "interchange/utf8_text.h"
@@ -23,15 +24,45 @@ constexpr std::string_view kNeither =
     "neither vCards nor CSV with a header row that names a card's columns (such as Company)";
 
 // The separator of a CSV, told from its header row: of a comma, a semicolon and a tab, the one that
-// splits it into the most columns a card's text is read from; a comma when none does.
-char csvSeparator(std::string_view header) {
+// splits it into the most columns a card's text is read from; a comma when none does. Gives how
+// many it names, too.
+std::pair<char, std::size_t> csvSeparator(std::string_view header) {
   char best = ',';
   std::size_t most = 0;
   for (const char separator : {',', ';', '\t'}) {
     const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(header, separator).fields());
     if (known > most) best = separator, most = known;
   }
-  return best;
+  return {best, most};
+}
+
+// The lines among which a CSV's header row is looked for.
+constexpr std::size_t kHeaderLines = 10;
+
+// Where the CSV line that begins at `from` ends, past its line end; npos when the text ends first
+// (or in a CR that a LF may follow). A quote opens a quoted field only at the start of a field,
+// after a comma, a semicolon or a tab, as any of them may be the separator.
+std::size_t csvLineEnd(std::string_view text, std::size_t from) {
+  bool quoted = false, fieldStart = true;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const char c = text[at];
+    if (quoted) {
+      if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+        ++at;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '\n') {
+      return at + 1;
+    } else if (c == '\r') {
+      if (at + 1 == text.size()) return std::string_view::npos;
+      return text[at + 1] == '\n' ? at + 2 : at + 1;
+    } else if (c == '"' && fieldStart) {
+      quoted = true;
+    }
+    fieldStart = c == ',' || c == ';' || c == '\t';
+  }
+  return std::string_view::npos;
 }
 
 // Where the first byte above 127 lies; npos when there is none.
@@ -138,21 +169,36 @@ void ImportReader::feedCsv(std::string_view text) {
   readHeader();
 }
 
-// Once the header row is whole (or the file has ended), the rows are read from the start with the
-// separator it shows.
+// The header row is the first line when it names a column a card's text is read from, else the
+// first of the first ten lines that names two (a file that begins with a paragraph of notes, as
+// LinkedIn's does); the lines before it, empty ones too, are passed over. Once it is whole (or the
+// file has ended), the rows are read from it on with the separator it shows.
 void ImportReader::readHeader() {
-  CsvStream probe;
-  probe.feed(header_);
-  CsvRecord row;
-  if (!probe.next(row) && !ended_) {
-    failOnLongRecord(header_.size());
-    return;
+  std::size_t at = 0;
+  for (std::size_t line = 0; line < kHeaderLines && at <= header_.size(); ++line) {
+    const std::size_t end = csvLineEnd(header_, at);
+    if (end == std::string::npos && !ended_) {
+      failOnLongRecord(header_.size());
+      return;
+    }
+    const std::string_view text = std::string_view(header_).substr(at, end - at);
+    const auto [separator, known] = csvSeparator(text);
+    if (known >= (line == 0 ? 1u : 2u)) {
+      separatorTold_ = true;
+      linesBeforeHeader_ = static_cast<std::size_t>(std::count(header_.begin(), header_.begin() + at, '\n'));
+      for (std::size_t k = 0; k < at; ++k)
+        linesBeforeHeader_ += header_[k] == '\r' && header_[k + 1] != '\n' ? 1 : 0;
+      csv_ = CsvStream(separator);
+      const std::string header = header_.substr(at);
+      header_.clear();
+      takeCsv(header);
+      return;
+    }
+    if (end == std::string::npos) break;
+    at = end;
   }
   separatorTold_ = true;
-  csv_ = CsvStream(csvSeparator(header_));
-  const std::string header = std::move(header_);
-  header_.clear();
-  takeCsv(header);
+  fail(std::string(kNeither));
 }
 
 // Feeds the rows a piece at a time: the first row is the header, a blank row is no record.
@@ -258,6 +304,7 @@ ImportFile readImportFile(std::string_view content) {
   while (const ImportRecord* record = reader.next()) file.records.push_back(*record);
   file.format = reader.format();
   file.charset = reader.charset();
+  file.linesBeforeHeader = reader.linesBeforeHeader();
   file.error = reader.error();
   if (!file.error.empty()) file.records.clear();
   return file;

@@ -46,6 +46,8 @@ class ImportReader {
   const char* format() const { return format_; }
   // "Windows-1252" once a CSV has shown itself to be in it; empty for UTF-8.
   const char* charset() const { return windows1252_ ? "Windows-1252" : ""; }
+  // The lines before a CSV's header row, passed over.
+  std::size_t linesBeforeHeader() const { return linesBeforeHeader_; }
 
  private:
   bool fill();
@@ -83,6 +85,7 @@ class ImportReader {
   CsvStream csv_;
   std::optional<CsvColumns> columns_;
   bool headerRead_ = false;
+  std::size_t linesBeforeHeader_ = 0;
   // vCards: the cards as their lines come.
   VcardStream vcards_;
   // The texts of the record under way, on their way into its card.
@@ -92,6 +95,7 @@ class ImportReader {
 struct ImportFile {
   const char* format = "";   // "vCard" or "CSV"
   const char* charset = "";  // "Windows-1252" when a CSV was read as that; empty for UTF-8
+  std::size_t linesBeforeHeader = 0;
   std::vector<ImportRecord> records;
   std::string error;  // why the file is neither; empty when it is one
 };

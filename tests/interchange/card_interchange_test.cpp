@@ -455,6 +455,52 @@ TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
   }
 }
 
+// Lines before the header row, as LinkedIn's export begins with a paragraph of notes, are passed
+// over and counted, empty ones too: the header is the first line naming a known column, or the first
+// of the first ten naming two.
+TEST(CardInterchange, PassesOverTheLinesBeforeTheHeaderRow) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t linesBefore;
+    std::vector<CardValues> records;
+  };
+  const Case cases[] = {
+      {"LinkedIn's Connections.csv",
+       "Notes:\r\n\"When exporting your connection data, you may notice that some of the email addresses "
+       "are missing. You will only see email addresses for connections who have allowed it, "
+       "https://www.linkedin.com/psettings/privacy/email.\"\r\n\r\n"
+       "First Name,Last Name,URL,Email Address,Company,Position,Connected On\r\n"
+       "John,Doe,https://www.linkedin.com/in/johndoe,,Acme Corp,Engineer,01 Jan 2023\r\n",
+       3,
+       {{.company = "Acme Corp", .contact = "John Doe"}}},
+      {"a line naming one column, then the header",
+       "Exported by a program\nCompany\nCompany,Contact\nAcme,Jo\n",
+       2,
+       {{.company = "Acme", .contact = "Jo"}}},
+      {"a quoted note over two lines, then semicolons",
+       "\"Line one, \"\"quoted\"\"\rline two\"\r\rCompany;Contact\rA;B\r",
+       3,
+       {{.company = "A", .contact = "B"}}},
+      {"nine lines before",
+       std::string(9, '\n') + "Company,Notes\nA,n\n",
+       9,
+       {{.company = "A", .notes = "n"}}},
+      {"the first line with one column", "Company\nA\n", 0, {{.company = "A"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImportFile file = readImportFile(c.text);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.linesBeforeHeader, c.linesBefore);
+    ASSERT_EQ(file.records.size(), c.records.size());
+    for (std::size_t k = 0; k < c.records.size(); ++k) ExpectMade(file.records[k], c.records[k]);
+  }
+  // Ten lines before it are too many: the header must be among the first ten.
+  EXPECT_NE(readImportFile(std::string(10, '\n') + "Company,Notes\nA,n\n").error, "");
+  EXPECT_NE(readImportFile("Notes:\nx\n\nColour,Size\nred,9\n").error, "");
+}
+
 // A number that fits is kept as written. One too long loses its blanks, points, dashes and
 // brackets, and the "(0)" after a country code, and keeps its extension as " x2", when that makes
 // it fit; otherwise it is left whole to be refused, never with letters run into its digits nor
