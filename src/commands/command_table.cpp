@@ -43,6 +43,8 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr OptionSpec kImportOptions[] = {
     flagOption<&ImportOptions::check>("check", 0, "read and report everything, write nothing"),
     flagOption<&ImportOptions::skipBad>("skip-bad", 0, "import the good records even when some are refused"),
+    valueOption<&ImportOptions::charset>(
+        "charset", 0, "NAME", "read FILE in the character set NAME (windows-1252, iso-8859-2, ...)"),
     valueOption<&ImportOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 

@@ -141,8 +141,12 @@ int RunImport(const ImportOptions& options, const Operands& operands, CommandIo&
   const bool check = options.check;
   const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
   if (!lockWait) return reportUsageError(io, "import", badWaitProblem(*options.wait));
+  const std::string charset = options.charset.value_or("");
+  if (options.charset && (charset.empty() || !CharsetDecoder::open(charset)))
+    return reportUsageError(io, "import",
+                            "--charset: the C library's iconv knows no character set \"" + charset + "\"");
   std::optional<FileInput> file;
-  ImportReader reader(inputOf(name, io, file));
+  ImportReader reader(inputOf(name, io, file), charset);
   // A file size limit then fails the write and the new file goes, instead of the signal ending
   // the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);

@@ -621,6 +621,115 @@ TEST(CardInterchange, ReadsAVcardFileThatBeginsWithAByteOrderMark) {
             std::vector<std::string>{"the card has no END:VCARD"});
 }
 
+// The bytes of a text in UTF-16, with or without its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
+  std::string bytes;
+  for (const char16_t unit : mark ? u"\uFEFF" + std::u16string(text) : std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// UTF-16 is read as UTF-8 is, little- or big-endian, told by its byte-order mark or without one by
+// the NUL bytes of its first characters, in any pieces; a file that ends inside a character, or
+// holds half a surrogate pair, is not UTF-16.
+TEST(CardInterchange, ReadsUtf16WithOrWithoutAByteOrderMark) {
+  const std::u16string csv =
+      std::u16string(u"First Name,Last Name,Display Name,Work Phone,Organization\r\n") +
+      u"Zo\u00eb,Lee,Zo\u00eb Lee,0113 1,Caf\u00e9 \u00a3\r\n";
+  const std::u16string vcard =
+      u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\u00eb Lee\r\nORG:Caf\u00e9 \u00a3\r\n"
+      u"TEL;TYPE=work:0113 1\r\nEND:VCARD\r\n";
+  const CardValues want = {.company = "Caf\u00e9 \u00a3", .contact = "Zo\u00eb Lee", .telephone = "0113 1"};
+  for (const bool bigEndian : {false, true}) {
+    for (const bool mark : {false, true}) {
+      for (const std::u16string& text : {csv, vcard}) {
+        const std::string bytes = Utf16(text, bigEndian, mark);
+        SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (mark ? " with mark " : " ") +
+                     bytes.substr(0, 4));
+        const ImportFile file = readImportFile(bytes);
+        EXPECT_EQ(file.error, "");
+        EXPECT_EQ(file.charset, bigEndian ? "UTF-16BE" : "UTF-16LE");
+        ASSERT_EQ(file.records.size(), 1u);
+        ExpectMade(file.records[0], want);
+        // A byte at a time, each character split between two pieces.
+        std::size_t at = 0;
+        ImportReader reader([&](char* buffer, std::size_t) {
+          if (at == bytes.size()) return std::size_t{0};
+          *buffer = bytes[at++];
+          return std::size_t{1};
+        });
+        const ImportRecord* record = reader.next();
+        ASSERT_NE(record, nullptr) << reader.error();
+        ExpectMade(*record, want);
+      }
+    }
+  }
+  EXPECT_EQ(readImportFile(Utf16(csv, false, true) + "x").error,
+            "not UTF-16LE text: the file ends inside a character");
+  EXPECT_EQ(readImportFile(Utf16(u"Company\r\n\xD800x\r\n", true, false)).error,
+            "not UTF-16BE text: byte 19 is no character of it");
+  EXPECT_EQ(readImportFile(Utf16(std::u16string_view(u"Company\r\nA\0B\r\n", 14), false, true)).error,
+            "not text: a NUL character on line 2");
+  // UTF-8 with a byte-order mark and a NUL as its second byte is no UTF-16.
+  EXPECT_EQ(readImportFile(std::string("C\0mpany\r\n", 10)).error, "not text: a NUL byte at byte 2 (line 1)");
+}
+
+// An 8-bit vCard that is not UTF-8 and names no CHARSET is refused, saying where, as guessing its set
+// would garble it; a set named for the file reads it, a quoted-printable value's bytes and a CSV
+// too, whatever CHARSET or the Windows-1252 guess say.
+TEST(CardInterchange, ReadsAnEightBitFileInTheCharacterSetNamed) {
+  const std::string bat =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Iksi\xf1ski;Jan\r\nFN:Jan Iksi\xf1ski\r\nEND:VCARD\r\n";
+  const std::string quoted =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Jan\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Iksi=F1ski\r\nEND:VCARD\r\n";
+  const std::string named =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Jan\r\n"
+      "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Iksi=F1ski\r\nEND:VCARD\r\n";
+  const std::string csv = "Company,Notes\r\nIksi\xf1ski,x\r\n";
+  struct Case {
+    const std::string* text;
+    const char* charset;
+    CardValues want;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {&bat,
+       "",
+       {},
+       "byte 0xF1 on line 3 is not UTF-8 and no CHARSET names its character set "
+       "(import --charset NAME reads the file in NAME)"},
+      {&bat, "iso-8859-2", {.contact = "Jan Iksi\u0144ski"}, ""},
+      {&bat, "windows-1252", {.contact = "Jan Iksi\u00f1ski"}, ""},
+      {&quoted, "", {}, "byte 0xF1 on line 4 is not UTF-8"},
+      {&quoted, "ISO-8859-2", {.contact = "Jan", .notes = "Iksi\u0144ski"}, ""},
+      {&named, "", {.contact = "Jan", .notes = "Iksi\u00f1ski"}, ""},
+      {&named, "ISO-8859-2", {.contact = "Jan", .notes = "Iksi\u0144ski"}, ""},
+      {&csv, "", {.company = "Iksi\u00f1ski", .notes = "x"}, ""},
+      {&csv, "iso-8859-2", {.company = "Iksi\u0144ski", .notes = "x"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.text + c.charset);
+    const ImportFile file = readImportFile(*c.text, c.charset);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.charset, *c.charset != '\0' ? c.charset : c.text == &csv ? "Windows-1252" : "");
+    ASSERT_EQ(file.records.size(), 1u);
+    if (*c.reason != '\0') {
+      EXPECT_TRUE(file.records[0].reason.starts_with(c.reason)) << file.records[0].reason;
+    } else {
+      ExpectMade(file.records[0], c.want);
+    }
+  }
+  // The sync reads a file as the import does, without --charset: it is set aside for its reason.
+  ASSERT_EQ(parseVcards(bat).size(), 1u);
+  EXPECT_TRUE(parseVcards(bat)[0].error.starts_with("byte 0xF1 on line 3")) << parseVcards(bat)[0].error;
+  EXPECT_EQ(readImportFile("Company\r\n\x82\xa0\r\n", "SHIFT_JIS").records.size(), 1u);
+  EXPECT_EQ(readImportFile("Company\r\n\x82\r\n", "SHIFT_JIS").error,
+            "not SHIFT_JIS text: byte 10 is no character of it");
+}
+
 // A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever
 // the letter case and the blanks after it; an organisation or a person is a contact.
 TEST(CardInterchange, TellsAGroupFromAContact) {

@@ -214,7 +214,14 @@ TEST(Utf8Text, TakesTheCharacterSetsOfOldVcards) {
   EXPECT_EQ(charsetToUtf8("\x80 \x93q\x94", "windows-1252"), "\u20ac \u201cq\u201d");
   EXPECT_EQ(charsetToUtf8("\x9c", "IBM437"), "\u00a3");
   EXPECT_EQ(charsetToUtf8("\xc3\xa9", "utf-8"), "\u00e9");
-  EXPECT_EQ(charsetToUtf8("x", "KOI8-R"), std::nullopt);
+  // Any other set through the C library's iconv, a byte that is none of its characters as U+FFFD.
+  EXPECT_EQ(charsetToUtf8("Iksi\xf1ski", "ISO-8859-2"), "Iksi\u0144ski");
+  EXPECT_EQ(charsetToUtf8("\xc1", "KOI8-R"), "\u0430");
+  EXPECT_EQ(charsetToUtf8("a\x82\xa0"
+                          "b\x81",
+                          "SHIFT_JIS"),
+            "a\u3042b\uFFFD");
+  EXPECT_EQ(charsetToUtf8("x", "NO-SUCH-SET"), std::nullopt);
 }
 
 TEST(Vcard, EscapesAndUnescapesTheSpecialCharacters) {
