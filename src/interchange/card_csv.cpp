@@ -32,6 +32,7 @@ struct AddressPart {
   bool street;
   bool main;
   bool home = false;
+  bool locality = false;  // a town or a region, after which a post code too long goes
 };
 constexpr AddressPart kAddressParts[] = {
     {"Address 1 - PO Box", false, false},
@@ -42,22 +43,22 @@ constexpr AddressPart kAddressParts[] = {
     {"Business Street 3", true, false},
     {"Work Address", true, true},
     {"Work Address 2", true, false},
-    {"Address 1 - City", false, true},
-    {"Address 1 - Region", false, false},
+    {"Address 1 - City", false, true, false, true},
+    {"Address 1 - Region", false, false, false, true},
     {"Address 1 - Country", false, false},
-    {"Business City", false, true},
-    {"Business State", false, false},
+    {"Business City", false, true, false, true},
+    {"Business State", false, false, false, true},
     {"Business Country/Region", false, false},
-    {"Work City", false, true},
-    {"Work State", false, false},
+    {"Work City", false, true, false, true},
+    {"Work State", false, false, false, true},
     {"Work Country", false, false},
     {"Home Street", true, false, true},
     {"Home Street 2", true, false, true},
     {"Home Street 3", true, false, true},
     {"Home Address", true, false, true},
     {"Home Address 2", true, false, true},
-    {"Home City", false, false, true},
-    {"Home State", false, false, true},
+    {"Home City", false, false, true, true},
+    {"Home State", false, false, true, true},
     {"Home Country/Region", false, false, true},
     {"Home Country", false, false, true},
 };
@@ -270,7 +271,9 @@ std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>&
   }
   if (!known) return std::nullopt;
   columns.layout_ = layoutOf(names);
+  for (const std::string& name : header) columns.header_.push_back(trimTrailing(trimLeading(name)));
   columns.placeColumns();
+  columns.findUnread(header);
   return columns;
 }
 
@@ -299,6 +302,9 @@ void CsvColumns::placeColumns() {
     if (field.text == nullptr) ownAddress_ = ownAddress_ || place(field.column) != kNoColumn;
   }
   ownContact_ = place(cardFieldOf(Field::contact)->column) != kNoColumn;
+  for (const Field field : {Field::telNo, Field::faxNo})
+    telephoneColumns_ = std::max(
+        telephoneColumns_, fieldColumns_[static_cast<std::size_t>(cardFieldOf(field) - kCardFields)].size());
   for (const auto& part : kNameParts) nameColumns_.push_back({place(part[0]), place(part[1])});
   for (const AddressPart& part : kAddressParts) addressColumns_.push_back(place(part.column));
   for (const char* name : kHomePostCodes)
@@ -322,6 +328,57 @@ void CsvColumns::placeColumns() {
     const std::vector<std::size_t>& columns = fieldColumns_[entry];
     directFields_.push_back(
         {entry, columns.size() == 1 ? columns.front() : kNoColumn, layout, isDate(*field)});
+  }
+}
+
+// Finds, once, the columns of the header that no text of a card is read from, but for our number
+// and the labels, types and formatted forms of other programs' parts, which repeat what is read.
+void CsvColumns::findUnread(const std::vector<std::string>& header) {
+  std::vector<bool> read(header.size(), false);
+  const auto mark = [&](std::size_t column) {
+    if (column < read.size()) read[column] = true;
+  };
+  for (const std::vector<std::size_t>& places : fieldColumns_)
+    for (const std::size_t column : places) mark(column);
+  for (const auto& part : nameColumns_) mark(part[0]), mark(part[1]);
+  for (const std::size_t column : addressColumns_) mark(column);
+  for (const std::size_t column : homePostCodes_) mark(column);
+  for (const GooglePhone& phone : googlePhones_) mark(phone.value), mark(phone.label), mark(phone.type);
+  mark(place("Number"));
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string name = trimTrailing(trimLeading(header[k]));
+    const std::string upper = upperCase(name);
+    const bool repeats =
+        upper.ends_with(" - LABEL") || upper.ends_with(" - TYPE") || upper.ends_with(" - FORMATTED");
+    if (!read[k] && !repeats && !name.empty()) unread_.push_back({k, name});
+  }
+}
+
+// The names of what a record holds that its card cannot keep: each unread column that holds
+// anything, the numbers of the telephone's and the fax's columns not taken, and the values after
+// the first where Google gives several.
+void CsvColumns::leftOut(const CsvRecord& fields, const CardValues& values,
+                         std::vector<std::string>& names) const {
+  names.clear();
+  for (const auto& [column, name] : unread_)
+    if (!textAt(fields, column).empty()) names.push_back(name);
+  for (const Field field : {Field::telNo, Field::faxNo}) {
+    const auto entry = static_cast<std::size_t>(cardFieldOf(field) - kCardFields);
+    bool taken = false;
+    for (const std::size_t column : fieldColumns_[entry]) {
+      const std::string_view number = textAt(fields, column);
+      if (number.empty()) continue;
+      if (taken || number != valueOf(values, kCardFields[entry])) names.push_back(header_[column]);
+      taken = true;
+    }
+  }
+  for (const GooglePhone& phone : googlePhones_) {
+    const std::string_view value = textAt(fields, phone.value);
+    if (value.empty()) continue;
+    const std::string_view first = firstValue(value);
+    if (first != values.telephone && first != values.fax) names.push_back(header_[phone.value]);
+    for (std::size_t at = value.find(" ::: "); at != std::string_view::npos; at = value.find(" ::: ", at + 1))
+      names.push_back(header_[phone.value]);
   }
 }
 
@@ -359,7 +416,12 @@ bool CsvColumns::card(const CsvRecord& fields, CardValues& values, CardRecord& c
                       std::string& reason) const {
   if (direct_ && directCard(fields, card)) {
     reason.clear();
-    return true;
+    values.leftOut.clear();
+    if (unread_.empty()) return true;
+    leftOut(fields, values, values.leftOut);
+    if (values.leftOut.empty() || card != blankCard()) return true;
+    reason = nothingKept(values.leftOut);
+    return false;
   }
   this->values(fields, values);
   return makeCard(values, card, reason);
@@ -371,13 +433,16 @@ std::string_view CsvColumns::firstOf(const CsvRecord& fields, std::size_t field)
   return {};
 }
 
-// The contact from the parts of a name, each the first of its two columns that holds anything.
+// One part of a name (0 given, 1 middle, 2 family): the first of its two columns that holds anything.
+std::string_view CsvColumns::partOf(const CsvRecord& fields, std::size_t part) const {
+  const std::string_view name = textAt(fields, nameColumns_[part][0]);
+  return name.empty() ? textAt(fields, nameColumns_[part][1]) : name;
+}
+
+// The contact from the parts of a name.
 std::string CsvColumns::contactFromParts(const CsvRecord& fields) const {
   std::vector<std::string> names;
-  for (const auto& part : nameColumns_) {
-    const std::string_view name = textAt(fields, part[0]);
-    names.emplace_back(name.empty() ? textAt(fields, part[1]) : name);
-  }
+  for (std::size_t part = 0; part < nameColumns_.size(); ++part) names.emplace_back(partOf(fields, part));
   return joinNames(names);
 }
 
@@ -392,6 +457,7 @@ void CsvColumns::addressFromParts(const CsvRecord& fields, CardValues& values) c
     if (count == lines.size()) lines.emplace_back();
     lines[count++] = line;
   };
+  std::size_t locality = kNoColumn;  // the line of the town or the region
   for (const bool home : {false, true}) {
     if (home && (count > 0 || !values.postCode.empty())) break;
     for (std::size_t k = 0; k < addressColumns_.size(); ++k) {
@@ -400,6 +466,7 @@ void CsvColumns::addressFromParts(const CsvRecord& fields, CardValues& values) c
       if (kAddressParts[k].street) {
         for (const std::string& line : streetLines(text)) addLine(line);
       } else if (!text.empty()) {
+        if (kAddressParts[k].locality) locality = count;
         addLine(text);
       }
     }
@@ -407,6 +474,7 @@ void CsvColumns::addressFromParts(const CsvRecord& fields, CardValues& values) c
       if (home && values.postCode.empty()) values.postCode = textAt(fields, column);
   }
   lines.resize(count);
+  fitPostCode(values, locality);
 }
 
 // Google's numbered phones: a label holding "fax" is the fax; the telephone is the first whose label
@@ -437,8 +505,15 @@ void CsvColumns::values(const CsvRecord& fields, CardValues& values) const {
   for (std::size_t k = 0; k < std::size(kCardFields); ++k)
     valueSlot(values, kCardFields[k]) = firstOf(fields, k);
   if (!ownContact_ && values.contact.empty()) values.contact = contactFromParts(fields);
+  if (!ownContact_ && !fitsField(Field::contact, values.contact))
+    values.contact = fittedContact(values.contact, partOf(fields, 0), partOf(fields, 2));
   if (!ownAddress_) addressFromParts(fields, values);
   if (values.telephone.empty() || values.fax.empty()) googlePhones(fields, values);
+  if (unread_.empty() && googlePhones_.empty() && telephoneColumns_ <= 1) {
+    values.leftOut.clear();
+  } else {
+    leftOut(fields, values, values.leftOut);
+  }
 }
 
 }  // namespace tf

@@ -283,6 +283,7 @@ void ImportReader::takeCsv(std::string_view piece) {
     } else if (!row->blank()) {  // a row of empty columns is a blank line, as spreadsheets write one
       ImportRecord& record = ready_.push();
       columns_->card(*row, values_, record.card, record.reason);
+      record.leftOut = values_.leftOut;
     }
   }
   failOnLongRecord(csv_.recordBytes());
@@ -333,6 +334,7 @@ void ImportReader::finish() {
 void ImportReader::addCard() {
   ImportRecord& record = ready_.push();
   makeCard(values_, record.card, record.reason);
+  record.leftOut = values_.leftOut;
 }
 
 // A record that cannot be read, in its place among the others.
@@ -340,6 +342,7 @@ void ImportReader::refuse(std::string reason) {
   ImportRecord& record = ready_.push();
   record.card = {};
   record.reason = std::move(reason);
+  record.leftOut.clear();
 }
 
 void ImportReader::fail(std::string reason) {

@@ -25,6 +25,7 @@ namespace tf {
 struct ImportRecord {
   CardRecord card;
   std::string reason;  // why the record cannot be read or makes no card; empty when it makes one
+  std::vector<std::string> leftOut;  // what the record holds that its card cannot, as CardValues names it
 };
 
 // One record may hold at most this many bytes of text: anything longer is no card's record, and

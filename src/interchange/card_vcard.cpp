@@ -48,15 +48,100 @@ std::string contactOf(const Vcard& vcard, const std::string& company) {
   const std::string fn = textOf(vcard, "FN");
   if (v4 && upperCase(trimTrailing(textOf(vcard, "KIND"))) == "ORG") return {};
   if (!v4 && names.empty() && fn == company) return {};
-  if (hasFn) return fn;
-  return joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)});
+  return fittedContact(hasFn ? fn : joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)}),
+                       componentOf(n, 1), componentOf(n, 0));
 }
 
-// The address's lines, in the order addressLinesOf reads them from its components.
+// The address's lines, in the order addressLinesOf reads them from its components; a post code too
+// long for its field after the last line of the locality or the region.
 void addressOf(const VcardProperty& address, CardValues& values) {
-  for (AddressLine& line : addressLinesOf(vcardComponents(address.value)))
+  std::size_t locality = std::string::npos;  // the line of the locality or the region
+  for (AddressLine& line : addressLinesOf(vcardComponents(address.value))) {
+    if (line.component == kLocalityComponent || line.component == kRegionComponent)
+      locality = values.addressLines.size();
     values.addressLines.push_back(std::move(line.text));
+  }
   values.postCode = componentOf(vcardComponents(address.value), kPostCodeComponent);
+  fitPostCode(values, locality);
+}
+
+// Whether a word of an address holds a digit, as a post code does.
+bool holdsDigit(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where the post code that ends a line begins: its last word when that holds a digit and fits the
+// field, or its two last words when both hold digits and together fit (a British code, "LS2 7AA");
+// npos when it ends in none.
+std::size_t postCodeStart(std::string_view line) {
+  const std::size_t blank = line.find_last_of(' ');
+  const std::size_t last = blank == std::string_view::npos ? 0 : blank + 1;
+  if (!holdsDigit(line.substr(last)) || !fitsField(Field::postCode, line.substr(last)))
+    return std::string_view::npos;
+  if (last < 2) return last;
+  const std::size_t before = line.find_last_of(' ', last - 2);
+  const std::size_t first = before == std::string_view::npos ? 0 : before + 1;
+  const bool pair =
+      holdsDigit(line.substr(first, last - 1 - first)) && fitsField(Field::postCode, line.substr(first));
+  return pair ? first : last;
+}
+
+// An address given only as a LABEL: its lines as an ADR's would be, and the post code that ends its
+// last line, taken off that line ("Raleigh, NC 27613", "Hull HU1 1AA").
+void labelAddressOf(const VcardProperty& label, CardValues& values) {
+  std::vector<std::string> lines = streetLines(vcardUnescape(label.value));
+  for (std::string& line : lines) line = trimTrailing(trimLeading(line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (!lines.empty()) {
+    std::string& last = lines.back();
+    if (const std::size_t start = postCodeStart(last); start != std::string::npos) {
+      values.postCode = last.substr(start);
+      last = trimTrailing(last.substr(0, start));
+      if (!last.empty() && last.back() == ',') last.pop_back();
+      if (last.empty()) lines.pop_back();
+    }
+  }
+  values.addressLines = std::move(lines);
+}
+
+// The properties that say what the card is, or whose texts the card's fields are read from, rather
+// than hold what a card cannot keep; a LABEL is the printed form of an address.
+bool cardMatter(const std::string& name) {
+  for (const char* matter : {"VERSION", "UID", "PRODID", "REV", "KIND", "N", "FN", "ORG", "NOTE", "LABEL",
+                             "X-TELEFILER-LAST-PHONED", "X-TELEFILER-PHONE-BACK"})
+    if (name == matter) return true;
+  return false;
+}
+
+// Whether a property holds anything: a text that is not all blanks and separators, or a picture.
+bool holdsValue(const VcardProperty& property) {
+  const std::string encoding = upperCase(property.parameter("ENCODING"));
+  return encoding == "B" || encoding == "BASE64" ||
+         vcardUnescape(property.value).find_first_not_of(" \t\r\n;,") != std::string::npos;
+}
+
+// The LABEL an address is read from when there is no ADR: the work one, else the first.
+const VcardProperty* labelOf(const Vcard& vcard) {
+  const VcardProperty* first = nullptr;
+  for (const VcardProperty& property : vcard.properties) {
+    if (property.name != "LABEL" || !holdsValue(property)) continue;
+    if (property.hasType("work")) return &property;
+    if (first == nullptr) first = &property;
+  }
+  return first;
+}
+
+// What the card holds that a card cannot keep: every property that holds something but says what
+// the card is or gives a field, and the addresses and numbers not chosen.
+std::vector<std::string> leftOutOf(const Vcard& vcard, const VcardSources& sources) {
+  std::vector<std::string> leftOut;
+  for (std::size_t k = 0; k < vcard.properties.size(); ++k) {
+    const VcardProperty& property = vcard.properties[k];
+    if (cardMatter(property.name) || !holdsValue(property)) continue;
+    if (k == sources.address() || k == sources.telephone() || k == sources.fax()) continue;
+    leftOut.push_back(property.name);
+  }
+  return leftOut;
 }
 
 // The extension among a tel: URI's parameters ("ext=42"); empty when there is none.
@@ -189,11 +274,16 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   values.contact = contactOf(vcard, values.company);
   VcardSources sources(isVersion4(vcard));
   for (std::size_t k = 0; k < vcard.properties.size(); ++k) sources.consider(vcard.properties[k], k);
-  if (sources.address() != VcardSources::kNone) addressOf(vcard.properties[sources.address()], values);
+  if (sources.address() != VcardSources::kNone) {
+    addressOf(vcard.properties[sources.address()], values);
+  } else if (const VcardProperty* label = labelOf(vcard)) {
+    labelAddressOf(*label, values);
+  }
   values.telephone = sources.telephoneNumber();
   values.fax = sources.faxNumber();
   for (const CardField& field : kCardFields)
     if (field.vcard.kind == VcardKind::text) valueSlot(values, field) = textOf(vcard, field.vcard.property);
+  values.leftOut = leftOutOf(vcard, sources);
   return values;
 }
 

@@ -730,6 +730,105 @@ TEST(CardInterchange, ReadsAnEightBitFileInTheCharacterSetNamed) {
             "not SHIFT_JIS text: byte 10 is no character of it");
 }
 
+// A contact with something in it but only what a card cannot keep is refused by name; one with
+// nothing beyond its version, UID or number is the card never typed into. A LABEL alone gives the
+// address, a long name its given and family names, a long post code goes after the town or region.
+TEST(CardInterchange, KeepsWhatACardCanAndRefusesAContactWithNothingItKeeps) {
+  const auto vcard = [](const std::string& lines) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    CardValues want;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"e-mail only",
+       vcard("FN:\r\nN:;;;;\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\n"),
+       {},
+       "holds nothing a card keeps: only EMAIL"},
+      {"categories and a photo",
+       vcard("CATEGORIES:VIP\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/\r\n"),
+       {},
+       "holds nothing a card keeps: only CATEGORIES and PHOTO"},
+      {"never typed into", vcard("UID:1\r\nPRODID:x\r\nFN:\r\nN:;;;;\r\nREV:2026\r\n"), {}, ""},
+      {"e-mail and a name", vcard("FN:Al\r\nEMAIL:a@example.com\r\n"), {.contact = "Al"}, ""},
+      {"CSV e-mail only",
+       "Number,Company,E-mail Address\r\n1,,a@example.com\r\n",
+       {},
+       "holds nothing a card keeps: only E-mail Address"},
+      {"CSV never typed into", "Number,Company,Contact\r\n1,,\r\n", {}, ""},
+      {"Google e-mail only",
+       "First Name,E-mail 1 - Label,E-mail 1 - Value\r\n,* Work,a@example.com\r\n",
+       {},
+       "holds nothing a card keeps: only E-mail 1 - Value"},
+      {"a LABEL only",
+       vcard("FN:Al\r\nLABEL;TYPE=work:1 Mill Rd\\nUnit 4\\nLeeds LS2 7AA\r\n"),
+       {.contact = "Al", .addressLines = {"1 Mill Rd", "Unit 4", "Leeds"}, .postCode = "LS2 7AA"},
+       ""},
+      {"a 2.1 LABEL",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Al\r\nLABEL;WORK;ENCODING=QUOTED-PRINTABLE:9 Elm St=0D=0A"
+       "Raleigh, NC 27613\r\nEND:VCARD\r\n",
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh, NC"}, .postCode = "27613"},
+       ""},
+      {"a LABEL ending in its country",
+       vcard("FN:Al\r\nLABEL:9 Elm St\\nUSA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "USA"}},
+       ""},
+      {"an ADR beside a LABEL",
+       vcard("FN:Al\r\nLABEL:Other\r\nADR:;;9 Elm St;Hull;;HU1;\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Hull"}, .postCode = "HU1"},
+       ""},
+      {"a ZIP+4",
+       vcard("FN:Al\r\nADR;TYPE=work:;;9 Elm St;Raleigh;NC;27613-3502;USA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh", "NC 27613-3502", "USA"}},
+       ""},
+      {"a ZIP+4 without a region",
+       vcard("FN:Al\r\nADR;TYPE=work:;;9 Elm St;Raleigh;;27613-3502;\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh 27613-3502"}},
+       ""},
+      {"a post code with no town",
+       vcard("FN:Al\r\nADR:;;9 Elm St;;;27613-3502;\r\n"),
+       {},
+       "the post code is 10 characters long"},
+      {"a CSV ZIP+4",
+       "Company,Business City,Business State,Business Postal Code\r\nA,Raleigh,NC,27613-3502\r\n",
+       {.company = "A", .addressLines = {"Raleigh", "NC 27613-3502"}},
+       ""},
+      {"a long name",
+       vcard("N:Doe;John;Richter James;Mr.;Sr.\r\nFN:Mr. John Richter James Doe Sr.\r\n"),
+       {.contact = "John Doe"},
+       ""},
+      {"a long name without N",
+       vcard("FN:Mr. John Richter James Doe Sr.\r\n"),
+       {},
+       "the contact is 30 characters long"},
+      {"a long name whose parts are long too",
+       vcard("N:Doe-Richter-James;Johnathan;;;\r\nFN:Johnathan Doe-Richter-James\r\n"),
+       {},
+       "the contact is 27 characters long"},
+      {"a long name in Google's parts",
+       "First Name,Middle Name,Last Name,Organization Name\r\nJohn,Richter James Paul,Doe,A\r\n",
+       {.company = "A", .contact = "John Doe"},
+       ""},
+      {"a long Display Name",
+       "Display Name,First Name,Last Name,Work Phone\r\nMr. John Richter James Doe,John,Doe,1\r\n",
+       {.contact = "John Doe", .telephone = "1"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ImportRecord> records = MadeOf(c.text);
+    ASSERT_EQ(records.size(), 1u);
+    if (*c.reason != '\0') {
+      EXPECT_TRUE(records[0].reason.starts_with(c.reason)) << records[0].reason;
+    } else {
+      ExpectMade(records[0], c.want);
+    }
+  }
+}
+
 // A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever
 // the letter case and the blanks after it; an organisation or a person is a contact.
 TEST(CardInterchange, TellsAGroupFromAContact) {
