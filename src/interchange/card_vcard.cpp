@@ -274,8 +274,10 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   values.contact = contactOf(vcard, values.company);
   VcardSources sources(isVersion4(vcard));
   for (std::size_t k = 0; k < vcard.properties.size(); ++k) sources.consider(vcard.properties[k], k);
-  if (sources.address() != VcardSources::kNone) {
-    addressOf(vcard.properties[sources.address()], values);
+  // An ADR with nothing in it gives way to a LABEL.
+  const std::size_t adr = sources.address();
+  if (adr != VcardSources::kNone && (holdsValue(vcard.properties[adr]) || labelOf(vcard) == nullptr)) {
+    addressOf(vcard.properties[adr], values);
   } else if (const VcardProperty* label = labelOf(vcard)) {
     labelAddressOf(*label, values);
   }

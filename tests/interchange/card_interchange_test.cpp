@@ -767,6 +767,10 @@ TEST(CardInterchange, KeepsWhatACardCanAndRefusesAContactWithNothingItKeeps) {
        vcard("FN:Al\r\nLABEL;TYPE=work:1 Mill Rd\\nUnit 4\\nLeeds LS2 7AA\r\n"),
        {.contact = "Al", .addressLines = {"1 Mill Rd", "Unit 4", "Leeds"}, .postCode = "LS2 7AA"},
        ""},
+      {"a LABEL beside an empty ADR",
+       vcard("FN:Al\r\nADR;TYPE=home:;;;;;;\r\nLABEL:9 Elm St\\nHull HU1 1AA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Hull"}, .postCode = "HU1 1AA"},
+       ""},
       {"a 2.1 LABEL",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Al\r\nLABEL;WORK;ENCODING=QUOTED-PRINTABLE:9 Elm St=0D=0A"
        "Raleigh, NC 27613\r\nEND:VCARD\r\n",
