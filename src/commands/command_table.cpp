@@ -55,6 +55,8 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr OptionSpec kImportOptions[] = {
     flagOption<&ImportOptions::check>("check", 0, "read and report everything, write nothing"),
     flagOption<&ImportOptions::skipBad>("skip-bad", 0, "import the good records even when some are refused"),
+    valueOption<&ImportOptions::charset>(
+        "charset", 0, "NAME", "read FILE in the character set NAME (windows-1252, iso-8859-2, ...)"),
     valueOption<&ImportOptions::wait>("wait", 0, kWaitValueName, kWaitHelp),
 };
 
@@ -232,14 +234,17 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "import",
         .summary = "append the cards of a vCard or CSV file after the last card",
-        .usage = "[--check] [--skip-bad] [--wait SECONDS] FILE",
+        .usage = "[--check] [--skip-bad] [--charset NAME] [--wait SECONDS] FILE",
         .help = "Appends the cards in FILE (- for standard input) after the last card, numbered on\n"
                 "from it, creating tfc1 if there is none. The format is read from the content: vCards\n"
-                "(2.1, 3.0, 4.0) or CSV whose header row names Telefiler's, Google Contacts' or\n"
-                "Outlook's columns. A record that a card cannot hold (a text too long, a character\n"
-                "code page 437 lacks, an impossible date) is refused with its number and reason, and\n"
-                "then nothing is written and the exit status is 1, unless --skip-bad. A record equal\n"
-                "to a card already on file is skipped. While the screen or another command holds tfc1,\n"
+                "(2.1, 3.0, 4.0) or CSV whose header row, among the first ten lines, names Telefiler's,\n"
+                "Google Contacts', Outlook's or Thunderbird's columns; in UTF-8, UTF-16 or (a CSV)\n"
+                "Windows-1252, or in the set --charset names (any the C library's iconv knows). A\n"
+                "record that a card cannot hold (a text too long, a character code page 437 lacks, an\n"
+                "impossible date, only an e-mail, an 8-bit vCard without CHARSET) is refused with its\n"
+                "number and reason, and then nothing is written and the exit status is 1, unless\n"
+                "--skip-bad. A record equal to a card already on file is skipped. The summary says\n"
+                "what the cards left out. While the screen or another command holds tfc1,\n"
                 "the import (and --check) waits up to 10 seconds (--wait) for it, then gives up with\n"
                 "exit status 1.\n",
         .options = kImportOptions,

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <istream>
@@ -16,6 +17,7 @@
 #include "commands/named_file.h"
 #include "commands/wait_option.h"
 #include "interchange/card_import.h"
+#include "text/text_ops.h"
 
 namespace tf {
 
@@ -33,16 +35,69 @@ ImportReader::Source inputOf(const std::string& name, CommandIo& io, std::option
   return [&file](char* buffer, std::size_t count) { return file->read(buffer, count); };
 }
 
+// The kinds of what the cards could not hold that the summary names, each a word for one and for
+// several, and how it is told from the name a vCard's property or a CSV's column has.
+struct LeftOutKind {
+  const char* one;
+  const char* several;
+  const char* property;                      // the vCard property
+  std::initializer_list<const char*> words;  // one of which a CSV column's name holds
+  bool oncePerRecord;                        // a birthday in three columns is one
+};
+constexpr LeftOutKind kLeftOutKinds[] = {
+    {"e-mail address", "e-mail addresses", "EMAIL", {"MAIL"}, false},
+    {"birthday", "birthdays", "BDAY", {"BIRTH"}, true},
+    {"other number", "other numbers", "TEL", {"PHONE", "FAX", "MOBILE", "PAGER"}, false},
+    {"other address", "other addresses", "ADR", {}, false},
+};
+
+// The kind a left-out name is of; npos for one the summary does not name.
+std::size_t leftOutKind(const std::string& name) {
+  const std::string upper = upperCase(name);
+  if (upper.find("PHONETIC") != std::string::npos) return std::string::npos;
+  for (std::size_t k = 0; k < std::size(kLeftOutKinds); ++k) {
+    if (upper == kLeftOutKinds[k].property) return k;
+    for (const char* word : kLeftOutKinds[k].words)
+      if (upper.find(word) != std::string::npos) return k;
+  }
+  return std::string::npos;
+}
+
 // What a run counted.
 struct ImportCounts {
   std::size_t added = 0;
   std::size_t skipped = 0;
   std::size_t refused = 0;
+  std::array<std::size_t, std::size(kLeftOutKinds)> leftOut{};
+
+  // Counts what a card taken could not hold.
+  void countLeftOut(const std::vector<std::string>& names) {
+    std::array<bool, std::size(kLeftOutKinds)> seen{};
+    for (const std::string& name : names) {
+      const std::size_t kind = leftOutKind(name);
+      if (kind == std::string::npos || (kLeftOutKinds[kind].oncePerRecord && seen[kind])) continue;
+      seen[kind] = true;
+      ++leftOut[kind];
+    }
+  }
 };
 
+// The line that says what the cards could not hold; nothing when they held everything it names.
+void printLeftOut(CommandIo& io, const std::string& name, const ImportCounts& counts) {
+  std::string said;
+  for (std::size_t k = 0; k < counts.leftOut.size(); ++k) {
+    if (counts.leftOut[k] == 0) continue;
+    said += (said.empty() ? "" : ", ") + std::to_string(counts.leftOut[k]) + " " +
+            (counts.leftOut[k] == 1 ? kLeftOutKinds[k].one : kLeftOutKinds[k].several);
+  }
+  if (!said.empty())
+    io.out << name << ": left out: " << said
+           << "; a card holds none of them, and `sync` keeps them in their files\n";
+}
+
 // The counts a run ends with, on standard output.
-void printSummary(CommandIo& io, const std::string& name, const char* charset, bool check, std::size_t added,
-                  std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
+void printSummary(CommandIo& io, const std::string& name, const ImportReader& reader, bool check,
+                  std::size_t added, std::int32_t firstNumber, std::size_t skipped, std::size_t refused) {
   io.out << name << ": ";
   if (check) {
     io.out << added << (added == 1 ? " card" : " cards") << " to add";
@@ -54,7 +109,9 @@ void printSummary(CommandIo& io, const std::string& name, const char* charset, b
                             : " to " + std::to_string(firstNumber + static_cast<std::int32_t>(added) - 1));
   }
   io.out << ", " << skipped << " already on file, " << refused << " refused";
-  if (*charset != '\0') io.out << "; read as " << charset;
+  if (const std::size_t lines = reader.linesBeforeHeader(); lines > 0)
+    io.out << "; " << lines << (lines == 1 ? " line" : " lines") << " before the header row passed over";
+  if (*reader.charset() != '\0') io.out << "; read as " << reader.charset();
   io.out << '\n';
 }
 
@@ -128,6 +185,7 @@ ImportCounts importRecords(ImportReader& reader, CardAppend* cards, bool check, 
     } else {
       if (!check && (skipBad || counts.refused == 0)) cards->add(record.card);
       ++counts.added;
+      if (!record.leftOut.empty()) counts.countLeftOut(record.leftOut);
     }
   }
   return counts;
@@ -138,8 +196,12 @@ int importFile(const ImportOptions& options, const std::string& name, CommandIo&
   const bool check = options.check;
   const std::optional<std::chrono::milliseconds> lockWait = lockWaitOf(options.wait);
   if (!lockWait) return reportUsageError(io, "import", badWaitProblem(*options.wait));
+  const std::string charset = options.charset.value_or("");
+  if (options.charset && (charset.empty() || !CharsetDecoder::open(charset)))
+    return reportUsageError(io, "import",
+                            "--charset: the C library's iconv knows no character set \"" + charset + "\"");
   std::optional<FileInput> file;
-  ImportReader reader(inputOf(name, io, file));
+  ImportReader reader(inputOf(name, io, file), charset);
   // A file size limit then fails the write and the new file goes, instead of the signal ending
   // the program half-way.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -161,7 +223,8 @@ int importFile(const ImportOptions& options, const std::string& name, CommandIo&
     return kExitFailed;
   }
   if (!check) cards->commit();
-  printSummary(io, name, reader.charset(), check, counts.added, before + 1, counts.skipped, counts.refused);
+  printSummary(io, name, reader, check, counts.added, before + 1, counts.skipped, counts.refused);
+  printLeftOut(io, name, counts);
   return failed ? kExitFailed : kExitDone;
 }
 

@@ -1,5 +1,5 @@
-// `telefiler import [--check] [--skip-bad] [--wait SECONDS] FILE`: the cards of a vCard or CSV
-// file appended after the last card.
+// `telefiler import [--check] [--skip-bad] [--charset NAME] [--wait SECONDS] FILE`: the cards of a vCard or
+// CSV file appended after the last card.
 #pragma once
 
 #include <optional>
@@ -11,9 +11,10 @@ namespace tf {
 
 // The options of `import`.
 struct ImportOptions {
-  bool check = false;               // report only, write nothing
-  bool skipBad = false;             // import the good records even when some are refused
-  std::optional<std::string> wait;  // SECONDS to wait for tfc1's lock; 10 when not given
+  bool check = false;                  // report only, write nothing
+  bool skipBad = false;                // import the good records even when some are refused
+  std::optional<std::string> wait;     // SECONDS to wait for tfc1's lock; 10 when not given
+  std::optional<std::string> charset;  // NAME of the set the file is in, any iconv knows
 };
 
 // Reads FILE, refuses the records card entry would not take, skips those already on file, and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -24,20 +25,165 @@ constexpr const char* kNameParts[][2] = {
 
 // The parts of an address that other programs give in columns of their own, in the order they fill
 // the card's lines. A street may hold several lines; the main parts, street and town, on their own
-// show that a header row names a contact's columns.
+// show that a header row names a contact's columns. A home address is read only when the work
+// address (Outlook's business one) gives nothing.
 struct AddressPart {
   const char* column;
   bool street;
   bool main;
+  bool home = false;
+  bool locality = false;  // a town or a region, after which a post code too long goes
 };
 constexpr AddressPart kAddressParts[] = {
-    {"Address 1 - PO Box", false, false},  {"Address 1 - Extended Address", false, false},
-    {"Address 1 - Street", true, true},    {"Business Street", true, true},
-    {"Business Street 2", true, false},    {"Business Street 3", true, false},
-    {"Address 1 - City", false, true},     {"Address 1 - Region", false, false},
-    {"Address 1 - Country", false, false}, {"Business City", false, true},
-    {"Business State", false, false},      {"Business Country/Region", false, false},
+    {"Address 1 - PO Box", false, false},
+    {"Address 1 - Extended Address", false, false},
+    {"Address 1 - Street", true, true},
+    {"Business Street", true, true},
+    {"Business Street 2", true, false},
+    {"Business Street 3", true, false},
+    {"Work Address", true, true},
+    {"Work Address 2", true, false},
+    {"Address 1 - City", false, true, false, true},
+    {"Address 1 - Region", false, false, false, true},
+    {"Address 1 - Country", false, false},
+    {"Business City", false, true, false, true},
+    {"Business State", false, false, false, true},
+    {"Business Country/Region", false, false},
+    {"Work City", false, true, false, true},
+    {"Work State", false, false, false, true},
+    {"Work Country", false, false},
+    {"Home Street", true, false, true},
+    {"Home Street 2", true, false, true},
+    {"Home Street 3", true, false, true},
+    {"Home Address", true, false, true},
+    {"Home Address 2", true, false, true},
+    {"Home City", false, false, true, true},
+    {"Home State", false, false, true, true},
+    {"Home Country/Region", false, false, true},
+    {"Home Country", false, false, true},
 };
+
+// The post code of the home address, read with it.
+constexpr const char* kHomePostCodes[] = {"Home Postal Code", "Home ZipCode"};
+
+// The programs whose CSV layouts are read, each a bit: a column may be in several layouts.
+enum : unsigned { kOwnLayout = 1, kGoogle = 2, kOutlook = 4, kThunderbird = 8 };
+constexpr unsigned kEveryLayout = kOwnLayout | kGoogle | kOutlook | kThunderbird;
+
+// The columns of each layout, those it shares with another too. A file's layout is the one that
+// the most columns of its header are the own of (in that layout alone), and only the columns of
+// that layout are read; a header whose columns are no layout's own is read by every layout's.
+struct LayoutColumn {
+  const char* name;
+  unsigned layouts;
+};
+constexpr LayoutColumn kLayoutColumns[] = {
+    {"Number", kOwnLayout},
+    {"Company", kOwnLayout | kOutlook},
+    {"Contact", kOwnLayout},
+    {"Address 1", kOwnLayout},
+    {"Address 2", kOwnLayout},
+    {"Address 3", kOwnLayout},
+    {"Address 4", kOwnLayout},
+    {"Address 5", kOwnLayout},
+    {"Post Code", kOwnLayout},
+    {"Telephone", kOwnLayout},
+    {"Fax", kOwnLayout},
+    {"Last Phoned", kOwnLayout},
+    {"Phone Back", kOwnLayout},
+    {"Notes", kEveryLayout},
+    {"First Name", kGoogle | kOutlook | kThunderbird},
+    {"Middle Name", kGoogle | kOutlook},
+    {"Last Name", kGoogle | kOutlook | kThunderbird},
+    {"Name", kGoogle},
+    {"Given Name", kGoogle},
+    {"Additional Name", kGoogle},
+    {"Family Name", kGoogle},
+    {"Organization Name", kGoogle},
+    {"Organization Title", kGoogle},
+    {"Birthday", kGoogle | kOutlook},
+    {"Title", kOutlook},
+    {"Suffix", kOutlook},
+    {"Department", kOutlook | kThunderbird},
+    {"Job Title", kOutlook | kThunderbird},
+    {"Business Street", kOutlook},
+    {"Business Street 2", kOutlook},
+    {"Business Street 3", kOutlook},
+    {"Business City", kOutlook},
+    {"Business State", kOutlook},
+    {"Business Postal Code", kOutlook},
+    {"Business Country/Region", kOutlook},
+    {"Business Fax", kOutlook},
+    {"Business Phone", kOutlook},
+    {"Business Phone 2", kOutlook},
+    {"Company Main Phone", kOutlook},
+    {"Mobile Phone", kOutlook},
+    {"Home Phone", kOutlook | kThunderbird},
+    {"Home Phone 2", kOutlook},
+    {"Other Phone", kOutlook},
+    {"Home Street", kOutlook},
+    {"Home Street 2", kOutlook},
+    {"Home Street 3", kOutlook},
+    {"Home City", kOutlook | kThunderbird},
+    {"Home State", kOutlook | kThunderbird},
+    {"Home Postal Code", kOutlook},
+    {"Home Country/Region", kOutlook},
+    {"E-mail Address", kOutlook},
+    {"Display Name", kThunderbird},
+    {"Nickname", kGoogle | kThunderbird},
+    {"Primary Email", kThunderbird},
+    {"Secondary Email", kThunderbird},
+    {"Screen Name", kThunderbird},
+    {"Work Phone", kThunderbird},
+    {"Fax Number", kThunderbird},
+    {"Pager Number", kThunderbird},
+    {"Mobile Number", kThunderbird},
+    {"Home Address", kThunderbird},
+    {"Home Address 2", kThunderbird},
+    {"Home ZipCode", kThunderbird},
+    {"Home Country", kThunderbird},
+    {"Work Address", kThunderbird},
+    {"Work Address 2", kThunderbird},
+    {"Work City", kThunderbird},
+    {"Work State", kThunderbird},
+    {"Work ZipCode", kThunderbird},
+    {"Work Country", kThunderbird},
+    {"Organization", kThunderbird},
+    {"Web Page 1", kThunderbird},
+    {"Web Page 2", kThunderbird},
+    {"Birth Year", kThunderbird},
+    {"Birth Month", kThunderbird},
+    {"Birth Day", kThunderbird},
+};
+
+// The layouts a column (upper case) is in; Google numbers its phones, addresses, e-mails and
+// organisations ("Phone 2 - Value"). None for a column no layout has.
+unsigned layoutsOf(std::string_view upperName) {
+  for (const LayoutColumn& column : kLayoutColumns)
+    if (upperCase(column.name) == upperName) return column.layouts;
+  for (const std::string_view numbered : {"PHONE ", "ADDRESS ", "E-MAIL ", "ORGANIZATION ", "WEBSITE "}) {
+    if (!upperName.starts_with(numbered)) continue;
+    const std::size_t dash = upperName.find(" - ", numbered.size());
+    const std::string_view number = upperName.substr(numbered.size(), dash - numbered.size());
+    if (dash != std::string_view::npos && !number.empty() &&
+        number.find_first_not_of("0123456789") == std::string_view::npos)
+      return kGoogle;
+  }
+  return 0;
+}
+
+// The layout of a header: the one that the most of its columns are the own of; every layout when
+// no layout is ahead.
+unsigned layoutOf(const std::vector<std::string>& upperNames) {
+  std::array<std::size_t, 4> own{};
+  for (const std::string& name : upperNames) {
+    const unsigned layouts = layoutsOf(name);
+    if (std::has_single_bit(layouts)) ++own[static_cast<std::size_t>(std::countr_zero(layouts))];
+  }
+  const auto most = std::max_element(own.begin(), own.end());
+  if (*most == 0 || std::count(own.begin(), own.end(), *most) > 1) return kEveryLayout;
+  return 1u << (most - own.begin());
+}
 
 // Google numbers its phones from 1; the first one's value column tells a header of Google's.
 constexpr const char* kFirstGooglePhone = "Phone 1 - Value";
@@ -117,13 +263,17 @@ void appendCsvCardLine(TextBuffer& out, const std::uint8_t* record, std::int32_t
 std::optional<CsvColumns> CsvColumns::fromHeader(const std::vector<std::string>& header) {
   CsvColumns columns;
   bool known = false;
+  std::vector<std::string> names;
   for (std::size_t k = 0; k < header.size(); ++k) {
-    const std::string name = upperCase(trimTrailing(trimLeading(header[k])));
-    known = known || isCardColumn(name);
-    columns.columns_.emplace(name, k);  // the first of a name wins
+    names.push_back(upperCase(trimTrailing(trimLeading(header[k]))));
+    known = known || isCardColumn(names.back());
+    columns.columns_.emplace(names.back(), k);  // the first of a name wins
   }
   if (!known) return std::nullopt;
+  columns.layout_ = layoutOf(names);
+  for (const std::string& name : header) columns.header_.push_back(trimTrailing(trimLeading(name)));
   columns.placeColumns();
+  columns.findUnread(header);
   return columns;
 }
 
@@ -136,7 +286,9 @@ std::size_t CsvColumns::knownColumns(const std::vector<std::string>& header) {
 
 // The place of a column the header names; kNoColumn when it names none of that name.
 std::size_t CsvColumns::place(const char* name) const {
-  const auto column = columns_.find(upperCase(name));
+  const std::string upper = upperCase(name);
+  if (layout_ != kEveryLayout && (layoutsOf(upper) & layout_) == 0) return kNoColumn;
+  const auto column = columns_.find(upper);
   return column == columns_.end() ? kNoColumn : column->second;
 }
 
@@ -150,8 +302,13 @@ void CsvColumns::placeColumns() {
     if (field.text == nullptr) ownAddress_ = ownAddress_ || place(field.column) != kNoColumn;
   }
   ownContact_ = place(cardFieldOf(Field::contact)->column) != kNoColumn;
+  for (const Field field : {Field::telNo, Field::faxNo})
+    telephoneColumns_ = std::max(
+        telephoneColumns_, fieldColumns_[static_cast<std::size_t>(cardFieldOf(field) - kCardFields)].size());
   for (const auto& part : kNameParts) nameColumns_.push_back({place(part[0]), place(part[1])});
   for (const AddressPart& part : kAddressParts) addressColumns_.push_back(place(part.column));
+  for (const char* name : kHomePostCodes)
+    if (const std::size_t column = place(name); column != kNoColumn) homePostCodes_.push_back(column);
   for (int n = 1;; ++n) {
     const std::string prefix = "Phone " + std::to_string(n) + " - ";
     const std::size_t value = place((prefix + "Value").c_str());
@@ -162,7 +319,8 @@ void CsvColumns::placeColumns() {
   const bool noNameParts = std::all_of(nameColumns_.begin(), nameColumns_.end(),
                                        [&](const auto& part) { return none(part[0]) && none(part[1]); });
   direct_ = googlePhones_.empty() && (ownContact_ || noNameParts) &&
-            (ownAddress_ || std::all_of(addressColumns_.begin(), addressColumns_.end(), none));
+            (ownAddress_ ||
+             (std::all_of(addressColumns_.begin(), addressColumns_.end(), none) && homePostCodes_.empty()));
   for (const FieldLayout& layout : kFields) {
     if (layout.datePart == DatePart::month || layout.datePart == DatePart::year) continue;
     const CardField* field = cardFieldOf(layout.field);
@@ -170,6 +328,57 @@ void CsvColumns::placeColumns() {
     const std::vector<std::size_t>& columns = fieldColumns_[entry];
     directFields_.push_back(
         {entry, columns.size() == 1 ? columns.front() : kNoColumn, layout, isDate(*field)});
+  }
+}
+
+// Finds, once, the columns of the header that no text of a card is read from, but for our number
+// and the labels, types and formatted forms of other programs' parts, which repeat what is read.
+void CsvColumns::findUnread(const std::vector<std::string>& header) {
+  std::vector<bool> read(header.size(), false);
+  const auto mark = [&](std::size_t column) {
+    if (column < read.size()) read[column] = true;
+  };
+  for (const std::vector<std::size_t>& places : fieldColumns_)
+    for (const std::size_t column : places) mark(column);
+  for (const auto& part : nameColumns_) mark(part[0]), mark(part[1]);
+  for (const std::size_t column : addressColumns_) mark(column);
+  for (const std::size_t column : homePostCodes_) mark(column);
+  for (const GooglePhone& phone : googlePhones_) mark(phone.value), mark(phone.label), mark(phone.type);
+  mark(place("Number"));
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string name = trimTrailing(trimLeading(header[k]));
+    const std::string upper = upperCase(name);
+    const bool repeats =
+        upper.ends_with(" - LABEL") || upper.ends_with(" - TYPE") || upper.ends_with(" - FORMATTED");
+    if (!read[k] && !repeats && !name.empty()) unread_.push_back({k, name});
+  }
+}
+
+// The names of what a record holds that its card cannot keep: each unread column that holds
+// anything, the numbers of the telephone's and the fax's columns not taken, and the values after
+// the first where Google gives several.
+void CsvColumns::leftOut(const CsvRecord& fields, const CardValues& values,
+                         std::vector<std::string>& names) const {
+  names.clear();
+  for (const auto& [column, name] : unread_)
+    if (!textAt(fields, column).empty()) names.push_back(name);
+  for (const Field field : {Field::telNo, Field::faxNo}) {
+    const auto entry = static_cast<std::size_t>(cardFieldOf(field) - kCardFields);
+    bool taken = false;
+    for (const std::size_t column : fieldColumns_[entry]) {
+      const std::string_view number = textAt(fields, column);
+      if (number.empty()) continue;
+      if (taken || number != valueOf(values, kCardFields[entry])) names.push_back(header_[column]);
+      taken = true;
+    }
+  }
+  for (const GooglePhone& phone : googlePhones_) {
+    const std::string_view value = textAt(fields, phone.value);
+    if (value.empty()) continue;
+    const std::string_view first = firstValue(value);
+    if (first != values.telephone && first != values.fax) names.push_back(header_[phone.value]);
+    for (std::size_t at = value.find(" ::: "); at != std::string_view::npos; at = value.find(" ::: ", at + 1))
+      names.push_back(header_[phone.value]);
   }
 }
 
@@ -207,7 +416,12 @@ bool CsvColumns::card(const CsvRecord& fields, CardValues& values, CardRecord& c
                       std::string& reason) const {
   if (direct_ && directCard(fields, card)) {
     reason.clear();
-    return true;
+    values.leftOut.clear();
+    if (unread_.empty()) return true;
+    leftOut(fields, values, values.leftOut);
+    if (values.leftOut.empty() || card != blankCard()) return true;
+    reason = nothingKept(values.leftOut);
+    return false;
   }
   this->values(fields, values);
   return makeCard(values, card, reason);
@@ -219,34 +433,48 @@ std::string_view CsvColumns::firstOf(const CsvRecord& fields, std::size_t field)
   return {};
 }
 
-// The contact from the parts of a name, each the first of its two columns that holds anything.
+// One part of a name (0 given, 1 middle, 2 family): the first of its two columns that holds anything.
+std::string_view CsvColumns::partOf(const CsvRecord& fields, std::size_t part) const {
+  const std::string_view name = textAt(fields, nameColumns_[part][0]);
+  return name.empty() ? textAt(fields, nameColumns_[part][1]) : name;
+}
+
+// The contact from the parts of a name.
 std::string CsvColumns::contactFromParts(const CsvRecord& fields) const {
   std::vector<std::string> names;
-  for (const auto& part : nameColumns_) {
-    const std::string_view name = textAt(fields, part[0]);
-    names.emplace_back(name.empty() ? textAt(fields, part[1]) : name);
-  }
+  for (std::size_t part = 0; part < nameColumns_.size(); ++part) names.emplace_back(partOf(fields, part));
   return joinNames(names);
 }
 
 // The address from other programs' parts: each street's lines, then the other parts, in order, an
-// empty one taking no line.
-void CsvColumns::addressFromParts(const CsvRecord& fields, std::vector<std::string>& lines) const {
+// empty one taking no line; the home address, with its post code, when the work address gives
+// neither lines nor a post code.
+void CsvColumns::addressFromParts(const CsvRecord& fields, CardValues& values) const {
   // The lines' strings are filled again, not remade, from one record to the next.
+  std::vector<std::string>& lines = values.addressLines;
   std::size_t count = 0;
   const auto addLine = [&](std::string_view line) {
     if (count == lines.size()) lines.emplace_back();
     lines[count++] = line;
   };
-  for (std::size_t k = 0; k < addressColumns_.size(); ++k) {
-    const std::string_view text = textAt(fields, addressColumns_[k]);
-    if (kAddressParts[k].street) {
-      for (const std::string& line : streetLines(text)) addLine(line);
-    } else if (!text.empty()) {
-      addLine(text);
+  std::size_t locality = kNoColumn;  // the line of the town or the region
+  for (const bool home : {false, true}) {
+    if (home && (count > 0 || !values.postCode.empty())) break;
+    for (std::size_t k = 0; k < addressColumns_.size(); ++k) {
+      if (kAddressParts[k].home != home) continue;
+      const std::string_view text = textAt(fields, addressColumns_[k]);
+      if (kAddressParts[k].street) {
+        for (const std::string& line : streetLines(text)) addLine(line);
+      } else if (!text.empty()) {
+        if (kAddressParts[k].locality) locality = count;
+        addLine(text);
+      }
     }
+    for (const std::size_t column : homePostCodes_)
+      if (home && values.postCode.empty()) values.postCode = textAt(fields, column);
   }
   lines.resize(count);
+  fitPostCode(values, locality);
 }
 
 // Google's numbered phones: a label holding "fax" is the fax; the telephone is the first whose label
@@ -277,8 +505,15 @@ void CsvColumns::values(const CsvRecord& fields, CardValues& values) const {
   for (std::size_t k = 0; k < std::size(kCardFields); ++k)
     valueSlot(values, kCardFields[k]) = firstOf(fields, k);
   if (!ownContact_ && values.contact.empty()) values.contact = contactFromParts(fields);
-  if (!ownAddress_) addressFromParts(fields, values.addressLines);
+  if (!ownContact_ && !fitsField(Field::contact, values.contact))
+    values.contact = fittedContact(values.contact, partOf(fields, 0), partOf(fields, 2));
+  if (!ownAddress_) addressFromParts(fields, values);
   if (values.telephone.empty() || values.fax.empty()) googlePhones(fields, values);
+  if (unread_.empty() && googlePhones_.empty() && telephoneColumns_ <= 1) {
+    values.leftOut.clear();
+  } else {
+    leftOut(fields, values, values.leftOut);
+  }
 }
 
 }  // namespace tf

@@ -1,5 +1,5 @@
-// Cards as CSV: our own columns on the way out; on the way in our own, Google Contacts' and
-// Outlook's columns, matched by name in any order.
+// Cards as CSV: our own columns on the way out; on the way in our own, Google Contacts',
+// Outlook's and Thunderbird's columns, matched by name in any order, the layout told by its own.
 #pragma once
 
 #include <array>
@@ -55,12 +55,23 @@ class CsvColumns {
   std::size_t place(const char* name) const;
   // A field's text from our own column, else from the first of its aliases that holds anything.
   std::string_view firstOf(const CsvRecord& fields, std::size_t field) const;
+  std::string_view partOf(const CsvRecord& fields, std::size_t part) const;
   std::string contactFromParts(const CsvRecord& fields) const;
-  void addressFromParts(const CsvRecord& fields, std::vector<std::string>& lines) const;
+  void findUnread(const std::vector<std::string>& header);
+  void leftOut(const CsvRecord& fields, const CardValues& values, std::vector<std::string>& names) const;
+  void addressFromParts(const CsvRecord& fields, CardValues& values) const;
   void googlePhones(const CsvRecord& fields, CardValues& values) const;
   bool directCard(const CsvRecord& fields, CardRecord& card) const;
 
   std::map<std::string, std::size_t> columns_;  // upper-cased name to its place
+  unsigned layout_ = 0;                         // the layouts whose columns are read, a bit each
+  std::vector<std::string> header_;             // each column's name as the header gives it
+  struct Unread {
+    std::size_t column;
+    std::string name;
+  };
+  std::vector<Unread> unread_;        // the columns no text of a card is read from
+  std::size_t telephoneColumns_ = 0;  // the most columns the telephone or the fax is read from
   // The places found once from the header, so that a record is read by place alone: each card
   // field's own column then its aliases, the parts of a name, of an address, and Google's phones.
   std::vector<std::vector<std::size_t>> fieldColumns_;
@@ -68,6 +79,7 @@ class CsvColumns {
   bool ownAddress_ = false;
   std::vector<std::array<std::size_t, 2>> nameColumns_;
   std::vector<std::size_t> addressColumns_;
+  std::vector<std::size_t> homePostCodes_;
   std::vector<GooglePhone> googlePhones_;
   // Whether every text comes whole from a column of its own or an alias, with nothing made of
   // parts: then a record's texts go straight into its card, each field in the order of the record.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "interchange/card_vcard.h"
 #include "interchange/utf8_text.h"
@@ -23,15 +24,45 @@ constexpr std::string_view kNeither =
     "neither vCards nor CSV with a header row that names a card's columns (such as Company)";
 
 // The separator of a CSV, told from its header row: of a comma, a semicolon and a tab, the one that
-// splits it into the most columns a card's text is read from; a comma when none does.
-char csvSeparator(std::string_view header) {
+// splits it into the most columns a card's text is read from; a comma when none does. Gives how
+// many it names, too.
+std::pair<char, std::size_t> csvSeparator(std::string_view header) {
   char best = ',';
   std::size_t most = 0;
   for (const char separator : {',', ';', '\t'}) {
     const std::size_t known = CsvColumns::knownColumns(firstCsvRecord(header, separator).fields());
     if (known > most) best = separator, most = known;
   }
-  return best;
+  return {best, most};
+}
+
+// The lines among which a CSV's header row is looked for.
+constexpr std::size_t kHeaderLines = 10;
+
+// Where the CSV line that begins at `from` ends, past its line end; npos when the text ends first
+// (or in a CR that a LF may follow). A quote opens a quoted field only at the start of a field,
+// after a comma, a semicolon or a tab, as any of them may be the separator.
+std::size_t csvLineEnd(std::string_view text, std::size_t from) {
+  bool quoted = false, fieldStart = true;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const char c = text[at];
+    if (quoted) {
+      if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+        ++at;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '\n') {
+      return at + 1;
+    } else if (c == '\r') {
+      if (at + 1 == text.size()) return std::string_view::npos;
+      return text[at + 1] == '\n' ? at + 2 : at + 1;
+    } else if (c == '"' && fieldStart) {
+      quoted = true;
+    }
+    fieldStart = c == ',' || c == ';' || c == '\t';
+  }
+  return std::string_view::npos;
 }
 
 // Where the first byte above 127 lies; npos when there is none.
@@ -58,21 +89,82 @@ std::uint64_t lineFeeds(std::string_view text) {
 
 }  // namespace
 
-ImportReader::ImportReader(Source source) : source_(std::move(source)), buffer_(kPiece, '\0') {}
+ImportReader::ImportReader(Source source, std::string charset)
+    : source_(std::move(source)), givenCharset_(std::move(charset)), buffer_(kPiece, '\0') {
+  if (!givenCharset_.empty()) vcards_.readAsConverted(givenCharset_);
+}
 
-// Reads the next piece into the buffer, refusing a NUL byte where it lies; false at the end.
+// Reads the next piece, in UTF-8, refusing a NUL where it lies; false at the end.
 bool ImportReader::fill() {
   bytesRead_ += piece_.size();
   lines_ += lineFeeds(piece_);
-  piece_ = std::string_view(buffer_.data(), source_(buffer_.data(), buffer_.size()));
+  if (!readPiece()) return false;
   const std::size_t nul = piece_.find('\0');
   if (nul != std::string::npos) {
-    const auto line = lines_ + lineFeeds(piece_.substr(0, nul));
-    fail("not text: a NUL byte at byte " + std::to_string(bytesRead_ + nul + 1) + " (line " +
-         std::to_string(line) + ")");
+    const auto line = std::to_string(lines_ + lineFeeds(piece_.substr(0, nul)));
+    fail(decoder_ ? "not text: a NUL character on line " + line
+                  : "not text: a NUL byte at byte " + std::to_string(bytesRead_ + nul + 1) + " (line " +
+                        line + ")");
     return false;
   }
-  return !piece_.empty();
+  return true;
+}
+
+// The next piece of the file as the source gives it, or decoded into UTF-8 when the file is in
+// another set; false at the end, or at a byte that is no character of the set.
+bool ImportReader::readPiece() {
+  while (true) {
+    std::size_t size = source_(buffer_.data(), buffer_.size());
+    // The set is told from the first four bytes, however few the first pieces hold.
+    for (std::size_t more = size; !decoderChosen_ && more > 0 && size < 4; size += more)
+      more = source_(buffer_.data() + size, buffer_.size() - size);
+    const std::string_view raw(buffer_.data(), size);
+    if (!decoderChosen_) chooseDecoder(raw);
+    if (!error_.empty()) return false;
+    if (!decoder_) {
+      piece_ = raw;
+      return !raw.empty();
+    }
+    piece_ = {};
+    const std::string& name = decoder_->name();
+    if (raw.empty()) {
+      if (!decoder_->finish()) fail("not " + name + " text: the file ends inside a character");
+      return false;
+    }
+    decoded_.clear();
+    if (!decoder_->decode(raw, decoded_)) {
+      fail("not " + name + " text: byte " + std::to_string(decoder_->badByte() + 1) +
+           " is no character of it");
+      return false;
+    }
+    piece_ = decoded_;
+    if (!piece_.empty()) return true;
+  }
+}
+
+// The set the file is read in, from its first bytes: the one named; else UTF-16, told by its
+// byte-order mark (FF FE little-endian, FE FF big-endian) or, without one, by the NUL byte of its
+// first ASCII character ("00 42" a big-endian "B"); else none, for UTF-8.
+void ImportReader::chooseDecoder(std::string_view head) {
+  decoderChosen_ = true;
+  std::string name = givenCharset_;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(head[k]); };
+  // Two ASCII characters, each with its NUL byte, as a file begins ("BE", a header's first letters).
+  const auto ascii = [&](std::size_t nul, std::size_t other) {
+    return head.size() >= 4 && byte(nul) == 0 && byte(nul + 2) == 0 && byte(other) != 0 &&
+           byte(other) < 0x80 && byte(other + 2) != 0 && byte(other + 2) < 0x80;
+  };
+  if (name.empty() && head.size() >= 2) {
+    if ((byte(0) == 0xFF && byte(1) == 0xFE) || ascii(1, 0)) {
+      name = "UTF-16LE";
+    } else if ((byte(0) == 0xFE && byte(1) == 0xFF) || ascii(0, 1)) {
+      name = "UTF-16BE";
+    }
+  }
+  if (name.empty()) return;
+  decoder_ = CharsetDecoder::open(name);
+  if (!decoder_) return fail("the character set " + name + " is not known");
+  charsetDecided_ = true;  // no guess of Windows-1252
 }
 
 // Reads until the format shows: past a byte-order mark and blank lines, the first word tells
@@ -80,15 +172,21 @@ bool ImportReader::fill() {
 void ImportReader::start() {
   started_ = true;
   std::string head;
+  const auto past = [&] {
+    std::string_view text = head;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+  };
   while (true) {
-    const std::size_t first = head.find_first_not_of(kBlanks);
-    if (first != std::string::npos && head.size() - first >= kBegin.size()) break;
+    const std::size_t first = past().find_first_not_of(kBlanks);
+    if (first != std::string::npos && past().size() - first >= kBegin.size() &&
+        head.size() >= kByteOrderMark.size())
+      break;
     if (!fill()) break;
     head += piece_;
   }
   if (!error_.empty()) return;
-  std::string_view text = head;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const std::string_view text = past();
   const std::size_t first = text.find_first_not_of(kBlanks);
   // A file of nothing but blanks, as the vCard export of an empty card file is, holds no card.
   const bool vcard =
@@ -138,21 +236,36 @@ void ImportReader::feedCsv(std::string_view text) {
   readHeader();
 }
 
-// Once the header row is whole (or the file has ended), the rows are read from the start with the
-// separator it shows.
+// The header row is the first line when it names a column a card's text is read from, else the
+// first of the first ten lines that names two (a file that begins with a paragraph of notes, as
+// LinkedIn's does); the lines before it, empty ones too, are passed over. Once it is whole (or the
+// file has ended), the rows are read from it on with the separator it shows.
 void ImportReader::readHeader() {
-  CsvStream probe;
-  probe.feed(header_);
-  CsvRecord row;
-  if (!probe.next(row) && !ended_) {
-    failOnLongRecord(header_.size());
-    return;
+  std::size_t at = 0;
+  for (std::size_t line = 0; line < kHeaderLines && at <= header_.size(); ++line) {
+    const std::size_t end = csvLineEnd(header_, at);
+    if (end == std::string::npos && !ended_) {
+      failOnLongRecord(header_.size());
+      return;
+    }
+    const std::string_view text = std::string_view(header_).substr(at, end - at);
+    const auto [separator, known] = csvSeparator(text);
+    if (known >= (line == 0 ? 1u : 2u)) {
+      separatorTold_ = true;
+      linesBeforeHeader_ = static_cast<std::size_t>(std::count(header_.begin(), header_.begin() + at, '\n'));
+      for (std::size_t k = 0; k < at; ++k)
+        linesBeforeHeader_ += header_[k] == '\r' && header_[k + 1] != '\n' ? 1 : 0;
+      csv_ = CsvStream(separator);
+      const std::string header = header_.substr(at);
+      header_.clear();
+      takeCsv(header);
+      return;
+    }
+    if (end == std::string::npos) break;
+    at = end;
   }
   separatorTold_ = true;
-  csv_ = CsvStream(csvSeparator(header_));
-  const std::string header = std::move(header_);
-  header_.clear();
-  takeCsv(header);
+  fail(std::string(kNeither));
 }
 
 // Feeds the rows a piece at a time: the first row is the header, a blank row is no record.
@@ -170,6 +283,7 @@ void ImportReader::takeCsv(std::string_view piece) {
     } else if (!row->blank()) {  // a row of empty columns is a blank line, as spreadsheets write one
       ImportRecord& record = ready_.push();
       columns_->card(*row, values_, record.card, record.reason);
+      record.leftOut = values_.leftOut;
     }
   }
   failOnLongRecord(csv_.recordBytes());
@@ -220,6 +334,7 @@ void ImportReader::finish() {
 void ImportReader::addCard() {
   ImportRecord& record = ready_.push();
   makeCard(values_, record.card, record.reason);
+  record.leftOut = values_.leftOut;
 }
 
 // A record that cannot be read, in its place among the others.
@@ -227,6 +342,7 @@ void ImportReader::refuse(std::string reason) {
   ImportRecord& record = ready_.push();
   record.card = {};
   record.reason = std::move(reason);
+  record.leftOut.clear();
 }
 
 void ImportReader::fail(std::string reason) {
@@ -246,18 +362,21 @@ const ImportRecord* ImportReader::next() {
   return error_.empty() ? ready_.take() : nullptr;
 }
 
-ImportFile readImportFile(std::string_view content) {
+ImportFile readImportFile(std::string_view content, const std::string& charset) {
   std::size_t at = 0;
-  ImportReader reader([&](char* buffer, std::size_t count) {
-    const std::size_t taken = std::min(count, content.size() - at);
-    std::memcpy(buffer, content.data() + at, taken);
-    at += taken;
-    return taken;
-  });
+  ImportReader reader(
+      [&](char* buffer, std::size_t count) {
+        const std::size_t taken = std::min(count, content.size() - at);
+        std::memcpy(buffer, content.data() + at, taken);
+        at += taken;
+        return taken;
+      },
+      charset);
   ImportFile file;
   while (const ImportRecord* record = reader.next()) file.records.push_back(*record);
   file.format = reader.format();
   file.charset = reader.charset();
+  file.linesBeforeHeader = reader.linesBeforeHeader();
   file.error = reader.error();
   if (!file.error.empty()) file.records.clear();
   return file;

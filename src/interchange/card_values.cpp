@@ -5,6 +5,7 @@
 
 #include "cards/card_date.h"
 #include "interchange/card_fields.h"
+#include "interchange/card_numbers.h"
 #include "interchange/utf8_text.h"
 #include "text/text_lines.h"
 #include "text/text_ops.h"
@@ -22,6 +23,15 @@ bool storeText(CardRecord& card, const CardField& field, std::string_view utf8, 
   if (const std::size_t written = utf8IntoCp437(utf8, place, layout.width); written != kNotPut) {
     std::fill(place + written, place + layout.width, '_');
     return true;
+  }
+  // A number too long is squeezed to fit by the one rule every reader shares.
+  if (field.field == Field::telNo || field.field == Field::faxNo) {
+    if (const std::string fitted = fittedNumber(utf8); fitted != utf8) {
+      if (const std::size_t written = utf8IntoCp437(fitted, place, layout.width); written != kNotPut) {
+        std::fill(place + written, place + layout.width, '_');
+        return true;
+      }
+    }
   }
   // A text of several lines is one line joined by blanks; the code page refuses a line end, so only
   // a text it refuses needs looking at for them.
@@ -131,7 +141,21 @@ bool makeCard(const CardValues& values, CardRecord& card, std::string& reason) {
         isDate(field) ? storeDate(card, field, text, reason) : storeText(card, field, text, reason);
     if (!stored) return false;
   }
+  if (!values.leftOut.empty() && card == blankCard()) {
+    reason = nothingKept(values.leftOut);
+    return false;
+  }
   return true;
+}
+
+std::string nothingKept(const std::vector<std::string>& leftOut) {
+  std::vector<std::string> names;
+  for (const std::string& name : leftOut)
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  std::string reason = "holds nothing a card keeps: only ";
+  for (std::size_t k = 0; k < names.size(); ++k)
+    reason += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+  return reason;
 }
 
 CardOrReason cardFromValues(const CardValues& values) {
@@ -155,6 +179,26 @@ std::string joinNames(const std::vector<std::string>& names) {
     joined += name;
   }
   return joined;
+}
+
+bool fitsField(Field field, std::string_view utf8) {
+  const Cp437Text text = utf8ToCp437(utf8);
+  return text.error.empty() && text.text.size() <= layoutOf(field).width;
+}
+
+std::string fittedContact(std::string whole, std::string_view given, std::string_view family) {
+  if (fitsField(Field::contact, whole)) return whole;
+  std::string names = joinNames({std::string(given), std::string(family)});
+  return !names.empty() && fitsField(Field::contact, names) ? names : whole;
+}
+
+void fitPostCode(CardValues& values, std::size_t line) {
+  if (line >= values.addressLines.size() || fitsField(Field::postCode, values.postCode)) return;
+  std::string& text = values.addressLines[line];
+  const std::string joined = text.empty() ? values.postCode : text + " " + values.postCode;
+  if (!fitsField(Field::address1, joined)) return;
+  text = joined;
+  values.postCode.clear();
 }
 
 }  // namespace tf

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interchange/card_fields.h"
+#include "interchange/card_numbers.h"
 #include "interchange/card_texts.h"
 #include "interchange/glyph_escapes.h"
 #include "interchange/utf8_text.h"
@@ -47,95 +48,100 @@ std::string contactOf(const Vcard& vcard, const std::string& company) {
   const std::string fn = textOf(vcard, "FN");
   if (v4 && upperCase(trimTrailing(textOf(vcard, "KIND"))) == "ORG") return {};
   if (!v4 && names.empty() && fn == company) return {};
-  if (hasFn) return fn;
-  return joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)});
+  return fittedContact(hasFn ? fn : joinNames({componentOf(n, 1), componentOf(n, 2), componentOf(n, 0)}),
+                       componentOf(n, 1), componentOf(n, 0));
 }
 
-// The address's lines, in the order addressLinesOf reads them from its components.
+// The address's lines, in the order addressLinesOf reads them from its components; a post code too
+// long for its field after the last line of the locality or the region.
 void addressOf(const VcardProperty& address, CardValues& values) {
-  for (AddressLine& line : addressLinesOf(vcardComponents(address.value)))
+  std::size_t locality = std::string::npos;  // the line of the locality or the region
+  for (AddressLine& line : addressLinesOf(vcardComponents(address.value))) {
+    if (line.component == kLocalityComponent || line.component == kRegionComponent)
+      locality = values.addressLines.size();
     values.addressLines.push_back(std::move(line.text));
+  }
   values.postCode = componentOf(vcardComponents(address.value), kPostCodeComponent);
+  fitPostCode(values, locality);
 }
 
-// The telephone and the fax fields are as wide, so one rule fits a number to either.
-static_assert(kFields[static_cast<int>(Field::telNo)].width == kFields[static_cast<int>(Field::faxNo)].width);
-
-// Whether a number, in the card's code page, fits the telephone or the fax field.
-bool fitsNumberField(std::string_view number) {
-  return utf8ToCp437(number).text.size() <= layoutOf(Field::telNo).width;
+// Whether a word of an address holds a digit, as a post code does.
+bool holdsDigit(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// One of the ten digits.
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether a text holds a letter A to Z, of either case.
-bool holdsLetter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+// Where the post code that ends a line begins: its last word when that holds a digit and fits the
+// field, or its two last words when both hold digits and together fit (a British code, "LS2 7AA");
+// npos when it ends in none.
+std::size_t postCodeStart(std::string_view line) {
+  const std::size_t blank = line.find_last_of(' ');
+  const std::size_t last = blank == std::string_view::npos ? 0 : blank + 1;
+  if (!holdsDigit(line.substr(last)) || !fitsField(Field::postCode, line.substr(last)))
+    return std::string_view::npos;
+  if (last < 2) return last;
+  const std::size_t before = line.find_last_of(' ', last - 2);
+  const std::size_t first = before == std::string_view::npos ? 0 : before + 1;
+  const bool pair =
+      holdsDigit(line.substr(first, last - 1 - first)) && fitsField(Field::postCode, line.substr(first));
+  return pair ? first : last;
 }
 
-// A number as written and the digits of the extension after it; no extension when there is none.
-struct WrittenNumber {
-  std::string number;
-  std::string extension;
-};
-
-// The extension a typed number ends in: "ext 2", "ext. 2", "extn 2", "extension 2", "x2", "x 2", in
-// any letter case, after a digit, a bracket, a blank or a comma.
-WrittenNumber splitExtension(std::string_view text) {
-  const std::string_view typed = text.substr(0, text.find_last_not_of(' ') + 1);
-  std::size_t digits = typed.size();
-  while (digits > 0 && isDigit(typed[digits - 1])) --digits;
-  if (digits == typed.size()) return {std::string(text), {}};
-  std::size_t mark = digits;
-  while (mark > 0 && typed[mark - 1] == ' ') --mark;
-  if (mark > 0 && typed[mark - 1] == '.') --mark;
-  const std::string upper = upperCase(typed.substr(0, mark));
-  for (const std::string_view word : {"EXTENSION", "EXTN", "EXT", "X"}) {
-    if (!std::string_view(upper).ends_with(word) || mark == word.size()) continue;
-    const std::size_t before = mark - word.size();
-    if (const char c = typed[before - 1]; !isDigit(c) && c != ')' && c != ' ' && c != ',') continue;
-    const std::size_t last = typed.find_last_not_of(" ,", before - 1);
-    if (last == std::string_view::npos || (!isDigit(typed[last]) && typed[last] != ')')) continue;
-    return {std::string(typed.substr(0, last + 1)), std::string(typed.substr(digits))};
+// An address given only as a LABEL: its lines as an ADR's would be, and the post code that ends its
+// last line, taken off that line ("Raleigh, NC 27613", "Hull HU1 1AA").
+void labelAddressOf(const VcardProperty& label, CardValues& values) {
+  std::vector<std::string> lines = streetLines(vcardUnescape(label.value));
+  for (std::string& line : lines) line = trimTrailing(trimLeading(line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (!lines.empty()) {
+    std::string& last = lines.back();
+    if (const std::size_t start = postCodeStart(last); start != std::string::npos) {
+      values.postCode = last.substr(start);
+      last = trimTrailing(last.substr(0, start));
+      if (!last.empty() && last.back() == ',') last.pop_back();
+      if (last.empty()) lines.pop_back();
+    }
   }
-  return {std::string(text), {}};
+  values.addressLines = std::move(lines);
 }
 
-// The country codes after which a number goes on with its 0 (Italy and the Vatican, San Marino,
-// Cote d'Ivoire, Gabon, the Congo): there "(0)" is dialled.
-constexpr std::string_view kZeroDialled[] = {"+39", "+378", "+225", "+241", "+242"};
+// The properties that say what the card is, or whose texts the card's fields are read from, rather
+// than hold what a card cannot keep; a LABEL is the printed form of an address.
+bool cardMatter(const std::string& name) {
+  for (const char* matter : {"VERSION", "UID", "PRODID", "REV", "KIND", "N", "FN", "ORG", "NOTE", "LABEL",
+                             "X-TELEFILER-LAST-PHONED", "X-TELEFILER-PHONE-BACK"})
+    if (name == matter) return true;
+  return false;
+}
 
-// A number's "+" and digits: its blanks, points, dashes and brackets dropped, and with them the
-// trunk prefix "(0)" that follows a country code ("+44 (0)113"), as it is never dialled after one.
-std::string squeezed(std::string_view number) {
-  if (const std::size_t zero = number.find("(0)"); zero != std::string_view::npos) {
-    const std::string country = trimTrailing(trimLeading(number.substr(0, zero)));
-    const bool code =
-        country.size() >= 2 && country.size() <= 4 && country[0] == '+' &&
-        std::all_of(country.begin() + 1, country.end(), isDigit) &&
-        std::find(std::begin(kZeroDialled), std::end(kZeroDialled), country) == std::end(kZeroDialled);
-    if (code) return squeezed(std::string(number.substr(0, zero)) + std::string(number.substr(zero + 3)));
+// Whether a property holds anything: a text that is not all blanks and separators, or a picture.
+bool holdsValue(const VcardProperty& property) {
+  const std::string encoding = upperCase(property.parameter("ENCODING"));
+  return encoding == "B" || encoding == "BASE64" ||
+         vcardUnescape(property.value).find_first_not_of(" \t\r\n;,") != std::string::npos;
+}
+
+// The LABEL an address is read from when there is no ADR: the work one, else the first.
+const VcardProperty* labelOf(const Vcard& vcard) {
+  const VcardProperty* first = nullptr;
+  for (const VcardProperty& property : vcard.properties) {
+    if (property.name != "LABEL" || !holdsValue(property)) continue;
+    if (property.hasType("work")) return &property;
+    if (first == nullptr) first = &property;
   }
-  std::string out;
-  for (const char c : number)
-    if (c != ' ' && c != '.' && c != '-' && c != '(' && c != ')') out += c;
-  return out;
+  return first;
 }
 
-// A number as the card's field holds it. One that fits is kept as written, a URI's extension after
-// it as " x2" when that still fits. One too long is squeezed, its extension after it as " x2", when
-// that makes it fit: "+44 (0)113 496 0000" is held as "+441134960000", "(0113) 496-0000 ext 2" as
-// "01134960000 x2". Otherwise it is left whole, with its extension, to be refused: a letter is
-// never run into the digits, nor an extension dropped.
-std::string cardNumber(const std::string& number, const std::string& uriExtension) {
-  const std::string whole = uriExtension.empty() ? number : number + " x" + uriExtension;
-  if (fitsNumberField(whole)) return whole;
-  const WrittenNumber written =
-      uriExtension.empty() ? splitExtension(number) : WrittenNumber{number, uriExtension};
-  const std::string fitted =
-      squeezed(written.number) + (written.extension.empty() ? "" : " x" + written.extension);
-  return !holdsLetter(squeezed(written.number)) && fitsNumberField(fitted) ? fitted : whole;
+// What the card holds that a card cannot keep: every property that holds something but says what
+// the card is or gives a field, and the addresses and numbers not chosen.
+std::vector<std::string> leftOutOf(const Vcard& vcard, const VcardSources& sources) {
+  std::vector<std::string> leftOut;
+  for (std::size_t k = 0; k < vcard.properties.size(); ++k) {
+    const VcardProperty& property = vcard.properties[k];
+    if (cardMatter(property.name) || !holdsValue(property)) continue;
+    if (k == sources.address() || k == sources.telephone() || k == sources.fax()) continue;
+    leftOut.push_back(property.name);
+  }
+  return leftOut;
 }
 
 // The extension among a tel: URI's parameters ("ext=42"); empty when there is none.
@@ -157,10 +163,10 @@ std::string numberOf(const VcardProperty& p, bool v4) {
   const std::string number = vcardUnescape(p.value);
   const std::string value = upperCase(p.parameter("VALUE"));
   const bool uri = value == "URI" || (v4 && value.empty());
-  if (!uri || upperCase(number.substr(0, 4)) != "TEL:") return cardNumber(number, {});
+  if (!uri || upperCase(number.substr(0, 4)) != "TEL:") return fittedNumber(number, {});
   const std::size_t semicolon = std::min(number.find(';'), number.size());
-  return cardNumber(number.substr(4, semicolon - 4),
-                    uriExtension(std::string_view(number).substr(semicolon)));
+  return fittedNumber(number.substr(4, semicolon - 4),
+                      uriExtension(std::string_view(number).substr(semicolon)));
 }
 
 bool isVoice(const VcardProperty& p) {
@@ -268,11 +274,18 @@ CardValues valuesFromVcard(const Vcard& vcard) {
   values.contact = contactOf(vcard, values.company);
   VcardSources sources(isVersion4(vcard));
   for (std::size_t k = 0; k < vcard.properties.size(); ++k) sources.consider(vcard.properties[k], k);
-  if (sources.address() != VcardSources::kNone) addressOf(vcard.properties[sources.address()], values);
+  // An ADR with nothing in it gives way to a LABEL.
+  const std::size_t adr = sources.address();
+  if (adr != VcardSources::kNone && (holdsValue(vcard.properties[adr]) || labelOf(vcard) == nullptr)) {
+    addressOf(vcard.properties[adr], values);
+  } else if (const VcardProperty* label = labelOf(vcard)) {
+    labelAddressOf(*label, values);
+  }
   values.telephone = sources.telephoneNumber();
   values.fax = sources.faxNumber();
   for (const CardField& field : kCardFields)
     if (field.vcard.kind == VcardKind::text) valueSlot(values, field) = textOf(vcard, field.vcard.property);
+  values.leftOut = leftOutOf(vcard, sources);
   return values;
 }
 

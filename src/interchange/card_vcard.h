@@ -48,7 +48,9 @@ class VcardWriter {
   TextBuffer fold_;  // a long line while it is folded
 };
 
-// The texts a vCard gives a card.
+// The texts a vCard gives a card: the contact fitted as fittedContact fits it, the address from
+// the chosen ADR (a post code too long after its locality or region) or else a LABEL, and what the
+// card cannot keep, named in leftOut.
 CardValues valuesFromVcard(const Vcard& vcard);
 
 // The components of an ADR that a card's address lines are read from, in the order of the lines:
@@ -56,6 +58,8 @@ CardValues valuesFromVcard(const Vcard& vcard);
 // locality, the region and the country. The post code, between region and country, has its field.
 inline constexpr std::size_t kAddressLineComponents[] = {0, 1, 2, 3, 4, 6};
 inline constexpr std::size_t kStreetComponent = 2;
+inline constexpr std::size_t kLocalityComponent = 3;
+inline constexpr std::size_t kRegionComponent = 4;
 inline constexpr std::size_t kPostCodeComponent = 5;
 
 // One of a card's address lines as read from an ADR: its text and the component it comes from.

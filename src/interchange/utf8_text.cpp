@@ -1,7 +1,10 @@
 #include "interchange/utf8_text.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -56,7 +59,90 @@ Charset charsetNamed(std::string_view name) {
   return Charset::unknown;
 }
 
+// The UTF-8 of bytes in a set iconv knows, a byte that is no character of it as U+FFFD; nothing
+// when iconv does not know the set.
+std::optional<std::string> throughIconv(std::string_view bytes, const std::string& charset) {
+  std::optional<CharsetDecoder> decoder = CharsetDecoder::open(charset);
+  if (!decoder) return std::nullopt;
+  std::string out;
+  while (!decoder->decode(bytes, out)) {
+    const auto bad = static_cast<std::size_t>(decoder->badByte());
+    out += "\uFFFD";
+    bytes.remove_prefix(bad + 1);
+    decoder = CharsetDecoder::open(charset);
+  }
+  if (!decoder->finish()) out += "\uFFFD";
+  return out;
+}
+
 }  // namespace
+
+std::size_t firstNonUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    if (!nextCodePoint(text, at)) return start;
+  }
+  return std::string_view::npos;
+}
+
+std::optional<CharsetDecoder> CharsetDecoder::open(const std::string& charset) {
+  const iconv_t handle = ::iconv_open("UTF-8", charset.c_str());
+  if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  return CharsetDecoder(handle, charset);
+}
+
+CharsetDecoder::CharsetDecoder(CharsetDecoder&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      name_(std::move(other.name_)),
+      held_(std::move(other.held_)),
+      taken_(other.taken_),
+      badByte_(other.badByte_) {}
+
+CharsetDecoder& CharsetDecoder::operator=(CharsetDecoder&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  name_ = std::move(other.name_);
+  held_ = std::move(other.held_);
+  taken_ = other.taken_;
+  badByte_ = other.badByte_;
+  return *this;
+}
+
+CharsetDecoder::~CharsetDecoder() {
+  if (handle_ != nullptr) ::iconv_close(static_cast<iconv_t>(handle_));
+}
+
+// The bytes held from the piece before go first; what stays of a character cut off at the end of
+// this piece is held for the next. Out is grown as iconv fills it.
+bool CharsetDecoder::decode(std::string_view piece, std::string& out) {
+  std::string input = std::move(held_);
+  held_.clear();
+  input += piece;
+  const std::uint64_t start = taken_ - (input.size() - piece.size());
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  while (inLeft > 0) {
+    const std::size_t before = out.size();
+    out.resize(before + inLeft * 4 + 16);
+    char* to = out.data() + before;
+    std::size_t outLeft = out.size() - before;
+    const std::size_t result = ::iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &to, &outLeft);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    if (result != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    if (errno == EINVAL) {
+      held_.assign(in, inLeft);
+      break;
+    }
+    badByte_ = start + static_cast<std::uint64_t>(in - input.data());
+    return false;
+  }
+  taken_ += piece.size();
+  return true;
+}
 
 Cp437Text utf8ToCp437(std::string_view utf8) {
   Cp437Text result;
@@ -120,7 +206,7 @@ std::size_t utf8IntoCp437(std::string_view utf8, char* out, std::size_t room) {
 
 std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset) {
   const Charset set = charsetNamed(charset);
-  if (set == Charset::unknown) return std::nullopt;
+  if (set == Charset::unknown) return throughIconv(bytes, std::string(charset));
   if (set == Charset::utf8) return std::string(bytes);
   std::string out;
   for (const char byte : bytes) {

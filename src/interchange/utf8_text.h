@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/byte_lanes.h"
 
@@ -86,8 +87,40 @@ inline std::size_t utf8IntoCp437Padded(std::string_view utf8, char* out, std::si
   }
 }
 
-// The UTF-8 of a value given in a named character set (UTF-8, US-ASCII, ISO-8859-1, Windows-1252,
-// IBM437); nothing for a set we do not know.
+// The UTF-8 of a value given in a named character set: UTF-8, US-ASCII, ISO-8859-1, Windows-1252
+// and IBM437 by our own tables, any other the C library's iconv knows through it (a byte that is
+// no character of the set as U+FFFD); nothing for a set neither knows.
 std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset);
+
+// Where the first byte that does not begin a whole UTF-8 character lies; npos when every one does.
+std::size_t firstNonUtf8(std::string_view text);
+
+// A text in a character set the C library's iconv knows, into UTF-8 a piece at a time: a character
+// split between two pieces is held until the second comes.
+class CharsetDecoder {
+ public:
+  // Nothing when iconv does not know the set.
+  static std::optional<CharsetDecoder> open(const std::string& charset);
+  CharsetDecoder(CharsetDecoder&& other) noexcept;
+  CharsetDecoder& operator=(CharsetDecoder&& other) noexcept;
+  ~CharsetDecoder();
+
+  // Appends the UTF-8 of a piece; false at a byte that is no character of the set, whose place from
+  // the start of the first piece badByte() then gives.
+  bool decode(std::string_view piece, std::string& out);
+  // The end of the text: false when it ends inside a character.
+  bool finish() const { return held_.empty(); }
+  std::uint64_t badByte() const { return badByte_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  CharsetDecoder(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+
+  void* handle_;  // the iconv_t
+  std::string name_;
+  std::string held_;  // the bytes of a character not yet whole
+  std::uint64_t taken_ = 0;
+  std::uint64_t badByte_ = 0;
+};
 
 }  // namespace tf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 
 #include "interchange/utf8_text.h"
@@ -83,21 +84,35 @@ std::vector<VcardParameter> parseParameters(std::string_view text) {
 }
 
 // Undoes the transfer encoding and the character set of a value; false when the set is unknown.
-bool decodeValue(VcardProperty& property) {
+// A text already read from the set `given` (the import's --charset) is UTF-8 but for the bytes
+// quoted-printable gives, which are in that set whatever CHARSET says.
+bool decodeValue(VcardProperty& property, const std::string& given) {
   const std::string encoding = upperCase(property.parameter("ENCODING"));
   if (encoding == "B" || encoding == "BASE64") {
     property.value.clear();  // pictures and keys: nothing a card holds
     return true;
   }
-  if (encoding == "QUOTED-PRINTABLE") property.value = decodeQuotedPrintable(property.value);
-  const auto utf8 = charsetToUtf8(property.value, property.parameter("CHARSET"));
+  const bool quotedPrintable = encoding == "QUOTED-PRINTABLE";
+  if (quotedPrintable) property.value = decodeQuotedPrintable(property.value);
+  if (!given.empty() && !quotedPrintable) return true;
+  const auto utf8 = charsetToUtf8(property.value, given.empty() ? property.parameter("CHARSET") : given);
   if (!utf8) return false;
   property.value = *utf8;
   return true;
 }
 
-// One content line: [group.]NAME[;parameters]:value.
-bool parseProperty(std::string_view line, VcardProperty& property, std::string& error) {
+// "0xF1" for a message.
+std::string byteName(char byte) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  return name;
+}
+
+// One content line, line `number` of the text: [group.]NAME[;parameters]:value. A value of 8-bit
+// bytes that are not UTF-8 and whose CHARSET is not named is refused: guessing its set would
+// garble it, as one byte is a different letter in each.
+bool parseProperty(std::string_view line, std::uint64_t number, const std::string& given,
+                   VcardProperty& property, std::string& error) {
   const std::size_t colon = valueColon(line);
   if (colon == std::string_view::npos) {
     error = "a line has no \":\": " + std::string(line.substr(0, 40));
@@ -110,8 +125,15 @@ bool parseProperty(std::string_view line, VcardProperty& property, std::string& 
   property.name = upperCase(name);
   if (semicolon != std::string_view::npos) property.parameters = parseParameters(head.substr(semicolon + 1));
   property.value = std::string(line.substr(colon + 1));
-  if (!decodeValue(property)) {
+  if (!decodeValue(property, given)) {
     error = "the character set " + property.parameter("CHARSET") + " is not known";
+    return false;
+  }
+  if (!given.empty() || !property.parameter("CHARSET").empty()) return true;
+  if (const std::size_t bad = firstNonUtf8(property.value); bad != std::string::npos) {
+    error = "byte " + byteName(property.value[bad]) + " on line " + std::to_string(number) +
+            " is not UTF-8 and no CHARSET names its character set (import --charset NAME reads the file in "
+            "NAME)";
     return false;
   }
   return true;
@@ -147,9 +169,12 @@ bool opensAgent(std::string_view line) {
 // lines are passed over.
 class VcardReader {
  public:
-  void line(std::string_view text) {
+  // Values read are in this set already, but for what quoted-printable gives.
+  std::string given;
+
+  void line(std::string_view text, std::uint64_t number) {
     if (const std::string_view begin = joinedBegin(text); !begin.empty()) {
-      line("END:VCARD");
+      line("END:VCARD", number);
       text = begin;
     }
     if (isMarker(text, "BEGIN:VCARD")) {
@@ -163,7 +188,7 @@ class VcardReader {
     } else if (depth_ == 1 && cards_.back().error.empty()) {
       VcardProperty property;
       held_ += text.size();
-      if (parseProperty(text, property, cards_.back().error))
+      if (parseProperty(text, number, given, property, cards_.back().error))
         cards_.back().properties.push_back(std::move(property));
     }
     agent_ = depth_ == 1 && opensAgent(text);
@@ -302,29 +327,31 @@ void VcardStream::feed(std::string_view text) {
   }
 }
 
-// Joins folded lines (a line that starts with a blank or a tab goes on the one before, less that
-// character) and quoted-printable soft line breaks. Folds are joined as bytes, so a UTF-8
-// character split by a fold comes back whole. The first line loses the byte-order mark that
-// Windows programs put first, however the text was given in pieces.
+// Joins quoted-printable soft line breaks (the next line whole, even one of a blank) and folded
+// lines (a line that starts with a blank or a tab goes on the one before, less that character). Folds are
+// joined as bytes, so a UTF-8 character split by a fold comes back whole. The first line loses the byte-order
+// mark that Windows programs put first, however the text was given in pieces.
 void VcardStream::endPhysicalLine() {
   if (firstLine_ && physical_.starts_with(kByteOrderMark)) physical_.erase(0, kByteOrderMark.size());
   firstLine_ = false;
+  ++physicalLines_;
   const std::string_view line = physical_;
-  if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-    logical_ += line.substr(1);
-  } else if (haveLogical_ && continuesQuotedPrintable(logical_)) {
-    logical_.pop_back();
+  if (haveLogical_ && continuesQuotedPrintable(logical_)) {
+    logical_.pop_back();  // a soft line break: the next line goes on whatever it holds
     logical_ += line;
+  } else if (haveLogical_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    logical_ += line.substr(1);
   } else if (!line.empty()) {
     flushLogicalLine();
     logical_ = line;
+    logicalLine_ = physicalLines_;
     haveLogical_ = true;
   }
   physical_.clear();
 }
 
 void VcardStream::flushLogicalLine() {
-  if (haveLogical_) reader_->line(logical_);
+  if (haveLogical_) reader_->line(logical_, logicalLine_);
   logical_.clear();
   haveLogical_ = false;
 }
@@ -336,6 +363,8 @@ void VcardStream::finish() {
 }
 
 bool VcardStream::next(Vcard& card) { return reader_->next(card); }
+
+void VcardStream::readAsConverted(std::string charset) { reader_->given = std::move(charset); }
 
 std::size_t VcardStream::heldBytes() const { return reader_->held() + logical_.size() + physical_.size(); }
 

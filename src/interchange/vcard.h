@@ -2,6 +2,7 @@
 // and 4.0 as real programs write them (folded lines, quoted-printable values, bare 2.1 types).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +50,9 @@ struct VcardParameter {
 struct VcardProperty {
   std::string name;  // upper case, any group prefix ("item1.") removed
   std::vector<VcardParameter> parameters;
-  std::string value;  // UTF-8 with the escapes still in, quoted-printable and character set undone
+  // UTF-8 with the escapes still in, quoted-printable and character set undone; a value of bytes
+  // that are not UTF-8 with no CHARSET named makes the card's error.
+  std::string value;
 
   // True when a TYPE parameter holds this type, letter case ignored ("work" in TYPE=WORK,voice).
   bool hasType(std::string_view type) const;
@@ -89,6 +92,9 @@ class VcardStream {
   bool next(Vcard& card);
   // The bytes held for the card and the line under way, for a reader that bounds a record's size.
   std::size_t heldBytes() const;
+  // The text is UTF-8 read from `charset` (as the import's --charset reads a file): a CHARSET
+  // parameter is passed over, and the bytes of a quoted-printable value are in that set.
+  void readAsConverted(std::string charset);
 
  private:
   struct Reader;
@@ -100,6 +106,8 @@ class VcardStream {
   bool afterCarriageReturn_ = false;
   std::string logical_;  // the logical line under way: folds and soft line breaks joined
   bool haveLogical_ = false;
+  std::uint64_t physicalLines_ = 0;  // the physical lines ended, from 1 the line under way
+  std::uint64_t logicalLine_ = 0;    // the line the logical line under way begins on
   std::unique_ptr<Reader> reader_;
 };
 

@@ -100,13 +100,13 @@ class VcardDocument {
 
   void addPhysical(std::string_view raw, std::string_view content) {
     const bool folded = !lines_.empty() && !content.empty() && (content[0] == ' ' || content[0] == '\t');
-    if (folded) {
-      lines_.back().raw += raw;
-      lines_.back().unfolded += content.substr(1);
-    } else if (!lines_.empty() && continuesQuotedPrintable(lines_.back().unfolded)) {
+    if (!lines_.empty() && continuesQuotedPrintable(lines_.back().unfolded)) {
       lines_.back().raw += raw;
       lines_.back().unfolded.pop_back();
       lines_.back().unfolded += content;
+    } else if (folded) {
+      lines_.back().raw += raw;
+      lines_.back().unfolded += content.substr(1);
     } else {
       lines_.push_back({std::string(raw), std::string(content), 0, std::nullopt});
     }

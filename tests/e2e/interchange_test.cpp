@@ -103,6 +103,20 @@ struct Foreign {
   const char* summary;   // what the import says
 };
 
+// A text of ASCII and Latin-1 letters in UTF-16, big- or little-endian, without a byte-order mark.
+std::string Utf16(std::string_view utf8, bool bigEndian) {
+  std::string bytes;
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    auto c = static_cast<unsigned char>(utf8[at]);
+    if (c >= 0x80)
+      c = static_cast<unsigned char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++at]) & 0x3F));
+    bytes += bigEndian ? std::string{'\0', static_cast<char>(c)} : std::string{static_cast<char>(c), '\0'};
+  }
+  return bytes;
+}
+std::string Utf16Be(std::string_view utf8) { return Utf16(utf8, true); }
+std::string Utf16Le(std::string_view utf8) { return Utf16(utf8, false); }
+
 std::vector<Foreign> ForeignFiles() {
   return {
       {"google.csv",
@@ -116,7 +130,9 @@ std::vector<Foreign> ForeignFiles() {
        "LS2 7AA,UK,\r\n",
        "1,Lee & Co,Ann Lee,1 Mill Rd,Unit 4,Leeds,W Yorks,UK,LS2 7AA,07700 900,0113 1,,,"
        "\"Call after 10, not Fridays\"\r\n",
-       "google.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "google.csv: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "google.csv: left out: 1 e-mail address, 1 other number; a card holds none of them, and `sync` keeps "
+       "them in their files\n"},
       {"outlook.csv",
        "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Department\","
        "\"Job Title\",\"Business Street\",\"Business Street 2\",\"Business Street 3\",\"Business City\","
@@ -128,12 +144,16 @@ std::vector<Foreign> ForeignFiles() {
        "\"\"\"Best\"\" customer\"\r\n",
        "1,Hart Ltd,Ian Hart,5 Quay St,York,United Kingdom,,,YO1 7HH,01904 1,01904 2,,,\"\"\"Best\"\" "
        "customer\"\r\n",
-       "outlook.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "outlook.csv: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "outlook.csv: left out: 1 e-mail address; a card holds none of them, and `sync` keeps them in their "
+       "files\n"},
       {"abook.vcf",
        "BEGIN:VCARD\nFN:Bob Ray\nEMAIL;INTERNET:bob@example.org\nADR:;;12 Elm St;Hull;;HU1 1AA;\n"
        "TEL;HOME:01482 1\nTEL;WORK:01482 2\nTEL;FAX:01482 3\nNOTE:met at the fair\nEND:VCARD\n",
        "1,,Bob Ray,12 Elm St,Hull,,,,HU1 1AA,01482 2,01482 3,,,met at the fair\r\n",
-       "abook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "abook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "abook.vcf: left out: 1 e-mail address, 1 other number; a card holds none of them, and `sync` keeps "
+       "them in their files\n"},
       {"outlook.vcf",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nFN:Tay Foods\r\nORG:Tay Foods;Sales\r\n"
        "TEL;WORK;VOICE:01382 1\r\nTEL;CELL;VOICE:07700 3\r\nTEL;WORK;FAX:01382 2\r\n"
@@ -143,13 +163,17 @@ std::vector<Foreign> ForeignFiles() {
        "EMAIL;PREF;INTERNET:tay@example.com\r\nREV:20260101T120000Z\r\nEND:VCARD\r\n",
        "1,Tay Foods,,Unit 3,\"Dock St, East\",Dundee,Scotland,,DD1 1AA,01382 1,01382 2,,,Caf\u00e9 "
        "\u00a35\r\n",
-       "outlook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "outlook.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "outlook.vcf: left out: 1 e-mail address, 1 other number; a card holds none of them, and `sync` keeps "
+       "them in their files\n"},
       // A phone's 4.0 number as a URI with an extension, and the work number preferred to the mobile.
       {"phone.vcf",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ed Fry\r\nTEL;VALUE=uri;TYPE=cell:tel:+44-7700-900123\r\n"
        "TEL;VALUE=uri;TYPE=\"voice,work\":tel:01632-960123;ext=42\r\nEND:VCARD\r\n",
        "1,,Ed Fry,,,,,,,01632960123 x42,,,,\r\n",
-       "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "phone.vcf: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "phone.vcf: left out: 1 other number; a card holds none of them, and `sync` keeps them in their "
+       "files\n"},
       // Outlook's desktop export in the Windows code page.
       {"outlook-1252.csv",
        "\"First Name\",\"Last Name\",\"Company\",\"Business Phone\"\r\n"
@@ -173,13 +197,51 @@ std::vector<Foreign> ForeignFiles() {
        "Name,Given Name,Family Name,Organization 1 - Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
        "Phone 2 - Value\r\nDr Ann Lee,Ann,Lee,Lee & Co,Mobile,07700 1,Work,0113 2\r\n",
        "1,Lee & Co,Dr Ann Lee,,,,,,,0113 2,,,,\r\n",
-       "google-old.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "google-old.csv: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "google-old.csv: left out: 1 other number; a card holds none of them, and `sync` keeps them in their "
+       "files\n"},
       // Outlook without a business phone: the mobile before the home number.
       {"outlook-mobile.csv",
        "\"First Name\",\"Last Name\",\"Company\",\"Home Phone\",\"Mobile Phone\"\r\n"
        "\"Ian\",\"Hart\",\"Hart Ltd\",\"01904 3\",\"07700 4\"\r\n",
        "1,Hart Ltd,Ian Hart,,,,,,,07700 4,,,,\r\n",
-       "outlook-mobile.csv: 1 card added as card 1, 0 already on file, 0 refused\n"},
+       "outlook-mobile.csv: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "outlook-mobile.csv: left out: 1 other number; a card holds none of them, and `sync` keeps them in "
+       "their files\n"},
+      // Thunderbird's own sample: a company with a work phone and its work address.
+      {"thunderbird.csv",
+       "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+       "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+       "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country,"
+       "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
+       "Custom 2,Custom 3,Custom 4,Notes\r\n"
+       ",,,,sales@example.com,,,+1 919 555 0100,,+1 919 555 0199,,,,,,,,,100 Main St,Suite 4,Raleigh,NC,"
+       "27613-3502,USA,,,Example Inc,,,1970,4,1,,,,,\r\n",
+       "1,Example Inc,,100 Main St,Suite 4,Raleigh,NC 27613-3502,USA,,+1 919 555 0100,+1 919 555 0199,,,\r\n",
+       "thunderbird.csv: 1 card added as card 1, 0 already on file, 0 refused\n"
+       "thunderbird.csv: left out: 1 e-mail address, 1 birthday; a card holds none of them, and `sync` keeps "
+       "them in their files\n"},
+      // LinkedIn's Connections.csv begins with notes and an empty line.
+      {"Connections.csv",
+       "Notes:\r\n\"When exporting your connection data, you may notice that some of the email addresses are "
+       "missing.\"\r\n\r\nFirst Name,Last Name,URL,Email Address,Company,Position,Connected On\r\n"
+       "John,Doe,https://www.linkedin.com/in/johndoe,,Acme Corp,Engineer,01 Jan 2023\r\n",
+       "1,Acme Corp,John Doe,,,,,,,,,,,\r\n",
+       "Connections.csv: 1 card added as card 1, 0 already on file, 0 refused; 3 lines before the header "
+       "row passed over\n"},
+      // An Apple-style vCard in big-endian UTF-16 without a byte-order mark, with a long N and an
+      // address only as a LABEL; a Thunderbird CSV in little-endian UTF-16 with its mark.
+      {"apple.vcf",
+       Utf16Be("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;Richter James;Mr.;Sr.\r\n"
+               "FN:Mr. John Richter James Doe Sr.\r\nORG:Caf\u00e9 Doe\r\n"
+               "LABEL;TYPE=WORK:1 Mill Rd\\nLeeds LS2 7AA\r\nEND:VCARD\r\n"),
+       "1,Caf\u00e9 Doe,John Doe,1 Mill Rd,Leeds,,,,LS2 7AA,,,,,\r\n",
+       "apple.vcf: 1 card added as card 1, 0 already on file, 0 refused; read as UTF-16BE\n"},
+      {"thunderbird-16.csv",
+       std::string("\xFF\xFE") +
+           Utf16Le("Display Name,Work Phone,Organization\r\nZo\u00eb Lee,0113 1,ACME\r\n"),
+       "1,ACME,Zo\u00eb Lee,,,,,,,0113 1,,,,\r\n",
+       "thunderbird-16.csv: 1 card added as card 1, 0 already on file, 0 refused; read as UTF-16LE\n"},
   };
 }
 
@@ -502,6 +564,57 @@ TEST(Interchange, AnImportKilledAtAnyMomentLeavesTheOldCardsOrEveryNewOne) {
     EXPECT_EQ(ReadFile(directory.path() / "tfc1"), left);
   }
   RecordProperty("completed", completed);
+}
+
+// A contact that holds only what a card cannot keep is refused with its reason, as other refusals
+// are; the export of a card never typed into still comes back as that card.
+TEST(Interchange, AContactACardCannotKeepIsRefusedWithItsReason) {
+  TempDir directory;
+  WriteText(directory.path() / "only.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nN:;;;;\r\nEMAIL;TYPE=work:a@example.com\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\n\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:1\r\nKIND:org\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n");
+  const PlainRun refused = RunCommand(directory.path(), {"import", "only.vcf"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.err,
+            "telefiler: only.vcf: record 1 refused: holds nothing a card keeps: only EMAIL\n"
+            "telefiler: only.vcf: record 2 refused: holds nothing a card keeps: only PHOTO\n"
+            "telefiler: only.vcf: nothing imported: 2 records refused (--skip-bad imports the others)\n");
+  const PlainRun skipped = RunCommand(directory.path(), {"import", "--skip-bad", "only.vcf"});
+  EXPECT_EQ(skipped.exitStatus, 0) << skipped.err;
+  EXPECT_EQ(skipped.out, "only.vcf: 1 card added as card 1, 0 already on file, 2 refused\n");
+  const PlainRun exported = RunCommand(directory.path(), {"export"});
+  EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2), "1,,,,,,,,,,,,,\r\n");
+}
+
+// An 8-bit vCard that names no character set is refused, saying which byte on which line and how to
+// name its set; --charset reads it (and overrides a CSV's Windows-1252 guess); a set iconv does not
+// know is a usage error.
+TEST(Interchange, CharsetNamesTheSetOfAnEightBitFile) {
+  TempDir directory;
+  WriteText(directory.path() / "bat.vcf",
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\x9fller;Jan\r\nFN:Jan M\x9fller\r\n"
+            "TEL;WORK:+48 22 123 45 67\r\nEND:VCARD\r\n");
+  const PlainRun refused = RunCommand(directory.path(), {"import", "bat.vcf"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.err.find("record 1 refused: byte 0x9F on line 3 is not UTF-8 and no CHARSET names its "
+                             "character set (import --charset NAME reads the file in NAME)\n"),
+            std::string::npos)
+      << refused.err;
+  const PlainRun read = RunCommand(directory.path(), {"import", "--charset", "macintosh", "bat.vcf"});
+  EXPECT_EQ(read.exitStatus, 0) << read.err;
+  EXPECT_EQ(read.out, "bat.vcf: 1 card added as card 1, 0 already on file, 0 refused; read as macintosh\n");
+  WriteText(directory.path() / "pl.csv", "Company,Contact\r\nK\x9aln GmbH,Jan\r\n");
+  // Read as Windows-1252 it would hold an s with a caron, which a card cannot.
+  EXPECT_EQ(RunCommand(directory.path(), {"import", "pl.csv"}).exitStatus, 1);
+  const PlainRun csv = RunCommand(directory.path(), {"import", "--charset=MACINTOSH", "pl.csv"});
+  EXPECT_EQ(csv.exitStatus, 0) << csv.err;
+  const PlainRun exported = RunCommand(directory.path(), {"export"});
+  EXPECT_EQ(exported.out.substr(exported.out.find("\r\n") + 2),
+            "1,,Jan M\u00fcller,,,,,,,+48221234567,,,,\r\n2,K\u00f6ln GmbH,Jan,,,,,,,,,,,\r\n");
+  const PlainRun unknown = RunCommand(directory.path(), {"import", "--charset", "no-such-set", "pl.csv"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_NE(unknown.err.find("--help"), std::string::npos) << unknown.err;
 }
 
 // A NUL byte is no text: the reading stops there, where it is said, and nothing comes in.

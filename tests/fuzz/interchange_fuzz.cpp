@@ -1,12 +1,14 @@
-// Any bytes into the interchange. As a file to import, as CSV and as vCards (also inside a card and
+// Any bytes into the interchange. As a file to import (also after the first bytes of UTF-16 of
+// either order), as CSV and as vCards (also inside a card and
 // under our own header, so that the fuzzer reaches the properties and columns at once) and as the
 // text of each field, every reader and the making of a card from what it read run without a crash
 // or a sanitizer report, and every card the import made, exported in each format and imported
-// again, comes back byte for byte. As a card file, every card comes back the same way with each
-// text as it was (a NUL, which shows as a blank, as a blank) and each date as card entry stores
-// it, or refused by name.
+// again (also in UTF-16), comes back byte for byte. As a card file, every card comes back the same way with
+// each text as it was (a NUL, which shows as a blank, as a blank) and each date as card entry stores it, or
+// refused by name.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "interchange/card_vcard.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -93,6 +96,26 @@ std::string exported(const std::vector<tf::CardRecord>& cards, Format format) {
   return text;
 }
 
+// A UTF-8 text in little-endian UTF-16 with its byte-order mark, as Windows programs write it.
+std::string utf16(std::string_view utf8) {
+  std::string bytes = "\xFF\xFE";
+  const auto unit = [&](char32_t c) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  };
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = tf::nextCodePoint(utf8, at);
+    check(c.has_value());
+    if (*c >= 0x10000) {
+      unit(0xD800 + ((*c - 0x10000) >> 10));
+      unit(0xDC00 + ((*c - 0x10000) & 0x3FF));
+    } else {
+      unit(*c);
+    }
+  }
+  return bytes;
+}
+
 // What an import makes of an export: a card or the reason for each record, one record per card.
 std::vector<tf::CardOrReason> imported(const std::vector<tf::CardRecord>& cards, Format format) {
   // An export of no card at all as vCards is an empty file, which the import does not take.
@@ -102,6 +125,11 @@ std::vector<tf::CardOrReason> imported(const std::vector<tf::CardRecord>& cards,
   check(file.records.size() == cards.size());
   std::vector<tf::CardOrReason> made;
   for (const tf::ImportRecord& record : file.records) made.push_back({record.card, record.reason});
+  // The same export in UTF-16 makes the same cards.
+  const tf::ImportFile wide = tf::readImportFile(utf16(exported(cards, format)));
+  check(wide.error.empty() && wide.records.size() == file.records.size());
+  for (std::size_t k = 0; k < wide.records.size(); ++k)
+    check(wide.records[k].card == file.records[k].card && wide.records[k].reason == file.records[k].reason);
   return made;
 }
 
@@ -157,6 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readAll(bytes, read);
   readAll("BEGIN:VCARD\r\n" + std::string(bytes) + "\r\nEND:VCARD\r\n", read);
   readAll(tf::csvHeaderLine() + std::string(bytes), read);
+  // As UTF-16 of either order, with a byte-order mark and without one.
+  using namespace std::string_view_literals;
+  for (const std::string_view start : {"\xFF\xFE"sv, "\xFE\xFF"sv, "B\0E\0"sv, "\0B\0E"sv})
+    readAll(std::string(start) + std::string(bytes), read);
   keepInEachField(bytes, read);
 
   std::vector<tf::CardRecord> cards;

@@ -191,7 +191,7 @@ TEST(CardInterchange, RefusesWhatCardEntryWouldRefuse) {
   const Case cases[] = {
       {V([](CardValues& v) { v.company = std::string(31, 'x'); }), "31 characters long"},
       {V([](CardValues& v) { v.postCode = "1234567890"; }), "the post code"},
-      {V([](CardValues& v) { v.telephone = "+44 113 496 0000"; }), "the telephone is 16"},
+      {V([](CardValues& v) { v.telephone = "+44 1234 567 890 123"; }), "the telephone is 20"},
       {V([](CardValues& v) { v.notes = "tab\there"; }), "control character U+0009"},
       {V([](CardValues& v) { v.contact = "\u20ac uro"; }), "code page 437 cannot hold"},
       {V([](CardValues& v) { v.addressLines = {"1", "2", "3", "4", "5", "6"}; }), "6 lines"},
@@ -248,7 +248,15 @@ void ExpectMade(const ImportRecord& got, const CardValues& want) {
         << "field " << static_cast<int>(layout.field);
 }
 
-// Files as Google Contacts, Outlook and abook write them, each record read into every field.
+// The header row of Thunderbird's CSV export.
+constexpr const char* kThunderbirdHeader =
+    "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+    "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+    "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work Country,"
+    "Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,Birth Day,Custom 1,"
+    "Custom 2,Custom 3,Custom 4,Notes\r\n";
+
+// Files as Google Contacts, Outlook, Thunderbird and abook write them, each record read into every field.
 TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
   struct Case {
     const char* name;
@@ -326,6 +334,33 @@ TEST(CardInterchange, ReadsTheFilesOfOtherPrograms) {
        {{.company = "Hart Ltd", .contact = "Ian Hart", .telephone = "07700 4"},
         {.contact = "Al Bee", .telephone = "01904 7", .fax = "01904 8"},
         {.contact = "Cy Dee", .telephone = "01904 9"}}},
+      // Thunderbird shares First Name, Last Name, Home Phone and Notes with Outlook, but its own
+      // columns tell it: a company with a work phone and fax, and a person at home whose whole
+      // name is the Display Name and whose mobile comes before the home number.
+      {"Thunderbird CSV",
+       std::string(kThunderbirdHeader) +
+           ",,,,info@acme.example,,,0113 496 0001,,0113 496 0002,,,,,,,,,1 Mill Rd,Unit 4,Leeds,W Yorks,"
+           "LS2 7AA,UK,,,Acme Ltd,,,,,,,,,,Open 9 to 5\r\n"
+           "Jo,Smith,Jo Smith (home),,,,,,01904 1,,,07700 2,5 Quay St,,York,,YO1 "
+           "7HH,,,,,,,,,,,,,1970,4,1,,,,,\r\n",
+       {{.company = "Acme Ltd",
+         .addressLines = {"1 Mill Rd", "Unit 4", "Leeds", "W Yorks", "UK"},
+         .postCode = "LS2 7AA",
+         .telephone = "0113 496 0001",
+         .fax = "0113 496 0002",
+         .notes = "Open 9 to 5"},
+        {.contact = "Jo Smith (home)",
+         .addressLines = {"5 Quay St", "York"},
+         .postCode = "YO1 7HH",
+         .telephone = "07700 2"}}},
+      // A header is told by its own columns, whatever it shares: Thunderbird's work phone, Outlook's
+      // business phone each before the home number.
+      {"a header told by its own columns",
+       "First Name,Home Phone,Work Phone\r\nAl,01 1,01 2\r\n",
+       {{.contact = "Al", .telephone = "01 2"}}},
+      {"Outlook's own columns",
+       "First Name,Home Phone,Business Phone\r\nAl,01 1,01 3\r\n",
+       {{.contact = "Al", .telephone = "01 3"}}},
       // Outlook's CSV in the Windows code page; é, ü and the euro sign each one byte.
       {"Outlook CSV in Windows-1252",
        "\"First Name\",\"Last Name\",\"Company\",\"Notes\"\r\n\"Jos\xe9\",\"M\xfcller\",\"Caf\xe9\",\"\x80 "
@@ -420,6 +455,52 @@ TEST(CardInterchange, TellsAHeaderRowByTheColumnsItNames) {
   }
 }
 
+// Lines before the header row, as LinkedIn's export begins with a paragraph of notes, are passed
+// over and counted, empty ones too: the header is the first line naming a known column, or the first
+// of the first ten naming two.
+TEST(CardInterchange, PassesOverTheLinesBeforeTheHeaderRow) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t linesBefore;
+    std::vector<CardValues> records;
+  };
+  const Case cases[] = {
+      {"LinkedIn's Connections.csv",
+       "Notes:\r\n\"When exporting your connection data, you may notice that some of the email addresses "
+       "are missing. You will only see email addresses for connections who have allowed it, "
+       "https://www.linkedin.com/psettings/privacy/email.\"\r\n\r\n"
+       "First Name,Last Name,URL,Email Address,Company,Position,Connected On\r\n"
+       "John,Doe,https://www.linkedin.com/in/johndoe,,Acme Corp,Engineer,01 Jan 2023\r\n",
+       3,
+       {{.company = "Acme Corp", .contact = "John Doe"}}},
+      {"a line naming one column, then the header",
+       "Exported by a program\nCompany\nCompany,Contact\nAcme,Jo\n",
+       2,
+       {{.company = "Acme", .contact = "Jo"}}},
+      {"a quoted note over two lines, then semicolons",
+       "\"Line one, \"\"quoted\"\"\rline two\"\r\rCompany;Contact\rA;B\r",
+       3,
+       {{.company = "A", .contact = "B"}}},
+      {"nine lines before",
+       std::string(9, '\n') + "Company,Notes\nA,n\n",
+       9,
+       {{.company = "A", .notes = "n"}}},
+      {"the first line with one column", "Company\nA\n", 0, {{.company = "A"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImportFile file = readImportFile(c.text);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.linesBeforeHeader, c.linesBefore);
+    ASSERT_EQ(file.records.size(), c.records.size());
+    for (std::size_t k = 0; k < c.records.size(); ++k) ExpectMade(file.records[k], c.records[k]);
+  }
+  // Ten lines before it are too many: the header must be among the first ten.
+  EXPECT_NE(readImportFile(std::string(10, '\n') + "Company,Notes\nA,n\n").error, "");
+  EXPECT_NE(readImportFile("Notes:\nx\n\nColour,Size\nred,9\n").error, "");
+}
+
 // A number that fits is kept as written. One too long loses its blanks, points, dashes and
 // brackets, and the "(0)" after a country code, and keeps its extension as " x2", when that makes
 // it fit; otherwise it is left whole to be refused, never with letters run into its digits nor
@@ -453,6 +534,7 @@ TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
       {"3.0", "0800 FLOWERS 12345", "0800 FLOWERS 12345", false},
       {"3.0", "0113 496 0000 box 2", "0113 496 0000 box 2", false},
       {"3.0", "+44 1234 567 890 123", "+44 1234 567 890 123", false},
+      {"3.0", "+261 34 11 426 48", "+261341142648", true},
       {"4.0", "tel:+44-113-496-0000", "+441134960000", true},
       {"4.0", "tel:+44-113-496;ext=2", "+44-113-496 x2", true},
       {"4.0", "tel:0113-496-0000;ext=2", "01134960000 x2", true},
@@ -469,6 +551,24 @@ TEST(CardInterchange, FitsANumberToItsFieldWithoutMakingItUndiallable) {
       const CardValues values = valuesFromVcard(cards[0]);
       EXPECT_EQ(type == std::string("fax") ? values.fax : values.telephone, c.number) << type;
       EXPECT_EQ(cardFromValues(values).reason.empty(), c.fits) << type;
+    }
+    if (c.version == std::string("4.0")) continue;  // a URI is a vCard's alone
+    // The same number in Google's and Outlook's columns, and in our own, is held the same.
+    const std::string quoted = csvField(c.tel);
+    const std::string files[] = {
+        "First Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\nA,Work," + quoted +
+            ",Work Fax," + quoted + "\r\n",
+        "First Name,Business Phone,Business Fax\r\nA," + quoted + "," + quoted + "\r\n",
+        "Contact,Telephone,Fax\r\nA," + quoted + "," + quoted + "\r\n",
+    };
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const std::vector<ImportRecord> records = MadeOf(file);
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].reason.empty(), c.fits) << records[0].reason;
+      if (!c.fits) continue;
+      for (const Field field : {Field::telNo, Field::faxNo})
+        EXPECT_EQ(exportedText(records[0].card, field), c.number);
     }
   }
 }
@@ -519,6 +619,218 @@ TEST(CardInterchange, ReadsAVcardFileThatBeginsWithAByteOrderMark) {
   EXPECT_EQ(contacts(parseVcards("BEGIN:VCARD\r\nFN:Ann\r\n\xEF\xBB\xBF"
                                  "END:VCARD\r\n")),
             std::vector<std::string>{"the card has no END:VCARD"});
+}
+
+// The bytes of a text in UTF-16, with or without its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
+  std::string bytes;
+  for (const char16_t unit : mark ? u"\uFEFF" + std::u16string(text) : std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// UTF-16 is read as UTF-8 is, little- or big-endian, told by its byte-order mark or without one by
+// the NUL bytes of its first characters, in any pieces; a file that ends inside a character, or
+// holds half a surrogate pair, is not UTF-16.
+TEST(CardInterchange, ReadsUtf16WithOrWithoutAByteOrderMark) {
+  const std::u16string csv =
+      std::u16string(u"First Name,Last Name,Display Name,Work Phone,Organization\r\n") +
+      u"Zo\u00eb,Lee,Zo\u00eb Lee,0113 1,Caf\u00e9 \u00a3\r\n";
+  const std::u16string vcard =
+      u"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\u00eb Lee\r\nORG:Caf\u00e9 \u00a3\r\n"
+      u"TEL;TYPE=work:0113 1\r\nEND:VCARD\r\n";
+  const CardValues want = {.company = "Caf\u00e9 \u00a3", .contact = "Zo\u00eb Lee", .telephone = "0113 1"};
+  for (const bool bigEndian : {false, true}) {
+    for (const bool mark : {false, true}) {
+      for (const std::u16string& text : {csv, vcard}) {
+        const std::string bytes = Utf16(text, bigEndian, mark);
+        SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (mark ? " with mark " : " ") +
+                     bytes.substr(0, 4));
+        const ImportFile file = readImportFile(bytes);
+        EXPECT_EQ(file.error, "");
+        EXPECT_EQ(file.charset, bigEndian ? "UTF-16BE" : "UTF-16LE");
+        ASSERT_EQ(file.records.size(), 1u);
+        ExpectMade(file.records[0], want);
+        // A byte at a time, each character split between two pieces.
+        std::size_t at = 0;
+        ImportReader reader([&](char* buffer, std::size_t) {
+          if (at == bytes.size()) return std::size_t{0};
+          *buffer = bytes[at++];
+          return std::size_t{1};
+        });
+        const ImportRecord* record = reader.next();
+        ASSERT_NE(record, nullptr) << reader.error();
+        ExpectMade(*record, want);
+      }
+    }
+  }
+  EXPECT_EQ(readImportFile(Utf16(csv, false, true) + "x").error,
+            "not UTF-16LE text: the file ends inside a character");
+  EXPECT_EQ(readImportFile(Utf16(u"Company\r\n\xD800x\r\n", true, false)).error,
+            "not UTF-16BE text: byte 19 is no character of it");
+  EXPECT_EQ(readImportFile(Utf16(std::u16string_view(u"Company\r\nA\0B\r\n", 14), false, true)).error,
+            "not text: a NUL character on line 2");
+  // UTF-8 with a byte-order mark and a NUL as its second byte is no UTF-16.
+  EXPECT_EQ(readImportFile(std::string("C\0mpany\r\n", 10)).error, "not text: a NUL byte at byte 2 (line 1)");
+}
+
+// An 8-bit vCard that is not UTF-8 and names no CHARSET is refused, saying where, as guessing its set
+// would garble it; a set named for the file reads it, a quoted-printable value's bytes and a CSV
+// too, whatever CHARSET or the Windows-1252 guess say.
+TEST(CardInterchange, ReadsAnEightBitFileInTheCharacterSetNamed) {
+  const std::string bat =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Iksi\xf1ski;Jan\r\nFN:Jan Iksi\xf1ski\r\nEND:VCARD\r\n";
+  const std::string quoted =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Jan\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Iksi=F1ski\r\nEND:VCARD\r\n";
+  const std::string named =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Jan\r\n"
+      "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Iksi=F1ski\r\nEND:VCARD\r\n";
+  const std::string csv = "Company,Notes\r\nIksi\xf1ski,x\r\n";
+  struct Case {
+    const std::string* text;
+    const char* charset;
+    CardValues want;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {&bat,
+       "",
+       {},
+       "byte 0xF1 on line 3 is not UTF-8 and no CHARSET names its character set "
+       "(import --charset NAME reads the file in NAME)"},
+      {&bat, "iso-8859-2", {.contact = "Jan Iksi\u0144ski"}, ""},
+      {&bat, "windows-1252", {.contact = "Jan Iksi\u00f1ski"}, ""},
+      {&quoted, "", {}, "byte 0xF1 on line 4 is not UTF-8"},
+      {&quoted, "ISO-8859-2", {.contact = "Jan", .notes = "Iksi\u0144ski"}, ""},
+      {&named, "", {.contact = "Jan", .notes = "Iksi\u00f1ski"}, ""},
+      {&named, "ISO-8859-2", {.contact = "Jan", .notes = "Iksi\u0144ski"}, ""},
+      {&csv, "", {.company = "Iksi\u00f1ski", .notes = "x"}, ""},
+      {&csv, "iso-8859-2", {.company = "Iksi\u0144ski", .notes = "x"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.text + c.charset);
+    const ImportFile file = readImportFile(*c.text, c.charset);
+    EXPECT_EQ(file.error, "");
+    EXPECT_EQ(file.charset, *c.charset != '\0' ? c.charset : c.text == &csv ? "Windows-1252" : "");
+    ASSERT_EQ(file.records.size(), 1u);
+    if (*c.reason != '\0') {
+      EXPECT_TRUE(file.records[0].reason.starts_with(c.reason)) << file.records[0].reason;
+    } else {
+      ExpectMade(file.records[0], c.want);
+    }
+  }
+  // The sync reads a file as the import does, without --charset: it is set aside for its reason.
+  ASSERT_EQ(parseVcards(bat).size(), 1u);
+  EXPECT_TRUE(parseVcards(bat)[0].error.starts_with("byte 0xF1 on line 3")) << parseVcards(bat)[0].error;
+  EXPECT_EQ(readImportFile("Company\r\n\x82\xa0\r\n", "SHIFT_JIS").records.size(), 1u);
+  EXPECT_EQ(readImportFile("Company\r\n\x82\r\n", "SHIFT_JIS").error,
+            "not SHIFT_JIS text: byte 10 is no character of it");
+}
+
+// A contact with something in it but only what a card cannot keep is refused by name; one with
+// nothing beyond its version, UID or number is the card never typed into. A LABEL alone gives the
+// address, a long name its given and family names, a long post code goes after the town or region.
+TEST(CardInterchange, KeepsWhatACardCanAndRefusesAContactWithNothingItKeeps) {
+  const auto vcard = [](const std::string& lines) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    CardValues want;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"e-mail only",
+       vcard("FN:\r\nN:;;;;\r\nEMAIL:a@example.com\r\nEMAIL:b@example.com\r\n"),
+       {},
+       "holds nothing a card keeps: only EMAIL"},
+      {"categories and a photo",
+       vcard("CATEGORIES:VIP\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/\r\n"),
+       {},
+       "holds nothing a card keeps: only CATEGORIES and PHOTO"},
+      {"never typed into", vcard("UID:1\r\nPRODID:x\r\nFN:\r\nN:;;;;\r\nREV:2026\r\n"), {}, ""},
+      {"e-mail and a name", vcard("FN:Al\r\nEMAIL:a@example.com\r\n"), {.contact = "Al"}, ""},
+      {"CSV e-mail only",
+       "Number,Company,E-mail Address\r\n1,,a@example.com\r\n",
+       {},
+       "holds nothing a card keeps: only E-mail Address"},
+      {"CSV never typed into", "Number,Company,Contact\r\n1,,\r\n", {}, ""},
+      {"Google e-mail only",
+       "First Name,E-mail 1 - Label,E-mail 1 - Value\r\n,* Work,a@example.com\r\n",
+       {},
+       "holds nothing a card keeps: only E-mail 1 - Value"},
+      {"a LABEL only",
+       vcard("FN:Al\r\nLABEL;TYPE=work:1 Mill Rd\\nUnit 4\\nLeeds LS2 7AA\r\n"),
+       {.contact = "Al", .addressLines = {"1 Mill Rd", "Unit 4", "Leeds"}, .postCode = "LS2 7AA"},
+       ""},
+      {"a LABEL beside an empty ADR",
+       vcard("FN:Al\r\nADR;TYPE=home:;;;;;;\r\nLABEL:9 Elm St\\nHull HU1 1AA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Hull"}, .postCode = "HU1 1AA"},
+       ""},
+      {"a 2.1 LABEL",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Al\r\nLABEL;WORK;ENCODING=QUOTED-PRINTABLE:9 Elm St=0D=0A"
+       "Raleigh, NC 27613\r\nEND:VCARD\r\n",
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh, NC"}, .postCode = "27613"},
+       ""},
+      {"a LABEL ending in its country",
+       vcard("FN:Al\r\nLABEL:9 Elm St\\nUSA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "USA"}},
+       ""},
+      {"an ADR beside a LABEL",
+       vcard("FN:Al\r\nLABEL:Other\r\nADR:;;9 Elm St;Hull;;HU1;\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Hull"}, .postCode = "HU1"},
+       ""},
+      {"a ZIP+4",
+       vcard("FN:Al\r\nADR;TYPE=work:;;9 Elm St;Raleigh;NC;27613-3502;USA\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh", "NC 27613-3502", "USA"}},
+       ""},
+      {"a ZIP+4 without a region",
+       vcard("FN:Al\r\nADR;TYPE=work:;;9 Elm St;Raleigh;;27613-3502;\r\n"),
+       {.contact = "Al", .addressLines = {"9 Elm St", "Raleigh 27613-3502"}},
+       ""},
+      {"a post code with no town",
+       vcard("FN:Al\r\nADR:;;9 Elm St;;;27613-3502;\r\n"),
+       {},
+       "the post code is 10 characters long"},
+      {"a CSV ZIP+4",
+       "Company,Business City,Business State,Business Postal Code\r\nA,Raleigh,NC,27613-3502\r\n",
+       {.company = "A", .addressLines = {"Raleigh", "NC 27613-3502"}},
+       ""},
+      {"a long name",
+       vcard("N:Doe;John;Richter James;Mr.;Sr.\r\nFN:Mr. John Richter James Doe Sr.\r\n"),
+       {.contact = "John Doe"},
+       ""},
+      {"a long name without N",
+       vcard("FN:Mr. John Richter James Doe Sr.\r\n"),
+       {},
+       "the contact is 30 characters long"},
+      {"a long name whose parts are long too",
+       vcard("N:Doe-Richter-James;Johnathan;;;\r\nFN:Johnathan Doe-Richter-James\r\n"),
+       {},
+       "the contact is 27 characters long"},
+      {"a long name in Google's parts",
+       "First Name,Middle Name,Last Name,Organization Name\r\nJohn,Richter James Paul,Doe,A\r\n",
+       {.company = "A", .contact = "John Doe"},
+       ""},
+      {"a long Display Name",
+       "Display Name,First Name,Last Name,Work Phone\r\nMr. John Richter James Doe,John,Doe,1\r\n",
+       {.contact = "John Doe", .telephone = "1"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ImportRecord> records = MadeOf(c.text);
+    ASSERT_EQ(records.size(), 1u);
+    if (*c.reason != '\0') {
+      EXPECT_TRUE(records[0].reason.starts_with(c.reason)) << records[0].reason;
+    } else {
+      ExpectMade(records[0], c.want);
+    }
+  }
 }
 
 // A group is told by its KIND, or by the property Apple's programs give a 3.0 group, whatever

@@ -6,6 +6,7 @@
 #include "interchange/csv.h"
 #include "interchange/utf8_text.h"
 #include "interchange/vcard.h"
+#include "interchange/vcard_document.h"
 #include "text/cp437.h"
 
 namespace tf {
@@ -213,7 +214,14 @@ TEST(Utf8Text, TakesTheCharacterSetsOfOldVcards) {
   EXPECT_EQ(charsetToUtf8("\x80 \x93q\x94", "windows-1252"), "\u20ac \u201cq\u201d");
   EXPECT_EQ(charsetToUtf8("\x9c", "IBM437"), "\u00a3");
   EXPECT_EQ(charsetToUtf8("\xc3\xa9", "utf-8"), "\u00e9");
-  EXPECT_EQ(charsetToUtf8("x", "KOI8-R"), std::nullopt);
+  // Any other set through the C library's iconv, a byte that is none of its characters as U+FFFD.
+  EXPECT_EQ(charsetToUtf8("Iksi\xf1ski", "ISO-8859-2"), "Iksi\u0144ski");
+  EXPECT_EQ(charsetToUtf8("\xc1", "KOI8-R"), "\u0430");
+  EXPECT_EQ(charsetToUtf8("a\x82\xa0"
+                          "b\x81",
+                          "SHIFT_JIS"),
+            "a\u3042b\uFFFD");
+  EXPECT_EQ(charsetToUtf8("x", "NO-SUCH-SET"), std::nullopt);
 }
 
 TEST(Vcard, EscapesAndUnescapesTheSpecialCharacters) {
@@ -291,6 +299,36 @@ TEST(Vcard, ReadsFoldedQuotedPrintableAndBareTypes) {
   EXPECT_EQ(card.find("ADR")->value, ";;1 Rue \u00e9t\u00e9\r\n2nd;Town");
   EXPECT_EQ(card.find("PHOTO")->value, "");
   EXPECT_NE(cards[1].error, "");
+}
+
+// A quoted-printable soft line break is followed by the next line whatever it holds, a blank
+// alone or a blank first, so the END:VCARD after it still ends the card, for the reader and for
+// the file the sync rewrites.
+TEST(Vcard, ASoftLineBreakTakesTheNextLineWhateverItHolds) {
+  struct Case {
+    const char* next;  // the line after the soft break
+    const char* note;
+  };
+  const Case cases[] = {
+      {" ", "ab "}, {" cd", "ab cd"}, {"\tcd", "ab\tcd"}, {"", "ab"}, {"=C3=A9", "ab\u00e9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    const std::string text =
+        std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ab=\r\n") + c.next +
+        "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:Next\r\nEND:VCARD\r\n";
+    const std::vector<Vcard> cards = parseVcards(text);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].error, "");
+    ASSERT_NE(cards[0].find("NOTE"), nullptr);
+    EXPECT_EQ(cards[0].find("NOTE")->value, c.note);
+    EXPECT_EQ(cards[1].find("FN")->value, "Next");
+    CardRecord from = blankCard(), to = blankCard();
+    to.setField(Field::company, "ACME" + std::string(26, '_'));
+    const std::string rewritten = rewrittenVcard(text, from, to);
+    const std::size_t org = rewritten.find("ORG:ACME\r\n");
+    EXPECT_NE(org, std::string::npos);
+    EXPECT_LT(org, rewritten.find("END:VCARD")) << rewritten;
+  }
 }
 
 // Cards are never joined: one card's end run into the next one's start (files joined by cat) ends
