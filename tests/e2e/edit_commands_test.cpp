@@ -76,7 +76,8 @@ TEST(AddCommand, RefusesAValueWholeAndWritesNothing) {
       {{"--company", std::string(31, 'W')}, "the company is 31 characters long; the field holds 30"},
       {{"--contact", "J Smith", "--post-code", "LS1 4AP 99"},
        "the post code is 10 characters long; the field holds 9"},
-      {{"--tel", "0113 496 0000 01"}, "the telephone is 16 characters long; the field holds 15"},
+      // Too long even without its blanks (a number that fits without them is held so).
+      {{"--tel", "0113 4960 0000 0101"}, "the telephone is 19 characters long; the field holds 15"},
       {{"--tel", "0113 496 0000 x2"},
        "--tel '0113 496 0000 x2' holds 'x', which the field does not take (digits, points, blanks and a "
        "leading +)"},
