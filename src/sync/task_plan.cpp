@@ -107,6 +107,8 @@ class TaskPlanner {
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       names_.insert(taskFiles_[f].file->name);
+      if (taskFiles_[f].file->problem != VdirProblem::none)
+        unreadable_[taskFiles_[f].file->name] = taskFiles_[f].file;
       if (taskFiles_[f].facts.isTodo && !taskFiles_[f].facts.card.empty())
         byCard_[taskFiles_[f].facts.card].push_back(f);
     }
@@ -124,6 +126,8 @@ class TaskPlanner {
       const auto l = linkByCard_.find(card.uid);
       if (l == linkByCard_.end()) {
         planUnlinked(card);
+      } else if (!fileOfLink[l->second] && refusedUnread(last_.links[l->second], cardLabel(card))) {
+        continue;
       } else {
         planLinked(card, last_.links[l->second], fileOfLink[l->second]);
       }
@@ -131,8 +135,9 @@ class TaskPlanner {
     std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l) {
       if (cardUids.count(last_.links[l].card) == 0) {
-        planDeletedCard(last_.links[l], fileOfLink[l]);
-      } else if (!fileOfLink[l]) {
+        if (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone"))
+          planDeletedCard(last_.links[l], fileOfLink[l]);
+      } else if (!fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0) {
         ++gone;
       }
     }
@@ -169,6 +174,21 @@ class TaskPlanner {
       if (!renamed) renamed = f;
     }
     return renamed;
+  }
+
+  // A linked to-do that is there but cannot be read (or is no plain file) is no change: reported
+  // every time, its link kept as it was.
+  bool refusedUnread(const TaskLink& link, const std::string& about) {
+    const auto found = unreadable_.find(link.file);
+    if (found == unreadable_.end()) return false;
+    const VdirFile& file = *found->second;
+    const std::string reason = file.problem == VdirProblem::notPlain   ? std::string("not a plain file")
+                               : file.problem == VdirProblem::tooLarge ? std::string("larger than 16 MiB")
+                                                                       : file.problemWords;
+    plan_.problems.push_back(file.name + " refused: " + reason + "; " + about + ", left as it was");
+    ++plan_.refusals;
+    keep(link);
+    return true;
   }
 
   void countNoDay(const TaskCard& card) {
@@ -472,6 +492,7 @@ class TaskPlanner {
   std::vector<TaskFile> taskFiles_;
   std::unordered_map<std::string, std::vector<std::size_t>> byCard_;
   std::set<std::string> names_;
+  std::unordered_map<std::string, const VdirFile*> unreadable_;  // files there that cannot be read
   TaskPlan plan_;
 };
 
