@@ -12,6 +12,7 @@
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
 #include "cards/file_input.h"
+#include "interchange/card_texts.h"
 #include "interchange/card_vcard.h"
 #include "interchange/vcard_document.h"
 #include "interchange/vtodo.h"
@@ -113,6 +114,52 @@ void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const std::vector<C
   plan.problems.insert(plan.problems.end(), tasks.problems.begin(), tasks.problems.end());
   plan.conflicts += tasks.conflicts;
   plan.refusals += tasks.refusals;
+}
+
+// The contacts' files of the cards the to-dos change, rewritten in the same sync so that DIR follows
+// the card file at once; a card whose link does not hold its text (a conflict left) waits.
+void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
+                          const std::vector<VdirFile>& files, const TaskPlan& tasks, const Reread& reread) {
+  std::unordered_map<std::string, const VdirFile*> byName;
+  for (const VdirFile& file : files) byName[file.name] = &file;
+  std::unordered_map<std::int32_t, std::size_t> placeOf;
+  for (std::size_t k = 0; k < after.size(); ++k)
+    if (after[k].number != 0) placeOf[after[k].number] = k;
+  std::unordered_map<std::size_t, std::size_t> writeOf;
+  for (std::size_t w = 0; w < plan.writes.size(); ++w) writeOf[plan.writes[w].stateCard] = w;
+  for (const TaskCardChange& change : tasks.cardChanges) {
+    const std::size_t k = placeOf.at(change.number);
+    SyncLink& link = plan.state.cards[k];
+    if (link.card != after[k].card.text) continue;
+    CardRecord from = blankCard();
+    from.text = link.card;
+    CardRecord to = after[k].card;
+    applyTaskChange(to, change);
+    std::string content;
+    if (const auto w = writeOf.find(k); w != writeOf.end()) {
+      content = rewrittenVcard(plan.writes[w->second].content, from, to);
+      plan.writes[w->second].content = content;
+    } else {
+      const auto found = byName.find(link.file);
+      const VdirFile* file = found == byName.end() ? nullptr : found->second;
+      if (file && file->skipped) {
+        std::optional<VdirFile> again = reread(link.file);
+        if (!again) continue;
+        plan.reread.push_back(std::move(*again));
+        file = &plan.reread.back();
+      }
+      if (!file || file->problem != VdirProblem::none) continue;
+      content = rewrittenVcard(file->content, from, to);
+      std::string name = exportedText(to, Field::company);
+      if (name.empty()) name = exportedText(to, Field::contact);
+      plan.writes.push_back(
+          {link.file, content,
+           link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")", file, k,
+           link});
+    }
+    link.card = to.text;
+    link.fileHash = contentHash(content);
+  }
 }
 
 void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
@@ -435,8 +482,8 @@ struct TaskSide {
 // Reads TASKDIR and plans its side from the contacts' plan; a guard of either side holds both.
 // False when the to-dos cannot follow the cards this time (reported).
 bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::vector<CardRecord>& cards,
-                  std::chrono::system_clock::time_point now, SyncPlan& plan, TaskSide& side,
-                  std::ostream& err) {
+                  const std::vector<VdirFile>& files, std::chrono::system_clock::time_point now,
+                  SyncPlan& plan, TaskSide& side, std::ostream& err) {
   const SystemCalls& calls = *request.calls;
   const std::filesystem::path& folder = *request.tasks;
   if (plan.guardHeld) {
@@ -459,6 +506,8 @@ bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::
       side.last, *after, side.files, options, clock, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
   if (side.plan.guardHeld) holdContacts(plan, last);
+  followInContactFiles(plan, *after, files, side.plan,
+                       [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
   mergeTaskChanges(plan, side.plan, cards);
   return true;
 }
@@ -528,7 +577,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   SyncPlan plan = planSync(
       *last, cards, files, request.options, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
-  const bool withTasks = request.tasks && planTaskSide(request, *last, cards, now, plan, tasks, err);
+  const bool withTasks = request.tasks && planTaskSide(request, *last, cards, files, now, plan, tasks, err);
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) {

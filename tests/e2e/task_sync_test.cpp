@@ -359,8 +359,6 @@ TEST(TaskSyncKilled, ASecondSyncEndsWhereOneSyncWould) {
     ASSERT_EQ(second.exitStatus, 0) << second.err;
     if (second.out.find("to-dos: 0 made, 0 completed, 0 changed, 0 read back") == std::string::npos)
       ++interrupted;
-    // The cards the to-dos changed reach their contacts' files in the next sync; then all is quiet.
-    RunCommand(root, {"sync", "--tasks", "tasks", "dir"});
     EXPECT_EQ(
         RunCommand(root, {"sync", "--tasks", "tasks", "dir"}).out,
         "sync: 0 cards written to the folder, 0 files read into cards, 0 files removed, 0 cards removed, 0 "

@@ -116,8 +116,9 @@ TEST(TaskRun, ACardAlteredByItsContactFileAndItsTodoIsOneAlterationWithBoth) {
   WriteCards(root / "tfc1", {CardBack("Acme", 5), CardBack("Bolt", 6)});
   ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
   for (const auto& entry : fs::directory_iterator(root / "dir")) {
+    if (entry.path().extension() != ".vcf") continue;
     std::string text = ReadText(entry.path());
-    if (entry.path().extension() != ".vcf" || text.find("Acme") == std::string::npos) continue;
+    if (text.find("Acme") == std::string::npos) continue;
     text.insert(text.find("END:VCARD"), "NOTE:from the phone\r\n");
     WriteText(entry.path(), text);
   }
@@ -132,6 +133,20 @@ TEST(TaskRun, ACardAlteredByItsContactFileAndItsTodoIsOneAlterationWithBoth) {
   EXPECT_EQ(dateText(cards[0], Field::lastPhonedDay), "02/01/27");
   EXPECT_EQ(dateText(cards[0], Field::phoneBackDay), "__/__/__");
   EXPECT_EQ(dateText(cards[1], Field::phoneBackDay), "06/02/27");
+  // The contact's file follows in the same sync, the phone's note kept; the next sync is quiet.
+  bool followed = false;
+  for (const auto& entry : fs::directory_iterator(root / "dir")) {
+    if (entry.path().extension() != ".vcf") continue;
+    const std::string text = ReadText(entry.path());
+    if (text.find("ORG:Acme") == std::string::npos) continue;
+    followed = text.find("X-TELEFILER-LAST-PHONED:02/01/27") != std::string::npos &&
+               text.find("X-TELEFILER-PHONE-BACK") == std::string::npos &&
+               text.find("NOTE:from the phone") != std::string::npos;
+  }
+  EXPECT_TRUE(followed);
+  const Outcome quiet = Sync(root, realSystemCalls());
+  EXPECT_NE(quiet.out.find("sync: 0 cards written to the folder, 0 files read into cards"), std::string::npos)
+      << quiet.out;
 }
 
 TEST(TaskRun, AStateOfTheToDosThatCannotBeReadStopsTheSyncBeforeAnyWrite) {
