@@ -17,8 +17,8 @@
 namespace tf {
 
 struct SyncRequest {
-  std::filesystem::path cards;   // the directory that holds tfc1
-  std::filesystem::path folder;  // DIR
+  std::filesystem::path cards;                 // the directory that holds tfc1
+  std::filesystem::path folder;                // DIR
   std::optional<std::filesystem::path> tasks;  // TASKDIR, the to-dos' folder, when given
   std::optional<int> remind;                   // minutes after midnight of a new to-do's alarm
   SyncOptions options;
