@@ -316,6 +316,38 @@ TEST_F(TaskWorld, AnEmptiedTaskListStopsTheWholeSyncUntilForceDelete) {
   EXPECT_NE(listed.find("5,Firm 4,,,,,,,,0113 496 0000,,,14/01/27,"), std::string::npos) << listed;
 }
 
+TEST(TaskSyncOptions, ADryRunWritesNothingAndABadOptionIsAUsageError) {
+  TempDir directory("tasks-options");
+  const fs::path root = directory.path();
+  WriteCardFile(root, EncodeCardFile({Card("Acme", "Ann Ash", {"05", "01", "27"})}));
+  const PlainRun dry = RunCommand(root, {"sync", "--dry-run", "--tasks", "tasks", "contacts"});
+  EXPECT_EQ(dry.exitStatus, 0) << dry.err;
+  EXPECT_NE(dry.out.find(".ics written for card 1 (Acme): due 05/01/27\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("to-dos: 1 made,"), std::string::npos) << dry.out;
+  EXPECT_FALSE(fs::exists(root / "tasks"));
+  EXPECT_FALSE(fs::exists(root / "contacts"));
+  struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"sync", "--tasks", "tasks", "--remind", "9:30", "contacts"},
+       "--remind takes HH:MM (00:00 to 23:59), not '9:30'"},
+      {{"sync", "--tasks", "tasks", "--remind", "24:00", "contacts"},
+       "--remind takes HH:MM (00:00 to 23:59), not 'X'"},
+      {{"sync", "--remind", "09:30", "contacts"}, "--remind goes with --tasks"},
+      {{"sync", "--tasks", "contacts", "contacts"}, "TASKDIR and DIR are one folder"},
+      {{"sync", "--tasks", "", "contacts"}, "TASKDIR is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const PlainRun run = RunCommand(root, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, std::string("telefiler sync: ") + c.says + "; see 'telefiler sync --help'\n")
+        << run.err;
+  }
+  EXPECT_FALSE(fs::exists(root / "tasks"));
+}
+
 TEST(TaskSyncKilled, ASecondSyncEndsWhereOneSyncWould) {
   int interrupted = 0;
   for (int delay : {5, 20, 40, 60, 90, 130, 180}) {
