@@ -333,7 +333,7 @@ TEST(TaskSyncOptions, ADryRunWritesNothingAndABadOptionIsAUsageError) {
       {{"sync", "--tasks", "tasks", "--remind", "9:30", "contacts"},
        "--remind takes HH:MM (00:00 to 23:59), not '9:30'"},
       {{"sync", "--tasks", "tasks", "--remind", "24:00", "contacts"},
-       "--remind takes HH:MM (00:00 to 23:59), not 'X'"},
+       "--remind takes HH:MM (00:00 to 23:59), not '24:00'"},
       {{"sync", "--remind", "09:30", "contacts"}, "--remind goes with --tasks"},
       {{"sync", "--tasks", "contacts", "contacts"}, "TASKDIR and DIR are one folder"},
       {{"sync", "--tasks", "", "contacts"}, "TASKDIR is empty"},
