@@ -150,6 +150,7 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
       }
       if (!file || file->problem != VdirProblem::none) continue;
       content = rewrittenVcard(file->content, from, to);
+      if (content == file->content) continue;  // the file holds the change already
       std::string name = exportedText(to, Field::company);
       if (name.empty()) name = exportedText(to, Field::contact);
       plan.writes.push_back(
