@@ -128,7 +128,7 @@ std::map<std::string, std::vector<std::string>> propertiesOf(const TodoWrite& wr
   set["DTSTAMP"] = {"DTSTAMP:" + utcText(write.now)};
   set["LAST-MODIFIED"] = {"LAST-MODIFIED:" + utcText(write.now)};
   set["SEQUENCE"] = {"SEQUENCE:" + std::to_string(sequence)};
-  if (write.look) {
+  if (write.look && write.names) {
     set["SUMMARY"] = {"SUMMARY:" + vcardEscape(write.look->summary)};
     set["CONTACT"] = {contactLine(write.card, write.look->contact)};
     set["X-TELEFILER-CARD"] = {"X-TELEFILER-CARD:" + vcardEscape(write.card)};

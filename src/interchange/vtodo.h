@@ -38,7 +38,8 @@ struct TodoWrite {
   enum class Status { keep, open, complete };
   std::string uid;                  // for a new to-do
   std::string card;                 // the contact's UID
-  std::optional<TodoLook> look;     // SUMMARY, CONTACT and X-TELEFILER-CARD rewritten
+  std::optional<TodoLook> look;     // the card's texts (an alarm's words come from its summary)
+  bool names = true;                // SUMMARY, CONTACT and X-TELEFILER-CARD rewritten from `look`
   bool description = false;         // DESCRIPTION rewritten from `look` too
   std::optional<CalendarDate> due;  // DUE set to this day
   Status status = Status::keep;

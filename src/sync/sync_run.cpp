@@ -521,7 +521,6 @@ void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::s
   keepStaleTemporaries(calls, folder, now);
   Keeper keeper(calls, folder, now);
   carryOutTasks(side.plan, calls, folder, keeper, report);
-  (void)side;
 }
 
 void writeTaskState(const SyncRequest& request, const TaskSide& side,

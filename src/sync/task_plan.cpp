@@ -263,10 +263,12 @@ class TaskPlanner {
     const TodoLook look = lookOf(card.card);
     write.card = card.uid;
     write.now = clock_.now;
-    if (lookHash(look) != last.look || aboutHash(look) != last.about || write.due) write.look = look;
+    write.look = look;
+    write.names = lookHash(look) != last.look;
     write.description = aboutHash(look) != last.about;
     const VdirFile* file = bytesOf(task);
     if (!file) return keep(last);
+    ++(write.status == TodoWrite::Status::complete ? plan_.completed : plan_.changed);
     const std::string content = rewrittenTodoText(file->content, write);
     link.fileHash = contentHash(content);
     link.look = lookHash(look);
@@ -305,7 +307,6 @@ class TaskPlanner {
     }
     if (kind == BackKind::none && !task.facts.done) {
       link.done = true;
-      ++plan_.completed;
       return rewrite(card, task, none, completeWrite(card), "completed", std::move(link));
     }
     keep(std::move(link));
@@ -368,7 +369,6 @@ class TaskPlanner {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     link.aside = last.aside;
     if (!lookLags(card, last)) return keep(std::move(link));
-    ++plan_.changed;
     rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
   }
 
@@ -378,13 +378,11 @@ class TaskPlanner {
     if (kind == BackKind::day && (task.facts.done || task.facts.due != day)) {
       link.due = icalDate(*day);
       link.done = false;
-      ++plan_.changed;
       const std::string what = (task.facts.done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
       return rewrite(card, task, last, openWrite(*day), what, std::move(link));
     }
     if (kind == BackKind::none && !task.facts.done) {
       link.done = true;
-      ++plan_.completed;
       return rewrite(card, task, last, completeWrite(card), "completed", std::move(link));
     }
     planLook(card, task, last);

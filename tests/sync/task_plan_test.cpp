@@ -174,6 +174,25 @@ TEST(TaskPlan, EachChangeOnEitherSideOrBoth) {
   }
 }
 
+TEST(TaskPlan, TheCardsNamesRewriteTheSummaryAndItsNumbersTheDescription) {
+  Sides sides;
+  sides.todo() = Replaced(sides.todo(), "DESCRIPTION:Telephone: 0113 1", "DESCRIPTION:ask for Ann's deputy");
+  ASSERT_NE(sides.todo().find("ask for Ann's deputy"), std::string::npos);
+  sides.cards[0].card.setField(Field::company, "Acme Group");
+  EXPECT_EQ(sides.sync().changed, 1u);
+  EXPECT_NE(sides.todo().find("SUMMARY:Ring Ann\\, Acme Group\r\n"), std::string::npos) << sides.todo();
+  EXPECT_NE(sides.todo().find("DESCRIPTION:ask for Ann's deputy"), std::string::npos)
+      << "the phone's own words stay";
+  setCardDate(sides.cards[0].card, Field::phoneBackDay, {9, 1, 2027});
+  sides.sync();
+  EXPECT_NE(sides.todo().find("DESCRIPTION:ask for Ann's deputy"), std::string::npos)
+      << "a due moved keeps them too";
+  sides.cards[0].card.setField(Field::telNo, "0113 2");
+  sides.sync();
+  EXPECT_NE(sides.todo().find("DESCRIPTION:Telephone: 0113 2\r\n"), std::string::npos) << sides.todo();
+  EXPECT_TRUE(sides.sync().writes.empty());
+}
+
 TEST(TaskPlan, AReopenedTodoSetsPhoneBackAndACompletedOneIsReopenedByTheCard) {
   Sides sides;
   sides.todo() = Replaced(sides.todo(), "STATUS:NEEDS-ACTION", "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100");
