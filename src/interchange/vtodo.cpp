@@ -25,6 +25,7 @@ struct IcalLine {
   std::string name;
 };
 
+// The content lines of a text, folds joined; CRLF or LF ends a line, a blank line is none.
 std::vector<IcalLine> logicalLines(std::string_view text) {
   std::vector<IcalLine> lines;
   std::size_t at = 0;
@@ -49,21 +50,25 @@ std::vector<IcalLine> logicalLines(std::string_view text) {
   return lines;
 }
 
+// A line's value, as written, after the first colon outside quotes.
 std::string valueOf(const IcalLine& line) {
   const std::size_t colon = valueColon(line.text);
   return colon == std::string::npos ? std::string() : line.text.substr(colon + 1);
 }
 
+// A TEXT value with its escapes undone and its blanks at either end dropped.
 std::string textValueOf(const IcalLine& line) {
   return std::string(trimTrailing(trimLeading(vcardUnescape(valueOf(line)))));
 }
 
+// The number `count` digits at `at` make.
 int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
   int value = 0;
   for (std::size_t k = at; k < at + count; ++k) value = value * 10 + (text[k] - '0');
   return value;
 }
 
+// Whether a text is digits only, and not empty.
 bool allDigits(std::string_view text) {
   for (const char c : text)
     if (c < '0' || c > '9') return false;
@@ -95,6 +100,7 @@ std::optional<CalendarDate> dayOfValue(std::string_view text) {
   return parseIcalDate(value.substr(0, 8));
 }
 
+// "YYYYMMDDTHHMMSSZ" of a UTC second.
 std::string utcText(std::int64_t second) {
   const auto time = static_cast<time_t>(second);
   struct tm t {};
@@ -105,6 +111,7 @@ std::string utcText(std::int64_t second) {
   return text;
 }
 
+// The CONTACT line that links a to-do with its contact.
 std::string contactLine(const std::string& card, const std::string& contact) {
   return "CONTACT;ALTREP=\"urn:uuid:" + percentEncoded(card) + "\":" + vcardEscape(contact);
 }
@@ -112,6 +119,7 @@ std::string contactLine(const std::string& card, const std::string& contact) {
 // Whether a CONTACT line is the link this program wrote.
 bool isOurContact(const IcalLine& line) { return line.text.find("ALTREP=\"urn:uuid:") != std::string::npos; }
 
+// Our alarm's lines: a display at the given second, marked as ours.
 std::vector<std::string> alarmLines(const TodoWrite& write) {
   const std::string summary = write.look ? write.look->summary : std::string("Ring back");
   return {"BEGIN:VALARM",
@@ -158,6 +166,7 @@ class TodoRewriter {
   TodoRewriter(const TodoWrite& write, std::map<std::string, std::vector<std::string>> set)
       : write_(write), set_(std::move(set)) {}
 
+  // The file's lines, those the write owns replaced.
   std::string rewrite(const std::vector<IcalLine>& lines) {
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const IcalLine& line = lines[k];
@@ -185,6 +194,7 @@ class TodoRewriter {
   }
 
  private:
+  // Whether a line of the VTODO is one the write replaces (a CONTACT only when it is our link).
   bool replaces(const IcalLine& line) const {
     if (set_.count(line.name) == 0) return false;
     return line.name != "CONTACT" || isOurContact(line);
@@ -198,6 +208,7 @@ class TodoRewriter {
     return false;
   }
 
+  // The line that ends the component beginning at `k`.
   static std::size_t endOfComponent(const std::vector<IcalLine>& lines, std::size_t k) {
     int depth = 0;
     for (; k < lines.size(); ++k) {
@@ -207,16 +218,19 @@ class TodoRewriter {
     return lines.size();
   }
 
+  // Writes content lines, folded and ended by CRLF.
   void put(const std::vector<std::string>& contents) {
     for (const std::string& content : contents) out_ += vcardLine(content);
   }
 
+  // Writes the properties set that the file did not have, where its properties end.
   void endProperties() {
     for (const auto& [name, contents] : set_)
       if (done_.insert(name).second) put(contents);
     ended_ = true;
   }
 
+  // Ends the VTODO: the properties not yet written, then our alarm.
   void endTodo() {
     if (!ended_) endProperties();
     if (write_.alarmAt) put(alarmLines(write_));

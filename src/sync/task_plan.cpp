@@ -28,6 +28,7 @@ std::optional<std::string> partDigits(std::string_view part) {
   return digits;
 }
 
+// How the card's Phone Back stands, and its day when it is one.
 BackKind backKind(const CardRecord& card, std::optional<CalendarDate>* day = nullptr) {
   const std::optional<std::string> d = partDigits(card.field(Field::phoneBackDay));
   const std::optional<std::string> m = partDigits(card.field(Field::phoneBackMonth));
@@ -40,11 +41,13 @@ BackKind backKind(const CardRecord& card, std::optional<CalendarDate>* day = nul
   return BackKind::day;
 }
 
+// The Phone Back's three parts as stored, what the state remembers.
 std::string backText(const CardRecord& card) {
   return std::string(card.field(Field::phoneBackDay)) + std::string(card.field(Field::phoneBackMonth)) +
          std::string(card.field(Field::phoneBackYear));
 }
 
+// The texts that are not empty, joined.
 std::string joined(const std::vector<std::string>& parts, const char* between) {
   std::string out;
   for (const std::string& part : parts) {
@@ -54,6 +57,7 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
   return out;
 }
 
+// The texts a card gives its to-do.
 TodoLook lookOf(const CardRecord& card) {
   const std::string company = fieldText(card, Field::company);
   const std::string contact = fieldText(card, Field::contact);
@@ -79,6 +83,7 @@ TodoLook lookOf(const CardRecord& card) {
 std::uint64_t lookHash(const TodoLook& look) { return contentHash(look.summary + '\n' + look.contact); }
 std::uint64_t aboutHash(const TodoLook& look) { return contentHash(look.description); }
 
+// "card 3 (Acme)": the number after the sync and the company, or the contact when there is none.
 std::string cardLabel(const TaskCard& card) {
   std::string name = fieldText(card.card, Field::company);
   if (name.empty()) name = fieldText(card.card, Field::contact);
@@ -114,6 +119,7 @@ class TaskPlanner {
     }
   }
 
+  // Plans every card's to-do, then the to-dos of cards gone, then the guard.
   TaskPlan plan() {
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
@@ -146,6 +152,7 @@ class TaskPlanner {
   }
 
  private:
+  // A file's facts: read from its bytes, or, passed over unchanged, those of its link.
   TaskFile taskFileOf(const VdirFile& file) {
     TaskFile task;
     task.file = &file;
@@ -191,6 +198,7 @@ class TaskPlanner {
     return true;
   }
 
+  // Counts (and names for --verbose) a card whose Phone Back is no day of the calendar.
   void countNoDay(const TaskCard& card) {
     if (backKind(card.card) != BackKind::odd) return;
     ++plan_.noDay;
@@ -198,6 +206,7 @@ class TaskPlanner {
                           " is no day of the calendar; no to-do");
   }
 
+  // The link of a card and its to-do as they now stand.
   TaskLink linkFor(const TaskCard& card, const TaskFile& task, const TodoLook& look) const {
     TaskLink link;
     link.card = card.uid;
@@ -215,6 +224,7 @@ class TaskPlanner {
 
   void keep(TaskLink link) { plan_.state.links.push_back(std::move(link)); }
 
+  // Makes a new to-do, under a name no file has, for a card's phone-back day.
   void newTodo(const TaskCard& card, const CalendarDate& day) {
     std::string uid = newUuid_();
     while (names_.count(uid + ".ics")) uid = newUuid_();
@@ -240,6 +250,7 @@ class TaskPlanner {
     ++plan_.made;
   }
 
+  // The UTC second of the alarm --remind gives a to-do due that day; nothing without it.
   std::optional<std::int64_t> alarmAt(const CalendarDate& day) const {
     if (!options_.remind) return std::nullopt;
     return localSecond(day, *options_.remind / 60, *options_.remind % 60);
@@ -285,6 +296,7 @@ class TaskPlanner {
     return lookHash(look) != last.look || aboutHash(look) != last.about;
   }
 
+  // A card without a link: a to-do made for it, or one of its own found and brought in step.
   void planUnlinked(const TaskCard& card) {
     std::optional<CalendarDate> day;
     const BackKind kind = backKind(card.card, &day);
@@ -312,6 +324,7 @@ class TaskPlanner {
     keep(std::move(link));
   }
 
+  // The write that opens a to-do due that day (reopening a done one).
   TodoWrite openWrite(const CalendarDate& day) const {
     TodoWrite write;
     write.due = day;
@@ -333,6 +346,7 @@ class TaskPlanner {
     return write;
   }
 
+  // A linked card: which side changed since the last sync, and what follows from it.
   void planLinked(const TaskCard& card, const TaskLink& last, std::optional<std::size_t> at) {
     std::optional<CalendarDate> day;
     const BackKind kind = backKind(card.card, &day);
@@ -356,6 +370,7 @@ class TaskPlanner {
     keep(last);
   }
 
+  // Reports a phone-back changed on both sides.
   void conflict(const TaskCard& card, const std::string& file, const std::string& there) {
     plan_.problems.push_back("conflict: " + cardLabel(card) + " and " + file +
                              ": the card's phone back changed here, " + there +
@@ -372,6 +387,7 @@ class TaskPlanner {
     rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
   }
 
+  // The card's side taken: the to-do moved, reopened or completed as its Phone Back says.
   void planFromCard(const TaskCard& card, const TaskFile& task, const TaskLink& last, BackKind kind,
                     const std::optional<CalendarDate>& day) {
     TaskLink link = linkFor(card, task, lookOf(card.card));
@@ -388,6 +404,7 @@ class TaskPlanner {
     planLook(card, task, last);
   }
 
+  // Plans a change of the card from its to-do, and the Phone Back its link then remembers.
   void changeCard(const TaskCard& card, TaskCardChange change, TaskLink& link) {
     change.number = card.number;
     CardRecord after = card.card;
@@ -397,6 +414,7 @@ class TaskPlanner {
     ++plan_.readBack;
   }
 
+  // The to-do's side taken: done, a due moved or reopened there changes the card.
   void planFromTodo(const TaskCard& card, const TaskFile& task, const TaskLink& last) {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     link.look = last.look;
@@ -438,6 +456,7 @@ class TaskPlanner {
     keep(std::move(link));
   }
 
+  // A linked to-do gone from TASKDIR: the card's Phone Back cleared, unless it changed here too.
   void planRemovedThere(const TaskCard& card, const TaskLink& last, BackKind kind,
                         const std::optional<CalendarDate>& day, bool here) {
     if (kind != BackKind::day) return;
@@ -456,6 +475,7 @@ class TaskPlanner {
                gone);
   }
 
+  // A card gone: its to-do removed.
   void planDeletedCard(const TaskLink& last, std::optional<std::size_t> at) {
     if (!at) return;
     const TaskFile& task = taskFiles_[*at];

@@ -26,6 +26,7 @@ std::string encoded(std::string_view text) {
   return out;
 }
 
+// The value of a hexadecimal digit; -1 for any other character.
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -33,6 +34,7 @@ int hexValue(char c) {
   return -1;
 }
 
+// A field with its percent-encoding undone; nothing when it is damaged.
 std::optional<std::string> decoded(std::string_view text) {
   std::string out;
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -51,17 +53,20 @@ std::optional<std::string> decoded(std::string_view text) {
 }
 
 template <typename T>
+// Reads a whole field as a number.
 bool numberOf(std::string_view text, T& value, int base = 10) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc{} && end == text.data() + text.size();
 }
 
+// A number in hexadecimal.
 std::string hex(std::uint64_t value) {
   char text[17];
   const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
   return std::string(text, end);
 }
 
+// A line's fields, split at tabs.
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;
   for (std::size_t at = 0;;) {
@@ -77,6 +82,7 @@ bool staysInFolder(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
+// One link of a line; nothing when the line is damaged.
 std::optional<TaskLink> linkOf(std::string_view line) {
   const std::vector<std::string_view> f = fieldsOf(line);
   if (f.size() != kFields) return std::nullopt;
