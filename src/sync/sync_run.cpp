@@ -163,6 +163,7 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
   }
 }
 
+// The to-dos' changes, one line each; with --verbose the cards without a to-do and those set aside.
 void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
   for (const TaskWrite& w : tasks.writes) out << w.change << '\n';
   for (const TaskRemoval& r : tasks.removals) out << r.change << '\n';
@@ -513,7 +514,7 @@ bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::
   return true;
 }
 
-// Writes the to-dos' side and then, last of all, its state, when it changed.
+// Writes the to-dos' files: temporaries of a killed sync kept first, then each write and removal.
 void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::system_clock::time_point now,
                       RunReport& report) {
   const SystemCalls& calls = *request.calls;
@@ -523,6 +524,7 @@ void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::s
   carryOutTasks(side.plan, calls, folder, keeper, report);
 }
 
+// Writes the to-dos' state, last of all and only when it changed, and prunes old kept copies.
 void writeTaskState(const SyncRequest& request, const TaskSide& side,
                     std::chrono::system_clock::time_point now) {
   const SystemCalls& calls = *request.calls;
