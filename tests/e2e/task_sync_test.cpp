@@ -235,7 +235,8 @@ TEST_F(TaskWorld, DoneOnThePhoneCallsTheCardADueMovedThereMovesItAndCalledBackRe
 }
 
 TEST_F(TaskWorld, ADeletedCardRemovesItsTodoAndTheUsersOwnTodoIsLeftAlone) {
-  Cards({Card("Acme", "Ann Ash", {"05", "01", "27"}), Card("Bolt", "Bob Birch", {"06", "01", "27"})});
+  Cards({Card("Acme", "Ann Ash", {"05", "01", "27"}), Card("Bolt", "Bob Birch", {"06", "01", "27"}),
+         Card("Crane", "Cy Cedar", {"07", "01", "27"})});
   ASSERT_EQ(Round().exitStatus, 0);
   const Shell made = Todoman("new 'Buy milk' --due 2027-01-04");
   ASSERT_EQ(made.status, 0) << made.output;
@@ -244,13 +245,26 @@ TEST_F(TaskWorld, ADeletedCardRemovesItsTodoAndTheUsersOwnTodoIsLeftAlone) {
   const std::string milk = TodoHolding(tasks(), "Buy milk");
   ASSERT_FALSE(milk.empty());
   const std::string milkBytes = ReadFile(tasks() / milk);
+  const std::string bolt = TodoHolding(tasks(), "Bob Birch");
+  const std::string boltBytes = ReadFile(tasks() / bolt);
   ASSERT_EQ(RunCommand(root(), {"delete", "1"}).exitStatus, 0) << "the card Acme deleted";
   const PlainRun run = Round({"--verbose"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("removed: its card is gone"), std::string::npos) << run.out;
   EXPECT_TRUE(TodoHolding(phone(), "Ann Ash").empty());
-  EXPECT_FALSE(TodoHolding(phone(), "Bob Birch").empty());
   EXPECT_EQ(ReadFile(tasks() / milk), milkBytes);
+  // The renumbering moves no to-do: Bolt, now card 1, keeps its own, untouched.
+  EXPECT_EQ(ReadFile(tasks() / bolt), boltBytes);
+  // A contact removed on the phone removes its card, and so its to-do.
+  const std::string crane = FileHolding(root() / "contacts", "ORG:Crane");
+  ASSERT_FALSE(crane.empty());
+  fs::remove(root() / "contacts" / crane);
+  ASSERT_NO_FATAL_FAILURE(Vdirsyncer("contacts.conf", "contacts"));
+  const PlainRun removed = Round();
+  EXPECT_EQ(removed.exitStatus, 0) << removed.err;
+  EXPECT_NE(removed.out.find("1 card removed"), std::string::npos) << removed.out;
+  EXPECT_TRUE(TodoHolding(phone(), "Cy Cedar").empty());
+  EXPECT_EQ(ReadFile(tasks() / bolt), boltBytes);
   // Removing the user's own to-do on the phone changes no card and stops nothing.
   ASSERT_EQ(Todoman("delete --yes " + TodoId("Buy milk")).status, 0);
   PhoneSync();
