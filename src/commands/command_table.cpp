@@ -63,6 +63,10 @@ constexpr OptionSpec kImportOptions[] = {
 constexpr OptionSpec kSyncCommandOptions[] = {
     valueOption<&SyncCommandOptions::format>("format", 0, "vcard3|vcard",
                                              "vCard 3.0 (the default) or 4.0 for the files of new cards"),
+    valueOption<&SyncCommandOptions::tasks>("tasks", 0, "TASKDIR",
+                                            "each card's phone-back also a to-do in TASKDIR (.ics files)"),
+    valueOption<&SyncCommandOptions::remind>("remind", 0, "HH:MM",
+                                             "give each new or reopened to-do an alarm at HH:MM of its day"),
     valueOption<&SyncCommandOptions::prefer>("prefer", 0, "cards|folder",
                                              "settle each conflict for the card file or for the folder"),
     flagOption<&SyncCommandOptions::forceDelete>("force-delete", 0,
@@ -257,8 +261,8 @@ constexpr CommandSpec kCommands[] = {
     {
         .name = "sync",
         .summary = "keep the cards in step, both ways, with a folder of vCards (vdirsyncer, khard)",
-        .usage = "[--format vcard3|vcard] [--prefer cards|folder] [--force-delete] [--dry-run] [--verbose] "
-                 "[--wait SECONDS] DIR",
+        .usage = "[--tasks TASKDIR [--remind HH:MM]] [--format vcard3|vcard] [--prefer cards|folder] "
+                 "[--force-delete] [--dry-run] [--verbose] [--wait SECONDS] DIR",
         .help = "Keeps the cards and DIR, a folder of .vcf files one contact each (as vdirsyncer and\n"
                 "khard keep one), in step both ways; DIR is made when missing. A new card gets a file\n"
                 "<UID>.vcf; a file is known by its UID as well as its name. A card changed here\n"
@@ -275,7 +279,16 @@ constexpr CommandSpec kCommands[] = {
                 "and sync. The state is kept in DIR/.telefiler-sync. While the screen or another\n"
                 "command holds tfc1, the sync waits up to 10 seconds (--wait) for it. Exit status 1\n"
                 "when conflicts, refusals or a guard are left, or tfc1 stays in use. A round:\n"
-                "vdirsyncer sync; telefiler sync DIR; vdirsyncer sync.\n",
+                "vdirsyncer sync; telefiler sync DIR; vdirsyncer sync.\n"
+                "With --tasks, each card whose Phone Back is a day of the calendar has one to-do in\n"
+                "TASKDIR, a folder of .ics files that vdirsyncer keeps in step with a CalDAV task list:\n"
+                "due that day, linked to its contact by X-TELEFILER-CARD. A to-do done on the phone\n"
+                "sets the card's Last Phoned and clears its Phone Back, as 'called' does; its due moved\n"
+                "there moves Phone Back; removed there clears it. A phone-back changed here moves,\n"
+                "completes or reopens the to-do; a deleted card removes it. The phone's own additions\n"
+                "stay; to-dos without X-TELEFILER-CARD are never touched. A task list emptied (every\n"
+                "to-do, or more than half of more than five, gone) stops the whole sync unless\n"
+                "--force-delete. The state is kept in TASKDIR/.telefiler-tasks.\n",
         .options = kSyncCommandOptions,
         .minOperands = 1,
         .maxOperands = 1,

@@ -11,7 +11,7 @@ enum class Completed { nothing, file, folder, words };
 
 Completed completedAs(std::string_view valueName) {
   if (valueName == "FILE") return Completed::file;
-  if (valueName == "DIR") return Completed::folder;
+  if (valueName == "DIR" || valueName == "TASKDIR") return Completed::folder;
   if (valueName == "FIELD" || valueName.find('|') != std::string_view::npos) return Completed::words;
   return Completed::nothing;
 }

@@ -12,6 +12,8 @@ namespace tf {
 struct SyncCommandOptions {
   std::optional<std::string> format;  // "vcard3" (the default) or "vcard", for new files
   std::optional<std::string> prefer;  // "cards" or "folder": the side that settles a conflict
+  std::optional<std::string> tasks;   // TASKDIR: the phone-backs as to-dos there too
+  std::optional<std::string> remind;  // "HH:MM": an alarm on each new or reopened to-do
   bool forceDelete = false;
   bool dryRun = false;
   bool verbose = false;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -11,8 +12,12 @@
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
 #include "cards/file_input.h"
+#include "interchange/card_texts.h"
 #include "interchange/card_vcard.h"
 #include "interchange/vcard_document.h"
+#include "interchange/vtodo.h"
+#include "sync/task_plan.h"
+#include "sync/task_state.h"
 
 namespace tf {
 
@@ -40,6 +45,133 @@ std::optional<SyncState> readState(const SystemCalls& calls, const std::filesyst
   return state;
 }
 
+// The to-dos' last state; an empty one when TASKDIR has none. A state that cannot be used stops
+// the sync.
+std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::filesystem::path& folder,
+                                       bool& there, std::ostream& err) {
+  std::optional<FileInput> input = openVdirEntry(calls, folder, kTaskStateFileName);
+  there = input.has_value();
+  if (!input) return TaskState{};
+  std::string text;
+  std::string piece(std::size_t{1} << 16, '\0');
+  while (const std::size_t got = input->read(piece.data(), piece.size())) text.append(piece.data(), got);
+  std::string error;
+  std::optional<TaskState> state = parseTaskState(text, error);
+  if (!state)
+    err << "telefiler sync: " << (folder / kTaskStateFileName).string() << ": " << error
+        << "; nothing written (see 'telefiler sync --help')\n";
+  return state;
+}
+
+// The cards as the contacts' plan leaves them, each with its contact's UID from the plan's state
+// (one link per card, in card order); nothing when the two do not line up.
+std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const std::vector<CardRecord>& cards) {
+  std::unordered_map<std::int32_t, const CardRecord*> altered;
+  for (const CardAlteration& a : plan.alterations) altered[a.number] = &a.card;
+  std::vector<bool> removed(cards.size() + 1, false);
+  for (const CardRemoval& r : plan.cardRemovals) removed[static_cast<std::size_t>(r.number)] = true;
+  std::vector<TaskCard> after;
+  for (std::int32_t n = 1; n <= static_cast<std::int32_t>(cards.size()); ++n) {
+    if (removed[static_cast<std::size_t>(n)]) continue;
+    const auto found = altered.find(n);
+    after.push_back(
+        {{}, found == altered.end() ? cards[static_cast<std::size_t>(n - 1)] : *found->second, n, 0});
+  }
+  for (const CardAddition& a : plan.additions) after.push_back({{}, a.card, 0, 0});
+  if (after.size() != plan.state.cards.size()) return std::nullopt;
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    after[k].uid = plan.state.cards[k].uid;
+    after[k].shown = static_cast<std::int32_t>(k + 1);
+  }
+  return after;
+}
+
+// A guard of the to-dos stops the contacts' side too: nothing written anywhere.
+void holdContacts(SyncPlan& plan, const SyncState& last) {
+  plan.writes.clear();
+  plan.fileRemovals.clear();
+  plan.alterations.clear();
+  plan.cardRemovals.clear();
+  plan.additions.clear();
+  plan.links.clear();
+  plan.state = last;
+  plan.guardHeld = true;
+}
+
+// The cards' changes the to-dos bring joined to the contacts' alterations, so that each card is
+// written once with both.
+void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const std::vector<CardRecord>& cards) {
+  for (const TaskCardChange& change : tasks.cardChanges) {
+    CardAlteration* alteration = nullptr;
+    for (CardAlteration& a : plan.alterations)
+      if (a.number == change.number) alteration = &a;
+    if (!alteration) {
+      plan.alterations.push_back({change.number, cards[static_cast<std::size_t>(change.number - 1)], {}});
+      alteration = &plan.alterations.back();
+    }
+    applyTaskChange(alteration->card, change);
+  }
+  plan.problems.insert(plan.problems.end(), tasks.problems.begin(), tasks.problems.end());
+  plan.conflicts += tasks.conflicts;
+  plan.refusals += tasks.refusals;
+}
+
+// The contacts' files of the cards the to-dos change, rewritten in the same sync so that DIR follows
+// the card file at once; a card whose link does not hold its text (a conflict left) waits.
+void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
+                          const std::vector<VdirFile>& files, const TaskPlan& tasks, const Reread& reread) {
+  std::unordered_map<std::string, const VdirFile*> byName;
+  for (const VdirFile& file : files) byName[file.name] = &file;
+  std::unordered_map<std::int32_t, std::size_t> placeOf;
+  for (std::size_t k = 0; k < after.size(); ++k)
+    if (after[k].number != 0) placeOf[after[k].number] = k;
+  std::unordered_map<std::size_t, std::size_t> writeOf;
+  for (std::size_t w = 0; w < plan.writes.size(); ++w) writeOf[plan.writes[w].stateCard] = w;
+  for (const TaskCardChange& change : tasks.cardChanges) {
+    const std::size_t k = placeOf.at(change.number);
+    SyncLink& link = plan.state.cards[k];
+    if (link.card != after[k].card.text) continue;
+    CardRecord from = blankCard();
+    from.text = link.card;
+    CardRecord to = after[k].card;
+    applyTaskChange(to, change);
+    std::string content;
+    if (const auto w = writeOf.find(k); w != writeOf.end()) {
+      content = rewrittenVcard(plan.writes[w->second].content, from, to);
+      plan.writes[w->second].content = content;
+    } else {
+      const auto found = byName.find(link.file);
+      const VdirFile* file = found == byName.end() ? nullptr : found->second;
+      if (file && file->skipped) {
+        std::optional<VdirFile> again = reread(link.file);
+        if (!again) continue;
+        plan.reread.push_back(std::move(*again));
+        file = &plan.reread.back();
+      }
+      if (!file || file->problem != VdirProblem::none) continue;
+      content = rewrittenVcard(file->content, from, to);
+      if (content == file->content) continue;  // the file holds the change already
+      std::string name = exportedText(to, Field::company);
+      if (name.empty()) name = exportedText(to, Field::contact);
+      plan.writes.push_back(
+          {link.file, content,
+           link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")", file, k,
+           link});
+    }
+    link.card = to.text;
+    link.fileHash = contentHash(content);
+  }
+}
+
+// The to-dos' changes, one line each; with --verbose the cards without a to-do and those set aside.
+void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
+  for (const TaskWrite& w : tasks.writes) out << w.change << '\n';
+  for (const TaskRemoval& r : tasks.removals) out << r.change << '\n';
+  for (const TaskCardChange& c : tasks.cardChanges) out << c.change << '\n';
+  if (verbose)
+    for (const std::string& line : tasks.quiet) out << line << '\n';
+}
+
 std::vector<CardRecord> readAllCards(CardStore& store) {
   std::vector<CardRecord> cards;
   cards.reserve(static_cast<std::size_t>(store.cardCount));
@@ -53,7 +185,8 @@ std::vector<CardRecord> readAllCards(CardStore& store) {
 void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
   for (const FileWrite& w : plan.writes) out << w.change << '\n';
   for (const FileRemoval& r : plan.fileRemovals) out << r.change << '\n';
-  for (const CardAlteration& a : plan.alterations) out << a.change << '\n';
+  for (const CardAlteration& a : plan.alterations)
+    if (!a.change.empty()) out << a.change << '\n';
   for (const CardRemoval& r : plan.cardRemovals) out << r.change << '\n';
   for (const CardAddition& a : plan.additions) out << a.change << '\n';
   for (const std::string& link : plan.links) out << link << '\n';
@@ -69,16 +202,20 @@ struct RunReport {
   std::vector<std::string> problems;  // one line each, on stderr
 };
 
-void printSummary(const SyncPlan& plan, const RunReport& report, bool dryRun, std::ostream& out) {
+void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan* tasks, bool dryRun,
+                  std::ostream& out) {
+  // The alterations the to-dos alone bring have no line of their own: they are counted as read back.
+  const auto fromFiles =
+      static_cast<std::size_t>(std::count_if(plan.alterations.begin(), plan.alterations.end(),
+                                             [](const CardAlteration& a) { return !a.change.empty(); }));
   if (plan.guardHeld) {
     out << (dryRun ? "sync --dry-run: " : "sync: ") << "stopped by a guard, nothing written on either side\n";
     return;
   }
   out << (dryRun ? "sync --dry-run, nothing written: " : "sync: ")
       << plural(plan.writes.size(), "card written to the folder", "cards written to the folder") << ", "
-      << plural(plan.alterations.size() + plan.additions.size(), "file read into cards",
-                "files read into cards")
-      << ", " << plural(plan.fileRemovals.size(), "file removed", "files removed") << ", "
+      << plural(fromFiles + plan.additions.size(), "file read into cards", "files read into cards") << ", "
+      << plural(plan.fileRemovals.size(), "file removed", "files removed") << ", "
       << plural(plan.cardRemovals.size(), "card removed", "cards removed") << ", "
       << plural(plan.conflicts, "conflict", "conflicts") << ", " << plan.refusals + report.refusedNotPlain
       << " refused";
@@ -91,6 +228,14 @@ void printSummary(const SyncPlan& plan, const RunReport& report, bool dryRun, st
                 ? "1 contact set aside: it does not fit a card"
                 : std::to_string(plan.setAside) + " contacts set aside: they do not fit a card");
   if (plan.groups > 0) out << "; " << plural(plan.groups, "group", "groups") << " passed over: not contacts";
+  if (tasks) {
+    out << "; to-dos: " << tasks->made << " made, " << tasks->completed << " completed, " << tasks->changed
+        << " changed, " << tasks->readBack << " read back, " << tasks->removed << " removed";
+    if (tasks->noDay > 0)
+      out << "; " << plural(tasks->noDay, "phone-back", "phone-backs") << " no day of the calendar: no to-do";
+    if (tasks->setAside > 0)
+      out << "; " << plural(tasks->setAside, "to-do", "to-dos") << " set aside: a due no card can hold";
+  }
   out << '\n';
 }
 
@@ -240,6 +385,67 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
   if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(calls, folder);
 }
 
+// TASKDIR's side, after DIR's and before the cards: each to-do written or removed only while it is
+// still what the sync read; one changed meanwhile is left, its link as it was.
+void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
+                   Keeper& keeper, RunReport& report) {
+  std::vector<bool> dropped(plan.state.links.size(), false);
+  const auto left = [&](const std::string& name, VdirOutcome outcome) {
+    if (outcome == VdirOutcome::notPlain) {
+      report.problems.push_back(name + " refused: not a plain file; left as it is");
+      ++report.refusedNotPlain;
+    } else {
+      report.lines.push_back(name + " changed while the sync ran: left as it is for the next sync");
+      ++report.leftChanged;
+    }
+  };
+  const bool each = plan.writes.size() <= kFewWrites;
+  std::vector<VdirDraft> drafts;
+  drafts.reserve(plan.writes.size());
+  for (const TaskWrite& w : plan.writes)
+    drafts.push_back(
+        w.read ? draftReplacement(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), each)
+               : draftNewFile(calls, folder, w.name, w.content, each));
+  if (!each) makeDraftsDurable(calls, folder);
+  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
+    const TaskWrite& w = plan.writes[k];
+    const VdirOutcome outcome =
+        w.read ? placeReplacement(calls, folder, w.name, drafts[k], w.read->stamp, keeper.folder())
+               : placeNewFile(calls, folder, w.name, drafts[k]);
+    if (outcome == VdirOutcome::done) {
+      plan.state.links[w.link].stamp = confirmedFigures(calls, folder, w.name, drafts[k].made);
+      continue;
+    }
+    left(w.name, outcome);
+    if (w.before) {
+      plan.state.links[w.link] = *w.before;
+    } else {
+      dropped[w.link] = true;
+    }
+  }
+  for (const TaskRemoval& r : plan.removals) {
+    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
+    if (outcome == VdirOutcome::done) continue;
+    left(r.name, outcome);
+    plan.state.links.push_back(r.link);
+    dropped.push_back(false);
+  }
+  std::vector<TaskLink> links;
+  for (std::size_t k = 0; k < plan.state.links.size(); ++k)
+    if (!dropped[k]) links.push_back(std::move(plan.state.links[k]));
+  plan.state.links = std::move(links);
+  keeper.sync();
+  if (!plan.writes.empty() || !plan.removals.empty()) syncVdir(calls, folder);
+}
+
+// The figures of each linked to-do as the last sync left it.
+std::unordered_map<std::string, FileStamp> knownTaskFigures(const TaskState& last) {
+  std::unordered_map<std::string, FileStamp> known;
+  for (const TaskLink& link : last.links)
+    if (link.stamp.inode != 0) known.emplace(link.file, link.stamp);
+  return known;
+}
+
 // The card file's side, after the folder's: a file written before its card changes is found again
 // by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
 void carryOutCards(const SyncPlan& plan, const std::vector<CardRecord>& cards, const SyncOptions& options,
@@ -266,6 +472,69 @@ bool cardFileThere(const SystemCalls& calls, const std::filesystem::path& direct
   return false;
 }
 
+// The to-dos' side of one sync: its last state, its files and its plan.
+struct TaskSide {
+  TaskState last;
+  bool stateThere = false;
+  bool folderThere = false;
+  std::vector<VdirFile> files;
+  TaskPlan plan;
+};
+
+// Reads TASKDIR and plans its side from the contacts' plan; a guard of either side holds both.
+// False when the to-dos cannot follow the cards this time (reported).
+bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::vector<CardRecord>& cards,
+                  const std::vector<VdirFile>& files, std::chrono::system_clock::time_point now,
+                  SyncPlan& plan, TaskSide& side, std::ostream& err) {
+  const SystemCalls& calls = *request.calls;
+  const std::filesystem::path& folder = *request.tasks;
+  if (plan.guardHeld) {
+    side.plan.state = side.last;
+    return true;
+  }
+  const std::optional<std::vector<TaskCard>> after = cardsAfter(plan, cards);
+  if (!after) {
+    err << "telefiler sync: the cards and DIR's state do not line up; the to-dos are left for the next "
+           "sync\n";
+    return false;
+  }
+  const std::unordered_map<std::string, FileStamp> known = knownTaskFigures(side.last);
+  side.files = side.folderThere ? readVdir(calls, folder, &known, {}, ".ics") : std::vector<VdirFile>{};
+  TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind};
+  const std::int64_t second =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  const TaskClock clock{second, localDayOf(second)};
+  side.plan = planTasks(
+      side.last, *after, side.files, options, clock, [&calls] { return newUuid(calls); },
+      [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
+  if (side.plan.guardHeld) holdContacts(plan, last);
+  followInContactFiles(plan, *after, files, side.plan,
+                       [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
+  mergeTaskChanges(plan, side.plan, cards);
+  return true;
+}
+
+// Writes the to-dos' files: temporaries of a killed sync kept first, then each write and removal.
+void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::system_clock::time_point now,
+                      RunReport& report) {
+  const SystemCalls& calls = *request.calls;
+  const std::filesystem::path& folder = *request.tasks;
+  keepStaleTemporaries(calls, folder, now);
+  Keeper keeper(calls, folder, now);
+  carryOutTasks(side.plan, calls, folder, keeper, report);
+}
+
+// Writes the to-dos' state, last of all and only when it changed, and prunes old kept copies.
+void writeTaskState(const SyncRequest& request, const TaskSide& side,
+                    std::chrono::system_clock::time_point now) {
+  const SystemCalls& calls = *request.calls;
+  if (!side.stateThere || !(side.plan.state == side.last)) {
+    writeVdirState(calls, *request.tasks, kTaskStateFileName, taskStateText(side.plan.state));
+    syncVdir(calls, *request.tasks);
+  }
+  pruneKept(calls, *request.tasks, now);
+}
+
 }  // namespace
 
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
@@ -276,6 +545,14 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   bool stateThere = false;
   const std::optional<SyncState> last = folderThere ? readState(calls, folder, stateThere, err) : SyncState{};
   if (!last) return 1;
+  TaskSide tasks;
+  if (request.tasks) {
+    tasks.folderThere = statVdir(calls, *request.tasks);
+    std::optional<TaskState> lastTasks =
+        tasks.folderThere ? readTaskState(calls, *request.tasks, tasks.stateThere, err) : TaskState{};
+    if (!lastTasks) return 1;
+    tasks.last = std::move(*lastTasks);
+  }
   const bool cardsThere = cardFileThere(calls, request.cards);
   if (stateThere && !cardsThere) {
     err << "telefiler sync: no tfc1 in " << request.cards.string() << ", but " << folder.string()
@@ -293,6 +570,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   }
   const auto now = std::chrono::system_clock::now();
   if (!request.dryRun) makeVdir(calls, folder);
+  if (!request.dryRun && request.tasks) makeVdir(calls, *request.tasks);
   const std::unordered_map<std::string, FileStamp> known = knownFigures(*last);
   const std::vector<VdirFile> files =
       folderThere
@@ -301,9 +579,13 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   SyncPlan plan = planSync(
       *last, cards, files, request.options, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
+  const bool withTasks = request.tasks && planTaskSide(request, *last, cards, files, now, plan, tasks, err);
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
-  if (request.dryRun || request.verbose) printChanges(plan, request.verbose, out);
+  if (request.dryRun || request.verbose) {
+    printChanges(plan, request.verbose, out);
+    if (withTasks) printTaskChanges(tasks.plan, request.verbose, out);
+  }
   RunReport report;
   if (!request.dryRun && !plan.guardHeld) {
     // A file size limit then fails the write, instead of the signal ending the sync half-way.
@@ -311,20 +593,22 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     keepStaleTemporaries(calls, folder, now);
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, calls, folder, keeper, report, progress);
+    if (withTasks) carryOutTaskSide(request, tasks, now, report);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
     if (!stateThere || !sameState(plan.state, *last)) {
       writeVdirState(calls, folder, kStateFileName, stateText(plan.state));
       syncVdir(calls, folder);
     }
     pruneKept(calls, folder, now);
+    if (withTasks) writeTaskState(request, tasks, now);
     progress.clear();
   }
   for (const std::string& problem : report.problems) err << "telefiler sync: " << problem << '\n';
   if (request.verbose)
     for (const std::string& line : report.lines) out << line << '\n';
-  printSummary(plan, report, request.dryRun, out);
+  printSummary(plan, report, withTasks ? &tasks.plan : nullptr, request.dryRun, out);
   const bool leftForUser = plan.conflicts > 0 || plan.refusals > 0 || report.refusedNotPlain > 0;
-  return leftForUser || plan.guardHeld ? 1 : 0;
+  return leftForUser || plan.guardHeld || (request.tasks && !withTasks) ? 1 : 0;
 }
 
 }  // namespace tf

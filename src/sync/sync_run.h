@@ -2,11 +2,13 @@
 // made in an order that a second sync can always finish: files first, then the cards in place,
 // the removals in one compaction and the new cards; the state last. A guard that holds stops it
 // all before anything is written; what it removes or overwrites is kept in the folder's
-// ".telefiler-kept".
+// ".telefiler-kept". With TASKDIR, each card's phone-back is a to-do there too, in the same run:
+// its folder read after DIR, its files written after DIR's and before the cards, its state last.
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 
 #include "cards/card_lock.h"
 #include "cards/system_calls.h"
@@ -15,8 +17,10 @@
 namespace tf {
 
 struct SyncRequest {
-  std::filesystem::path cards;   // the directory that holds tfc1
-  std::filesystem::path folder;  // DIR
+  std::filesystem::path cards;                 // the directory that holds tfc1
+  std::filesystem::path folder;                // DIR
+  std::optional<std::filesystem::path> tasks;  // TASKDIR, the to-dos' folder, when given
+  std::optional<int> remind;                   // minutes after midnight of a new to-do's alarm
   SyncOptions options;
   bool dryRun = false;
   bool verbose = false;

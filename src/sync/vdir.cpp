@@ -278,10 +278,10 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const std::unordered_map<std::string, FileStamp>* known,
-                               const std::function<void(std::size_t)>& onEach) {
+                               const std::function<void(std::size_t)>& onEach, std::string_view extension) {
   std::vector<VdirFile> files;
   for (const std::string& name : entriesOf(calls, directory)) {
-    if (!name.ends_with(".vcf")) continue;
+    if (!name.ends_with(extension)) continue;
     if (onEach) onEach(files.size());
     const auto last =
         known ? known->find(name) : std::unordered_map<std::string, FileStamp>::const_iterator{};

@@ -67,12 +67,14 @@ enum class VdirOutcome { done, changed, notPlain };
 // A file larger than this is no card and is not read.
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
-// Every entry whose name ends in ".vcf", by name: its content and stamp, or its problem. A file
-// gone while listed is passed over; a folder that cannot be listed is a FileError. A file `known`
-// gives the figures of as the last sync left it, and that still has them, is not read (`skipped`).
+// Every entry whose name ends in `extension` (".vcf", or ".ics" for the to-dos), by name: its content and
+// stamp, or its problem. A file gone while listed is passed over; a folder that cannot be listed is a
+// FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
+// read (`skipped`).
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const std::unordered_map<std::string, FileStamp>* known = nullptr,
-                               const std::function<void(std::size_t)>& onEach = {});
+                               const std::function<void(std::size_t)>& onEach = {},
+                               std::string_view extension = ".vcf");
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.

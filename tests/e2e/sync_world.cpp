@@ -122,6 +122,25 @@ void DavServer::Stop() {
   }
 }
 
+std::string DavServer::MakeTaskList() {
+  const std::string list = "http://127.0.0.1:" + std::to_string(port_) + "/user/tasks/";
+  const Shell made = Sh("/",
+                        "/usr/bin/python3 -c '"
+                        "import urllib.request as u, base64\n"
+                        "body = b\"<?xml version=\\\"1.0\\\"?><C:mkcalendar xmlns=\\\"DAV:\\\" "
+                        "xmlns:C=\\\"urn:ietf:params:xml:ns:caldav\\\"><set><prop><displayname>Phone backs"
+                        "</displayname><C:supported-calendar-component-set><C:comp name=\\\"VTODO\\\"/>"
+                        "</C:supported-calendar-component-set></prop></set></C:mkcalendar>\"\n"
+                        "r = u.Request(\"" +
+                            list +
+                            "\", method=\"MKCALENDAR\", data=body, headers={"
+                            "\"Content-Type\": \"application/xml\", \"Authorization\": \"Basic \" + "
+                            "base64.b64encode(b\"user:none\").decode()})\n"
+                            "u.urlopen(r)'");
+  EXPECT_EQ(made.status, 0) << made.output;
+  return list;
+}
+
 std::string DavServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + BookPath(kind_); }
 
 std::string VdirsyncerConfiguration(const fs::path& status, const std::vector<VdirPair>& pairs,
@@ -135,6 +154,19 @@ std::string VdirsyncerConfiguration(const fs::path& status, const std::vector<Vd
   }
   return text + "[storage server]\ntype = \"carddav\"\nurl = \"" + url +
          "\"\nusername = \"user\"\npassword = \"none\"\n";
+}
+
+std::string TaskVdirsyncerConfiguration(const fs::path& status, const std::vector<VdirPair>& pairs,
+                                        const std::string& url) {
+  std::string text = "[general]\nstatus_path = \"" + status.string() + "/\"\n\n";
+  for (const VdirPair& pair : pairs) {
+    text += "[pair " + pair.name + "]\na = \"" + pair.name +
+            "_folder\"\nb = \"task_list\"\ncollections = null\n\n";
+    text += "[storage " + pair.name + "_folder]\ntype = \"filesystem\"\npath = \"" + pair.folder.string() +
+            "/\"\nfileext = \".ics\"\n\n";
+  }
+  return text + "[storage task_list]\ntype = \"caldav\"\nurl = \"" + url +
+         "\"\nitem_types = [\"VTODO\"]\nusername = \"user\"\npassword = \"none\"\n";
 }
 
 }  // namespace tf::e2e

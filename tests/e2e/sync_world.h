@@ -47,6 +47,8 @@ class DavServer {
   void Stop();
   // The address book's URL.
   std::string url() const;
+  // Makes a task list (a calendar of VTODOs) as a client makes one, with MKCALENDAR; its URL.
+  std::string MakeTaskList();
 
  private:
   DavKind kind_ = DavKind::radicale;
@@ -64,5 +66,10 @@ struct VdirPair {
 // in `status`.
 std::string VdirsyncerConfiguration(const std::filesystem::path& status, const std::vector<VdirPair>& pairs,
                                     const std::string& url);
+
+// A vdirsyncer configuration holding the pairs of folders of ".ics" to-dos, all on the task list at
+// `url`, with its status in `status`.
+std::string TaskVdirsyncerConfiguration(const std::filesystem::path& status,
+                                        const std::vector<VdirPair>& pairs, const std::string& url);
 
 }  // namespace tf::e2e

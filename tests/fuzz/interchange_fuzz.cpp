@@ -3,9 +3,10 @@
 // under our own header, so that the fuzzer reaches the properties and columns at once) and as the
 // text of each field, every reader and the making of a card from what it read run without a crash
 // or a sanitizer report, and every card the import made, exported in each format and imported
-// again (also in UTF-16), comes back byte for byte. As a card file, every card comes back the same way with
-// each text as it was (a NUL, which shows as a blank, as a blank) and each date as card entry stores it, or
-// refused by name.
+// again (also in UTF-16), comes back byte for byte. As a card file, every card comes back the same
+// way with each text as it was (a NUL, which shows as a blank, as a blank) and each date as card
+// entry stores it, or refused by name. As the lines of a to-do, it is read, and a rewrite of it
+// reads back as the due and status it set.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "text/utf8.h"
+#include "interchange/vtodo.h"
 
 namespace {
 
@@ -179,6 +181,21 @@ void roundTrip(const std::vector<tf::CardRecord>& cards, Format format) {
 
 }  // namespace
 
+// Any lines inside a to-do: read, and rewritten (reopened with a new due), the rewrite reads back as
+// set.
+void rewriteTodo(std::string_view bytes) {
+  const std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:f\r\nX-TELEFILER-CARD:c\r\n" +
+                           std::string(bytes) + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  if (!tf::readTodo(text).isTodo) return;
+  tf::TodoWrite write;
+  write.card = "c";
+  write.look = tf::TodoLook{"Ring Ann, Acme", "Ann, Acme", "Telephone: 1"};
+  write.due = tf::CalendarDate{17, 1, 2027};
+  write.status = tf::TodoWrite::Status::open;
+  const tf::TodoFacts facts = tf::readTodo(tf::rewrittenTodoText(text, write));
+  check(facts.isTodo && facts.card == "c" && facts.due == write.due && !facts.done);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<tf::CardRecord> read;
@@ -190,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view start : {"\xFF\xFE"sv, "\xFE\xFF"sv, "B\0E\0"sv, "\0B\0E"sv})
     readAll(std::string(start) + std::string(bytes), read);
   keepInEachField(bytes, read);
+  rewriteTodo(bytes);
 
   std::vector<tf::CardRecord> cards;
   for (std::size_t at = 0; at + tf::kRecordSize <= size; at += tf::kRecordSize)

@@ -1,0 +1,546 @@
+#include "sync/task_plan.h"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "cards/card_date.h"
+#include "interchange/card_texts.h"
+#include "interchange/vtodo.h"
+#include "sync/sync_state.h"
+
+namespace tf {
+
+namespace {
+
+// How a card's Phone Back stands: empty, a day of the calendar, or something else (a part left
+// out, a year with a point), which makes no to-do.
+enum class BackKind { none, day, odd };
+
+// A date part's digits, its fill and blanks left out; nothing when it holds anything else.
+std::optional<std::string> partDigits(std::string_view part) {
+  std::string digits;
+  for (const char c : part) {
+    if (c == '_' || c == ' ') continue;
+    if (c < '0' || c > '9') return std::nullopt;
+    digits += c;
+  }
+  return digits;
+}
+
+// How the card's Phone Back stands, and its day when it is one.
+BackKind backKind(const CardRecord& card, std::optional<CalendarDate>* day = nullptr) {
+  const std::optional<std::string> d = partDigits(card.field(Field::phoneBackDay));
+  const std::optional<std::string> m = partDigits(card.field(Field::phoneBackMonth));
+  const std::optional<std::string> y = partDigits(card.field(Field::phoneBackYear));
+  if (d && m && y && d->empty() && m->empty() && y->empty()) return BackKind::none;
+  if (!d || !m || !y || d->empty() || m->empty()) return BackKind::odd;
+  const CalendarDate date{std::stoi(*d), std::stoi(*m), yearOfTwoDigits(y->empty() ? 0 : std::stoi(*y))};
+  if (!isCalendarDay(date)) return BackKind::odd;
+  if (day) *day = date;
+  return BackKind::day;
+}
+
+// The Phone Back's three parts as stored, what the state remembers.
+std::string backText(const CardRecord& card) {
+  return std::string(card.field(Field::phoneBackDay)) + std::string(card.field(Field::phoneBackMonth)) +
+         std::string(card.field(Field::phoneBackYear));
+}
+
+// The texts that are not empty, joined.
+std::string joined(const std::vector<std::string>& parts, const char* between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    out += (out.empty() ? "" : between) + part;
+  }
+  return out;
+}
+
+// The texts a card gives its to-do.
+TodoLook lookOf(const CardRecord& card) {
+  const std::string company = fieldText(card, Field::company);
+  const std::string contact = fieldText(card, Field::contact);
+  const std::string tel = fieldText(card, Field::telNo);
+  const std::string fax = fieldText(card, Field::faxNo);
+  TodoLook look;
+  const std::string whom = joined({contact, company}, ", ");
+  look.summary = whom.empty() ? "Ring back" : "Ring " + whom;
+  look.contact = joined({contact, company, tel}, ", ");
+  std::vector<std::string> address;
+  for (const Field f :
+       {Field::address1, Field::address2, Field::address3, Field::address4, Field::address5, Field::postCode})
+    address.push_back(fieldText(card, f));
+  const std::string where = joined(address, ", ");
+  const std::string notes = fieldText(card, Field::notes);
+  look.description =
+      joined({tel.empty() ? "" : "Telephone: " + tel, fax.empty() ? "" : "Fax: " + fax,
+              where.empty() ? "" : "Address: " + where, notes.empty() ? "" : "Notes: " + notes},
+             "\n");
+  return look;
+}
+
+std::uint64_t lookHash(const TodoLook& look) { return contentHash(look.summary + '\n' + look.contact); }
+std::uint64_t aboutHash(const TodoLook& look) { return contentHash(look.description); }
+
+// "card 3 (Acme)": the number after the sync and the company, or the contact when there is none.
+std::string cardLabel(const TaskCard& card) {
+  std::string name = fieldText(card.card, Field::company);
+  if (name.empty()) name = fieldText(card.card, Field::contact);
+  return "card " + std::to_string(card.shown) + " (" + name + ")";
+}
+
+std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
+
+// A to-do file as the plan sees it.
+struct TaskFile {
+  const VdirFile* file = nullptr;
+  TodoFacts facts;
+  std::uint64_t hash = 0;
+};
+
+class TaskPlanner {
+ public:
+  TaskPlanner(const TaskState& last, const std::vector<TaskCard>& cards, const std::vector<VdirFile>& files,
+              const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid,
+              const Reread& reread)
+      : last_(last), cards_(cards), options_(options), clock_(clock), newUuid_(newUuid), reread_(reread) {
+    for (std::size_t l = 0; l < last.links.size(); ++l) {
+      linkByName_[last.links[l].file] = l;
+      linkByCard_.emplace(last.links[l].card, l);
+    }
+    for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
+    for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
+      names_.insert(taskFiles_[f].file->name);
+      if (taskFiles_[f].file->problem != VdirProblem::none)
+        unreadable_[taskFiles_[f].file->name] = taskFiles_[f].file;
+      if (taskFiles_[f].facts.isTodo && !taskFiles_[f].facts.card.empty())
+        byCard_[taskFiles_[f].facts.card].push_back(f);
+    }
+  }
+
+  // Plans every card's to-do, then the to-dos of cards gone, then the guard.
+  TaskPlan plan() {
+    std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
+    for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
+    std::set<std::string> cardUids;
+    for (const TaskCard& card : cards_) {
+      if (card.uid.empty() || !cardUids.insert(card.uid).second) {
+        countNoDay(card);
+        continue;
+      }
+      const auto l = linkByCard_.find(card.uid);
+      if (l == linkByCard_.end()) {
+        planUnlinked(card);
+      } else if (!fileOfLink[l->second] && refusedUnread(last_.links[l->second], cardLabel(card))) {
+        continue;
+      } else {
+        planLinked(card, last_.links[l->second], fileOfLink[l->second]);
+      }
+    }
+    std::size_t gone = 0;
+    for (std::size_t l = 0; l < last_.links.size(); ++l) {
+      if (cardUids.count(last_.links[l].card) == 0) {
+        if (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone"))
+          planDeletedCard(last_.links[l], fileOfLink[l]);
+      } else if (!fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0) {
+        ++gone;
+      }
+    }
+    guard(gone);
+    return std::move(plan_);
+  }
+
+ private:
+  // A file's facts: read from its bytes, or, passed over unchanged, those of its link.
+  TaskFile taskFileOf(const VdirFile& file) {
+    TaskFile task;
+    task.file = &file;
+    if (file.skipped) {
+      const auto l = linkByName_.find(file.name);
+      if (l == linkByName_.end()) return task;
+      const TaskLink& link = last_.links[l->second];
+      task.facts = TodoFacts{true, link.uid, link.card, parseIcalDate(link.due), link.done, std::nullopt};
+      task.hash = link.fileHash;
+      return task;
+    }
+    if (file.problem != VdirProblem::none) return task;
+    task.facts = readTodo(file.content);
+    task.hash = contentHash(file.content);
+    return task;
+  }
+
+  // The file of a link: under its name, or under another one with its card and UID (renamed).
+  std::optional<std::size_t> findFile(const TaskLink& link) {
+    const auto found = byCard_.find(link.card);
+    if (found == byCard_.end()) return std::nullopt;
+    std::optional<std::size_t> renamed;
+    for (const std::size_t f : found->second) {
+      if (taskFiles_[f].facts.uid != link.uid) continue;
+      if (taskFiles_[f].file->name == link.file) return f;
+      if (!renamed) renamed = f;
+    }
+    return renamed;
+  }
+
+  // A linked to-do that is there but cannot be read (or is no plain file) is no change: reported
+  // every time, its link kept as it was.
+  bool refusedUnread(const TaskLink& link, const std::string& about) {
+    const auto found = unreadable_.find(link.file);
+    if (found == unreadable_.end()) return false;
+    const VdirFile& file = *found->second;
+    const std::string reason = file.problem == VdirProblem::notPlain   ? std::string("not a plain file")
+                               : file.problem == VdirProblem::tooLarge ? std::string("larger than 16 MiB")
+                                                                       : file.problemWords;
+    plan_.problems.push_back(file.name + " refused: " + reason + "; " + about + ", left as it was");
+    ++plan_.refusals;
+    keep(link);
+    return true;
+  }
+
+  // Counts (and names for --verbose) a card whose Phone Back is no day of the calendar.
+  void countNoDay(const TaskCard& card) {
+    if (backKind(card.card) != BackKind::odd) return;
+    ++plan_.noDay;
+    plan_.quiet.push_back(cardLabel(card) + ": its phone back " + dateText(card.card, Field::phoneBackDay) +
+                          " is no day of the calendar; no to-do");
+  }
+
+  // The link of a card and its to-do as they now stand.
+  TaskLink linkFor(const TaskCard& card, const TaskFile& task, const TodoLook& look) const {
+    TaskLink link;
+    link.card = card.uid;
+    link.uid = task.facts.uid;
+    link.file = task.file->name;
+    link.fileHash = task.hash;
+    link.stamp = task.file->stamp;
+    link.back = backText(card.card);
+    link.due = dueText(task.facts.due);
+    link.done = task.facts.done;
+    link.look = lookHash(look);
+    link.about = aboutHash(look);
+    return link;
+  }
+
+  void keep(TaskLink link) { plan_.state.links.push_back(std::move(link)); }
+
+  // Makes a new to-do, under a name no file has, for a card's phone-back day.
+  void newTodo(const TaskCard& card, const CalendarDate& day) {
+    std::string uid = newUuid_();
+    while (names_.count(uid + ".ics")) uid = newUuid_();
+    const TodoLook look = lookOf(card.card);
+    TodoWrite write;
+    write.uid = uid;
+    write.card = card.uid;
+    write.look = look;
+    write.description = true;
+    write.due = day;
+    write.status = TodoWrite::Status::open;
+    write.now = clock_.now;
+    write.alarmAt = alarmAt(day);
+    const std::string name = uid + ".ics";
+    names_.insert(name);
+    const std::string content = newTodoText(write);
+    TaskLink link{card.uid,      uid,   name,           contentHash(content), {}, backText(card.card),
+                  icalDate(day), false, lookHash(look), aboutHash(look),      0};
+    plan_.writes.push_back({name, content,
+                            name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day), nullptr,
+                            plan_.state.links.size(), std::nullopt});
+    keep(std::move(link));
+    ++plan_.made;
+  }
+
+  // The UTC second of the alarm --remind gives a to-do due that day; nothing without it.
+  std::optional<std::int64_t> alarmAt(const CalendarDate& day) const {
+    if (!options_.remind) return std::nullopt;
+    return localSecond(day, *options_.remind / 60, *options_.remind % 60);
+  }
+
+  // The bytes of a file passed over as unchanged, read again now that it is to be rewritten;
+  // nothing when it changed or went meanwhile (the next sync sees it).
+  const VdirFile* bytesOf(const TaskFile& task) {
+    if (!task.file->skipped) return task.file;
+    if (!reread_) return nullptr;
+    std::optional<VdirFile> again = reread_(task.file->name);
+    if (!again || again->problem != VdirProblem::none || contentHash(again->content) != task.hash)
+      return nullptr;
+    plan_.reread.push_back(std::move(*again));
+    return &plan_.reread.back();
+  }
+
+  // Rewrites a linked to-do from the card: `write` says what changes; the look follows the card.
+  void rewrite(const TaskCard& card, const TaskFile& task, const TaskLink& last, TodoWrite write,
+               const std::string& what, TaskLink link) {
+    const TodoLook look = lookOf(card.card);
+    write.card = card.uid;
+    write.now = clock_.now;
+    write.look = look;
+    write.names = lookHash(look) != last.look;
+    write.description = aboutHash(look) != last.about;
+    const VdirFile* file = bytesOf(task);
+    if (!file) return keep(last);
+    ++(write.status == TodoWrite::Status::complete ? plan_.completed : plan_.changed);
+    const std::string content = rewrittenTodoText(file->content, write);
+    link.fileHash = contentHash(content);
+    link.look = lookHash(look);
+    link.about = aboutHash(look);
+    plan_.writes.push_back({file->name, content,
+                            file->name + " rewritten from " + cardLabel(card) + ": " + what, file,
+                            plan_.state.links.size(), last});
+    keep(std::move(link));
+  }
+
+  // Whether the look of the to-do lags behind the card's.
+  static bool lookLags(const TaskCard& card, const TaskLink& last) {
+    const TodoLook look = lookOf(card.card);
+    return lookHash(look) != last.look || aboutHash(look) != last.about;
+  }
+
+  // A card without a link: a to-do made for it, or one of its own found and brought in step.
+  void planUnlinked(const TaskCard& card) {
+    std::optional<CalendarDate> day;
+    const BackKind kind = backKind(card.card, &day);
+    if (kind == BackKind::odd) return countNoDay(card);
+    const auto found = byCard_.find(card.uid);
+    if (found == byCard_.end()) {
+      if (kind == BackKind::day) newTodo(card, *day);
+      return;
+    }
+    // A to-do of this card without a link (a sync stopped before its state, or a state lost):
+    // linked again, and brought to what the card says.
+    const TaskFile& task = taskFiles_[found->second.front()];
+    TaskLink link = linkFor(card, task, lookOf(card.card));
+    TaskLink none = link;
+    none.look = none.about = 0;
+    if (kind == BackKind::day && (task.facts.done || task.facts.due != day)) {
+      link.due = icalDate(*day);
+      link.done = false;
+      return rewrite(card, task, none, openWrite(*day), "due " + dayMonthYear(*day), std::move(link));
+    }
+    if (kind == BackKind::none && !task.facts.done) {
+      link.done = true;
+      return rewrite(card, task, none, completeWrite(card), "completed", std::move(link));
+    }
+    keep(std::move(link));
+  }
+
+  // The write that opens a to-do due that day (reopening a done one).
+  TodoWrite openWrite(const CalendarDate& day) const {
+    TodoWrite write;
+    write.due = day;
+    write.status = TodoWrite::Status::open;
+    write.alarmAt = alarmAt(day);
+    return write;
+  }
+
+  // Completed at noon of the card's Last Phoned day when that is a day, else now.
+  TodoWrite completeWrite(const TaskCard& card) const {
+    TodoWrite write;
+    write.status = TodoWrite::Status::complete;
+    write.completedAt = clock_.now;
+    CardRecord phoned = card.card;
+    for (const Field f : {Field::phoneBackDay, Field::phoneBackMonth, Field::phoneBackYear})
+      phoned.setField(f, card.card.field(static_cast<Field>(static_cast<int>(f) - 3)));
+    std::optional<CalendarDate> day;
+    if (backKind(phoned, &day) == BackKind::day) write.completedAt = localSecond(*day, 12, 0);
+    return write;
+  }
+
+  // A linked card: which side changed since the last sync, and what follows from it.
+  void planLinked(const TaskCard& card, const TaskLink& last, std::optional<std::size_t> at) {
+    std::optional<CalendarDate> day;
+    const BackKind kind = backKind(card.card, &day);
+    if (kind == BackKind::odd) countNoDay(card);
+    const bool here = backText(card.card) != last.back;
+    if (!at) return planRemovedThere(card, last, kind, day, here);
+    const TaskFile& task = taskFiles_[*at];
+    const bool there =
+        task.hash != last.fileHash && (dueText(task.facts.due) != last.due || task.facts.done != last.done);
+    const bool agree = kind == BackKind::day    ? !task.facts.done && task.facts.due == day
+                       : kind == BackKind::none ? task.facts.done
+                                                : true;
+    if (!there && (!here || agree)) return planLook(card, task, last);
+    if (!here && card.number != 0) return planFromTodo(card, task, last);
+    if (!there || card.number == 0) return planFromCard(card, task, last, kind, day);
+    if (agree) return planLook(card, task, last);
+    if (options_.prefer == Prefer::cards) return planFromCard(card, task, last, kind, day);
+    if (options_.prefer == Prefer::folder) return planFromTodo(card, task, last);
+    conflict(card, task.file->name,
+             "the to-do's " + std::string(task.facts.done ? "done" : "due moved") + " there");
+    keep(last);
+  }
+
+  // Reports a phone-back changed on both sides.
+  void conflict(const TaskCard& card, const std::string& file, const std::string& there) {
+    plan_.problems.push_back("conflict: " + cardLabel(card) + " and " + file +
+                             ": the card's phone back changed here, " + there +
+                             "; both left as they are (--prefer cards or --prefer folder settles it)");
+    ++plan_.conflicts;
+  }
+
+  // Neither the phone-back nor the to-do's due or done-ness changed: the link follows the file's
+  // bytes, and the to-do its card's names and numbers.
+  void planLook(const TaskCard& card, const TaskFile& task, const TaskLink& last) {
+    TaskLink link = linkFor(card, task, lookOf(card.card));
+    link.aside = last.aside;
+    if (!lookLags(card, last)) return keep(std::move(link));
+    rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
+  }
+
+  // The card's side taken: the to-do moved, reopened or completed as its Phone Back says.
+  void planFromCard(const TaskCard& card, const TaskFile& task, const TaskLink& last, BackKind kind,
+                    const std::optional<CalendarDate>& day) {
+    TaskLink link = linkFor(card, task, lookOf(card.card));
+    if (kind == BackKind::day && (task.facts.done || task.facts.due != day)) {
+      link.due = icalDate(*day);
+      link.done = false;
+      const std::string what = (task.facts.done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
+      return rewrite(card, task, last, openWrite(*day), what, std::move(link));
+    }
+    if (kind == BackKind::none && !task.facts.done) {
+      link.done = true;
+      return rewrite(card, task, last, completeWrite(card), "completed", std::move(link));
+    }
+    planLook(card, task, last);
+  }
+
+  // Plans a change of the card from its to-do, and the Phone Back its link then remembers.
+  void changeCard(const TaskCard& card, TaskCardChange change, TaskLink& link) {
+    change.number = card.number;
+    CardRecord after = card.card;
+    applyTaskChange(after, change);
+    link.back = backText(after);
+    plan_.cardChanges.push_back(std::move(change));
+    ++plan_.readBack;
+  }
+
+  // The to-do's side taken: done, a due moved or reopened there changes the card.
+  void planFromTodo(const TaskCard& card, const TaskFile& task, const TaskLink& last) {
+    TaskLink link = linkFor(card, task, lookOf(card.card));
+    link.look = last.look;
+    link.about = last.about;
+    const std::string from = " from " + task.file->name;
+    if (task.facts.done && !last.done) {
+      const CalendarDate day = task.facts.completedDay.value_or(clock_.today);
+      changeCard(
+          card,
+          {0, TaskCardChange::Kind::called, day, cardLabel(card) + " called " + dayMonthYear(day) + from},
+          link);
+    } else if (task.facts.due && !task.facts.done) {
+      const CalendarDate due = *task.facts.due;
+      if (due.year < 1969 || isAfterLastTwoDigitDay(due)) return setAside(card, task, last, due);
+      changeCard(
+          card,
+          {0, TaskCardChange::Kind::back, due, cardLabel(card) + " phone back " + dayMonthYear(due) + from},
+          link);
+    }
+    if (!lookLags(card, last)) return keep(std::move(link));
+    rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
+  }
+
+  // A due a card's two-digit year cannot hold: reported the first time, then only counted, while
+  // the file stays as it is; the card and the link stay as they were.
+  void setAside(const TaskCard& card, const TaskFile& task, const TaskLink& last, const CalendarDate& due) {
+    TaskLink link = last;
+    const std::string line = task.file->name + " set aside: its due " + dayMonthFullYear(due) +
+                             " cannot be held in a two-digit year (01/01/1969 to 31/12/2068); " +
+                             cardLabel(card) + " stays as it was";
+    if (last.aside == task.hash) {
+      ++plan_.setAside;
+      plan_.quiet.push_back(line);
+    } else {
+      plan_.problems.push_back(line);
+      ++plan_.refusals;
+    }
+    link.aside = task.hash;
+    keep(std::move(link));
+  }
+
+  // A linked to-do gone from TASKDIR: the card's Phone Back cleared, unless it changed here too.
+  void planRemovedThere(const TaskCard& card, const TaskLink& last, BackKind kind,
+                        const std::optional<CalendarDate>& day, bool here) {
+    if (kind != BackKind::day) return;
+    if (last.done || card.number == 0) return newTodo(card, *day);
+    if (here && options_.prefer != Prefer::folder) {
+      if (options_.prefer == Prefer::cards) return newTodo(card, *day);
+      conflict(card, last.file, "the to-do removed there");
+      return keep(last);
+    }
+    TaskLink gone;
+    changeCard(card,
+               {0,
+                TaskCardChange::Kind::cleared,
+                {},
+                cardLabel(card) + " phone back cleared: " + last.file + " is gone from the task list"},
+               gone);
+  }
+
+  // A card gone: its to-do removed.
+  void planDeletedCard(const TaskLink& last, std::optional<std::size_t> at) {
+    if (!at) return;
+    const TaskFile& task = taskFiles_[*at];
+    plan_.removals.push_back(
+        {task.file->name, task.file->name + " removed: its card is gone", task.file, last});
+    ++plan_.removed;
+  }
+
+  // Every linked to-do gone, or more than half of more than five, looks like an emptied task list:
+  // the whole sync stops until --force-delete.
+  void guard(std::size_t gone) {
+    const std::size_t of = last_.links.size();
+    if (options_.forceDelete || gone == 0 || !(gone == of || (of > 5 && 2 * gone > of))) return;
+    plan_.problems.push_back(std::to_string(gone) + " of " + std::to_string(of) +
+                             " to-dos gone from the task list (a failed server sync?); nothing written on "
+                             "either side (--force-delete goes ahead)");
+    plan_.guardHeld = true;
+    plan_.writes.clear();
+    plan_.removals.clear();
+    plan_.cardChanges.clear();
+    plan_.state = last_;
+  }
+
+  const TaskState& last_;
+  const std::vector<TaskCard>& cards_;
+  const TaskOptions& options_;
+  const TaskClock& clock_;
+  const std::function<std::string()>& newUuid_;
+  const Reread& reread_;
+  std::unordered_map<std::string, std::size_t> linkByName_;
+  std::unordered_map<std::string, std::size_t> linkByCard_;
+  std::vector<TaskFile> taskFiles_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byCard_;
+  std::set<std::string> names_;
+  std::unordered_map<std::string, const VdirFile*> unreadable_;  // files there that cannot be read
+  TaskPlan plan_;
+};
+
+}  // namespace
+
+void applyTaskChange(CardRecord& card, const TaskCardChange& change) {
+  switch (change.kind) {
+    case TaskCardChange::Kind::called:
+      setCardDate(card, Field::lastPhonedDay, change.day);
+      clearCardDate(card, Field::phoneBackDay);
+      return;
+    case TaskCardChange::Kind::back:
+      setCardDate(card, Field::phoneBackDay, change.day);
+      return;
+    case TaskCardChange::Kind::cleared:
+      clearCardDate(card, Field::phoneBackDay);
+      return;
+  }
+}
+
+std::optional<CalendarDate> phoneBackDay(const CardRecord& card) {
+  std::optional<CalendarDate> day;
+  backKind(card, &day);
+  return day;
+}
+
+TaskPlan planTasks(const TaskState& last, const std::vector<TaskCard>& cards,
+                   const std::vector<VdirFile>& files, const TaskOptions& options, const TaskClock& clock,
+                   const std::function<std::string()>& newUuid, const Reread& reread) {
+  return TaskPlanner(last, cards, files, options, clock, newUuid, reread).plan();
+}
+
+}  // namespace tf

@@ -1,0 +1,100 @@
+// The plan of the to-dos' side of one sync: from the last sync's to-do state, the cards as the
+// contacts' sync leaves them (each with its contact's UID) and TASKDIR's files, what to write or
+// remove in TASKDIR, what the phone's done and due change on the cards, the conflicts and the
+// guard, and the state that then holds. Nothing here touches a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "sync/sync_plan.h"
+#include "sync/task_state.h"
+#include "sync/vdir.h"
+#include "text/calendar_date.h"
+
+namespace tf {
+
+// A card after the contacts' sync.
+struct TaskCard {
+  std::string uid;          // its contact's UID in DIR; empty when its file has none
+  CardRecord card;          // as the contacts' sync leaves it
+  std::int32_t number = 0;  // its number before the sync; 0 for a card this sync adds
+  std::int32_t shown = 0;   // its number after the sync, for the reports
+};
+
+struct TaskOptions {
+  Prefer prefer = Prefer::none;
+  bool forceDelete = false;
+  std::optional<int> remind;  // minutes after midnight of each new or reopened to-do's alarm
+};
+
+// The moment of the sync: its UTC second and its local day.
+struct TaskClock {
+  std::int64_t now = 0;
+  CalendarDate today;
+};
+
+struct TaskWrite {
+  std::string name;
+  std::string content;
+  std::string change;              // one line for --verbose
+  const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
+  std::size_t link = 0;            // the link it makes, in the state's links
+  std::optional<TaskLink> before;  // the link that holds instead when the file changed meanwhile
+};
+
+struct TaskRemoval {
+  std::string name;
+  std::string change;
+  const VdirFile* read = nullptr;
+  TaskLink link;  // kept in the state when the file changed meanwhile
+};
+
+// What a to-do done, moved, reopened or removed on the phone does to its card.
+struct TaskCardChange {
+  enum class Kind { called, back, cleared };
+  std::int32_t number = 0;  // the card's number before the sync
+  Kind kind = Kind::cleared;
+  CalendarDate day;  // Last Phoned for called, Phone Back for back
+  std::string change;
+};
+
+// The card as the change leaves it: called sets Last Phoned and clears Phone Back, as `called`
+// without --back does; back sets Phone Back; cleared clears it.
+void applyTaskChange(CardRecord& card, const TaskCardChange& change);
+
+struct TaskPlan {
+  std::vector<TaskWrite> writes;
+  std::vector<TaskRemoval> removals;
+  std::vector<TaskCardChange> cardChanges;
+  std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
+  std::vector<std::string> quiet;  // to-dos set aside before and cards without a calendar day: for --verbose
+  std::size_t made = 0;
+  std::size_t completed = 0;
+  std::size_t changed = 0;
+  std::size_t readBack = 0;
+  std::size_t removed = 0;
+  std::size_t conflicts = 0;
+  std::size_t refusals = 0;
+  std::size_t setAside = 0;  // to-dos whose due a card cannot hold, reported before
+  std::size_t noDay = 0;     // cards whose Phone Back is no day of the calendar
+  bool guardHeld = false;
+  TaskState state;             // once the plan is carried out
+  std::list<VdirFile> reread;  // files read again for the plan, which its writes refer to
+};
+
+// The Phone Back a card holds as a day of the calendar (its two-digit year as `called` reads it);
+// nothing when it is empty or no such day.
+std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
+
+// Plans the to-dos' side. `newUuid` gives the UID of each new to-do.
+TaskPlan planTasks(const TaskState& last, const std::vector<TaskCard>& cards,
+                   const std::vector<VdirFile>& files, const TaskOptions& options, const TaskClock& clock,
+                   const std::function<std::string()>& newUuid, const Reread& reread = {});
+
+}  // namespace tf

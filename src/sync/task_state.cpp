@@ -1,0 +1,150 @@
+#include "sync/task_state.h"
+
+#include <charconv>
+
+namespace tf {
+
+namespace {
+
+constexpr std::string_view kHeader = "telefiler-tasks 1";
+constexpr std::size_t kFields = 17;
+
+// A field with "%", tab and line ends percent-encoded, so that no field holds a separator.
+std::string encoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r' || c == '\0') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The value of a hexadecimal digit; -1 for any other character.
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A field with its percent-encoding undone; nothing when it is damaged.
+std::optional<std::string> decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '%') {
+      out += text[k];
+      continue;
+    }
+    if (k + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[k + 1]);
+    const int low = hexValue(text[k + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    k += 2;
+  }
+  return out;
+}
+
+template <typename T>
+// Reads a whole field as a number.
+bool numberOf(std::string_view text, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+// A number in hexadecimal.
+std::string hex(std::uint64_t value) {
+  char text[17];
+  const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+  return std::string(text, end);
+}
+
+// A line's fields, split at tabs.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) return fields;
+    at = tab + 1;
+  }
+}
+
+// A file name that stays in TASKDIR: no folder in it, not "." or "..".
+bool staysInFolder(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// One link of a line; nothing when the line is damaged.
+std::optional<TaskLink> linkOf(std::string_view line) {
+  const std::vector<std::string_view> f = fieldsOf(line);
+  if (f.size() != kFields) return std::nullopt;
+  TaskLink link;
+  std::optional<std::string> card = decoded(f[0]), uid = decoded(f[1]), file = decoded(f[2]),
+                             back = decoded(f[5]);
+  if (!card || !uid || !file || !back || !staysInFolder(*file)) return std::nullopt;
+  link.card = std::move(*card);
+  link.uid = std::move(*uid);
+  link.file = std::move(*file);
+  link.back = std::move(*back);
+  link.due = std::string(f[6]);
+  int done = 0;
+  const bool numbers =
+      numberOf(f[3], link.fileHash, 16) && numberOf(f[4], link.aside, 16) && numberOf(f[7], done) &&
+      numberOf(f[8], link.look, 16) && numberOf(f[9], link.about, 16) && numberOf(f[10], link.stamp.inode) &&
+      numberOf(f[11], link.stamp.size) && numberOf(f[12], link.stamp.modifiedSeconds) &&
+      numberOf(f[13], link.stamp.modifiedNanoseconds) && numberOf(f[14], link.stamp.changedSeconds) &&
+      numberOf(f[15], link.stamp.changedNanoseconds) && numberOf(f[16], link.stamp.device);
+  if (!numbers || (done != 0 && done != 1)) return std::nullopt;
+  link.done = done == 1;
+  return link;
+}
+
+}  // namespace
+
+std::string taskStateText(const TaskState& state) {
+  std::string text = std::string(kHeader) + '\n';
+  for (const TaskLink& l : state.links) {
+    const FileStamp& s = l.stamp;
+    text += encoded(l.card) + '\t' + encoded(l.uid) + '\t' + encoded(l.file) + '\t' + hex(l.fileHash) + '\t' +
+            hex(l.aside) + '\t' + encoded(l.back) + '\t' + l.due + '\t' + (l.done ? "1" : "0") + '\t' +
+            hex(l.look) + '\t' + hex(l.about) + '\t' + std::to_string(s.inode) + '\t' +
+            std::to_string(s.size) + '\t' + std::to_string(s.modifiedSeconds) + '\t' +
+            std::to_string(s.modifiedNanoseconds) + '\t' + std::to_string(s.changedSeconds) + '\t' +
+            std::to_string(s.changedNanoseconds) + '\t' + std::to_string(s.device) + '\n';
+  }
+  return text;
+}
+
+std::optional<TaskState> parseTaskState(std::string_view text, std::string& error) {
+  const std::size_t end = text.find('\n');
+  const std::string_view header = text.substr(0, end);
+  if (header != kHeader) {
+    error = header.starts_with("telefiler-tasks ") ? "written by a newer telefiler" : "not a to-do state";
+    return std::nullopt;
+  }
+  TaskState state;
+  std::size_t number = 1;
+  for (std::size_t at = end == std::string_view::npos ? text.size() : end + 1; at < text.size(); ++number) {
+    const std::size_t next = text.find('\n', at);
+    const std::string_view line =
+        text.substr(at, next == std::string_view::npos ? text.size() - at : next - at);
+    at = next == std::string_view::npos ? text.size() : next + 1;
+    std::optional<TaskLink> link = linkOf(line);
+    if (!link) {
+      error = "line " + std::to_string(number + 1) + " is damaged";
+      return std::nullopt;
+    }
+    state.links.push_back(std::move(*link));
+  }
+  return state;
+}
+
+}  // namespace tf

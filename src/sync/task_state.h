@@ -1,0 +1,45 @@
+// What the sync of the to-dos remembers between runs, in one file in TASKDIR: for each card's
+// to-do, the contact it belongs to, its UID and file, and what the card and the to-do said at the
+// last sync, so that a change on either side is told from one on both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/vdir.h"
+
+namespace tf {
+
+// Begins with a dot and does not end in ".ics", so vdirsyncer and todoman pass over it.
+inline constexpr const char* kTaskStateFileName = ".telefiler-tasks";
+
+struct TaskLink {
+  std::string card;            // the contact's UID (X-TELEFILER-CARD)
+  std::string uid;             // the to-do's UID
+  std::string file;            // its name in TASKDIR
+  std::uint64_t fileHash = 0;  // of its bytes at the last sync
+  FileStamp stamp{};           // its figures as it held those bytes; no inode when unknown
+  std::string back;            // the card's Phone Back parts as stored at the last sync
+  std::string due;             // the to-do's DUE day at the last sync ("YYYYMMDD"), empty when none
+  bool done = false;           // the to-do was done at the last sync
+  std::uint64_t look = 0;      // a hash of the SUMMARY and CONTACT the card gave it
+  std::uint64_t about = 0;     // a hash of the DESCRIPTION the card gave it
+  std::uint64_t aside = 0;     // the hash of the file last reported set aside; 0 when none
+  bool operator==(const TaskLink&) const = default;
+};
+
+struct TaskState {
+  std::vector<TaskLink> links;
+  bool operator==(const TaskState&) const = default;
+};
+
+// The state as its file holds it: a first line that names the format, then one line per link.
+std::string taskStateText(const TaskState& state);
+
+// The state a text holds; nothing, with `error` saying why, when it is damaged or newer.
+std::optional<TaskState> parseTaskState(std::string_view text, std::string& error);
+
+}  // namespace tf
