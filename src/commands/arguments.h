@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 #include "text/calendar_date.h"
 
 namespace tf {

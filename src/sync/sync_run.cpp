@@ -10,9 +10,9 @@
 
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
-#include "cards/file_input.h"
 #include "interchange/card_vcard.h"
 #include "interchange/vcard_document.h"
+#include "os/file_input.h"
 
 namespace tf {
 

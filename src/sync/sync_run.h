@@ -9,7 +9,7 @@
 #include <iosfwd>
 
 #include "cards/card_lock.h"
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 #include "sync/sync_plan.h"
 
 namespace tf {

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "cards/file_input.h"
-#include "cards/system_calls.h"
+#include "os/file_input.h"
+#include "os/system_calls.h"
 
 namespace tf {
 
