@@ -97,7 +97,7 @@ VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path
 // file whose name does not end in ".vcf"); removed when it goes unplaced. Writing every draft
 // first and making them durable at once saves a sync of each file.
 struct VdirDraft {
-  explicit VdirDraft(const SystemCalls& calls) : calls(&calls) {}
+  explicit VdirDraft(const SystemCalls& systemCalls) : calls(&systemCalls) {}
   VdirDraft(VdirDraft&& other) noexcept
       : calls(other.calls),
         early(other.early),
