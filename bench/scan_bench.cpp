@@ -7,10 +7,10 @@
 #include "bench_cards.h"
 #include "cards/card_file.h"
 #include "console/console.h"
-#include "console/fake_terminal.h"
 #include "screens/card_scan.h"
 #include "screens/find_view.h"
 #include "screens/session.h"
+#include "support/fake_terminal.h"
 
 namespace tf::bench {
 namespace {

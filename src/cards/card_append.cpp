@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "cards/card_file.h"
+#include "cards/card_file_checks.h"
 #include "cards/card_lock.h"
-#include "cards/file_status.h"
+#include "os/file_status.h"
 
 namespace tf {
 

@@ -16,8 +16,8 @@
 
 #include "cards/card_lock.h"
 #include "cards/card_record.h"
-#include "cards/file_replacement.h"
 #include "cards/record_file.h"
+#include "os/file_replacement.h"
 
 namespace tf {
 

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "cards/file_replacement.h"
-#include "cards/file_status.h"
+#include "cards/card_file_checks.h"
 #include "cards/read_ahead.h"
+#include "os/file_replacement.h"
+#include "os/file_status.h"
 
 namespace tf {
 

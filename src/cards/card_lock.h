@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "cards/file_error.h"
+#include "os/file_error.h"
 
 namespace tf {
 

@@ -8,7 +8,8 @@
 #include <climits>
 #include <utility>
 
-#include "cards/file_status.h"
+#include "cards/card_file_checks.h"
+#include "os/file_status.h"
 
 namespace tf {
 

@@ -47,6 +47,9 @@ struct FieldLayout {
   int column;
   FieldEditor editor;
   DatePart datePart;
+  // What a report of a card's changes calls the field; the lines of the address share one, and
+  // so do the parts of a date.
+  const char* name;
 };
 
 // The 17 fields, indexed by Field.
@@ -57,23 +60,23 @@ constexpr FieldEditor D = FieldEditor::digit;
 
 // Offsets count from the start of the record; the sequence takes bytes 0 to 3.
 inline constexpr std::array<FieldLayout, kFieldCount> kFields = {{
-    {Field::company, 4, 30, 10, 15, field_table::T, DatePart::none},
-    {Field::address1, 34, 25, 12, 15, field_table::T, DatePart::none},
-    {Field::address2, 59, 25, 13, 15, field_table::T, DatePart::none},
-    {Field::address3, 84, 25, 14, 15, field_table::T, DatePart::none},
-    {Field::address4, 109, 25, 15, 15, field_table::T, DatePart::none},
-    {Field::address5, 134, 25, 16, 15, field_table::T, DatePart::none},
-    {Field::postCode, 159, 9, 17, 15, field_table::T, DatePart::none},
-    {Field::contact, 168, 21, 10, 57, field_table::T, DatePart::none},
-    {Field::telNo, 189, 15, 12, 57, field_table::D, DatePart::none},
-    {Field::faxNo, 204, 15, 13, 57, field_table::D, DatePart::none},
-    {Field::lastPhonedDay, 219, 2, 15, 61, field_table::D, DatePart::day},
-    {Field::lastPhonedMonth, 221, 2, 15, 64, field_table::D, DatePart::month},
-    {Field::lastPhonedYear, 223, 2, 15, 67, field_table::D, DatePart::year},
-    {Field::phoneBackDay, 225, 2, 17, 61, field_table::D, DatePart::day},
-    {Field::phoneBackMonth, 227, 2, 17, 64, field_table::D, DatePart::month},
-    {Field::phoneBackYear, 229, 2, 17, 67, field_table::D, DatePart::year},
-    {Field::notes, 231, 63, 20, 15, field_table::T, DatePart::none},
+    {Field::company, 4, 30, 10, 15, field_table::T, DatePart::none, "company"},
+    {Field::address1, 34, 25, 12, 15, field_table::T, DatePart::none, "address"},
+    {Field::address2, 59, 25, 13, 15, field_table::T, DatePart::none, "address"},
+    {Field::address3, 84, 25, 14, 15, field_table::T, DatePart::none, "address"},
+    {Field::address4, 109, 25, 15, 15, field_table::T, DatePart::none, "address"},
+    {Field::address5, 134, 25, 16, 15, field_table::T, DatePart::none, "address"},
+    {Field::postCode, 159, 9, 17, 15, field_table::T, DatePart::none, "post code"},
+    {Field::contact, 168, 21, 10, 57, field_table::T, DatePart::none, "contact"},
+    {Field::telNo, 189, 15, 12, 57, field_table::D, DatePart::none, "telephone"},
+    {Field::faxNo, 204, 15, 13, 57, field_table::D, DatePart::none, "fax"},
+    {Field::lastPhonedDay, 219, 2, 15, 61, field_table::D, DatePart::day, "last phoned"},
+    {Field::lastPhonedMonth, 221, 2, 15, 64, field_table::D, DatePart::month, "last phoned"},
+    {Field::lastPhonedYear, 223, 2, 15, 67, field_table::D, DatePart::year, "last phoned"},
+    {Field::phoneBackDay, 225, 2, 17, 61, field_table::D, DatePart::day, "phone back"},
+    {Field::phoneBackMonth, 227, 2, 17, 64, field_table::D, DatePart::month, "phone back"},
+    {Field::phoneBackYear, 229, 2, 17, 67, field_table::D, DatePart::year, "phone back"},
+    {Field::notes, 231, 63, 20, 15, field_table::T, DatePart::none, "notes"},
 }};
 
 inline const FieldLayout& layoutOf(Field field) { return kFields[static_cast<int>(field)]; }

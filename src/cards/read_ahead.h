@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tf {
 

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "cards/file_replacement.h"
-#include "cards/file_status.h"
+#include "cards/card_file_checks.h"
+#include "os/file_replacement.h"
+#include "os/file_status.h"
 
 namespace tf {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cards/card_record.h"
-#include "cards/file_error.h"
 #include "cards/read_ahead.h"
-#include "cards/system_calls.h"
+#include "os/file_error.h"
+#include "os/system_calls.h"
 
 namespace tf {
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 #include "text/calendar_date.h"
 
 namespace tf {
@@ -69,16 +69,16 @@ struct BoundField<Type Options::*> {
 // An option without a value that sets its bool field.
 template <auto field>
 constexpr OptionSpec flagOption(std::string_view longName, char shortName, std::string_view help) {
-  using Field = BoundField<decltype(field)>;
-  static_assert(std::is_same_v<typename Field::type, bool>, "a flag is bound to a bool");
+  using Bound = BoundField<decltype(field)>;
+  static_assert(std::is_same_v<typename Bound::type, bool>, "a flag is bound to a bool");
   return {
       longName,
       shortName,
       false,
       {},
       help,
-      [](void* options, std::string_view) { static_cast<typename Field::options*>(options)->*field = true; },
-      &kOptionsType<typename Field::options>};
+      [](void* options, std::string_view) { static_cast<typename Bound::options*>(options)->*field = true; },
+      &kOptionsType<typename Bound::options>};
 }
 
 // An option with a value that goes into its std::string (or std::optional<std::string>) field; an
@@ -87,8 +87,8 @@ constexpr OptionSpec flagOption(std::string_view longName, char shortName, std::
 template <auto field>
 constexpr OptionSpec valueOption(std::string_view longName, char shortName, std::string_view valueName,
                                  std::string_view help) {
-  using Field = BoundField<decltype(field)>;
-  using Type = typename Field::type;
+  using Bound = BoundField<decltype(field)>;
+  using Type = typename Bound::type;
   constexpr bool kList = std::is_same_v<Type, std::vector<std::string>>;
   static_assert(
       std::is_same_v<Type, std::string> || std::is_same_v<Type, std::optional<std::string>> || kList,
@@ -99,14 +99,14 @@ constexpr OptionSpec valueOption(std::string_view longName, char shortName, std:
           valueName,
           help,
           [](void* options, std::string_view value) {
-            auto& bound = static_cast<typename Field::options*>(options)->*field;
+            auto& bound = static_cast<typename Bound::options*>(options)->*field;
             if constexpr (kList) {
               bound.emplace_back(value);
             } else {
               bound = std::string(value);
             }
           },
-          &kOptionsType<typename Field::options>};
+          &kOptionsType<typename Bound::options>};
 }
 
 // Every command answers --help and -h without listing them in its table entry.

@@ -9,13 +9,13 @@
 #include <optional>
 #include <ostream>
 
-#include "cards/file_replacement.h"
-#include "cards/file_status.h"
 #include "cards/record_file.h"
 #include "commands/card_output.h"
 #include "commands/named_file.h"
 #include "interchange/card_csv.h"
 #include "interchange/card_vcard.h"
+#include "os/file_replacement.h"
+#include "os/file_status.h"
 #include "text/text_buffer.h"
 
 namespace tf {

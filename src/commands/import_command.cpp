@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cards/card_append.h"
-#include "cards/file_input.h"
 #include "commands/named_file.h"
 #include "commands/wait_option.h"
 #include "interchange/card_import.h"
+#include "os/file_input.h"
 #include "text/text_ops.h"
 
 namespace tf {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cards/card_lock.h"
-#include "cards/file_error.h"
+#include "os/file_error.h"
 
 namespace tf {
 

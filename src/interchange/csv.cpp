@@ -11,25 +11,24 @@ namespace tf {
 
 CsvStream::CsvStream(char separator) : separator_(separator) {}
 
-// Outside quotes a piece is taken a block of 64 bytes at a time, from one character that means
-// something to the next; inside quotes a run at a time, up to the next quote, which goes through
-// take() with the other characters whose meaning depends on what came before.
+// Each state reads as much as it can at once: outside quotes 64 bytes at a time, from one
+// character that means something to the next; inside quotes a run up to the next quote; past a
+// quote inside quotes the one character that tells what the quote was.
 void CsvStream::feed(std::string_view text) {
   while (!text.empty()) {
-    if (!quoted_ && !quoteSeen_ && !afterCarriageReturn_) {
-      text.remove_prefix(feedUnquoted(text));
-      if (text.empty()) return;
+    switch (state_) {
+      case State::startField:
+      case State::inField:
+      case State::afterCarriageReturn:
+        text.remove_prefix(feedUnquoted(text));
+        break;
+      case State::inQuotedField:
+        text.remove_prefix(feedQuoted(text));
+        break;
+      case State::quoteInQuotedField:
+        text.remove_prefix(feedAfterQuote(text));
+        break;
     }
-    if (quoted_ && !quoteSeen_) {
-      const void* quote = std::memchr(text.data(), '"', text.size());
-      const std::size_t run =
-          quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - text.data()) : text.size();
-      append(text.substr(0, run));
-      text.remove_prefix(run);
-      if (text.empty()) return;
-    }
-    take(text.front());
-    text.remove_prefix(1);
   }
 }
 
@@ -57,8 +56,9 @@ std::uint64_t CsvStream::stopBits(std::string_view text, std::size_t block) cons
 }
 
 // Unquoted fields, taken as they stand: their bytes go into the record whole, separators and all,
-// and each separator or line end only marks where a field ends. Stops at a quote that opens a
-// field, or at a CR that ends the text; gives how many bytes it took.
+// and each separator or line end only marks where a field ends. The state is kept at each of
+// those characters; between them a field's text is told by where it ends, not byte by byte.
+// Stops after a quote that opens a field (one anywhere else is text); gives how many bytes it took.
 std::size_t CsvStream::feedUnquoted(std::string_view text) {
   std::size_t pending = 0;  // the first byte not yet in the record
   const auto placeOf = [&](std::size_t at) { return record_.text.size() + (at - pending); };
@@ -66,7 +66,6 @@ std::size_t CsvStream::feedUnquoted(std::string_view text) {
     record_.text.append(text.data() + pending, upTo - pending);
     pending = upTo;
   };
-  std::size_t lineFeedAfterCarriageReturn = std::string_view::npos;
   for (std::size_t block = 0; block < text.size(); block += 64) {
     for (std::uint64_t stops = stopBits(text, block); stops != 0; stops &= stops - 1) {
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
@@ -75,92 +74,80 @@ std::size_t CsvStream::feedUnquoted(std::string_view text) {
         const std::size_t end = placeOf(at);
         record_.spans.push_back({fieldBegin_, end});
         fieldBegin_ = end + 1;
-        fieldStarted_ = false;
-      } else if (c == '\n' && at == lineFeedAfterCarriageReturn) {
+        state_ = State::startField;
+      } else if (c == '\n' && state_ == State::afterCarriageReturn && at == pending) {
         pending = at + 1;  // the LF of a CRLF
+        state_ = State::startField;
       } else if (c == '\n' || c == '\r') {
         flush(at);
         pending = at + 1;
         endRecord();
-        if (c == '\r' && at + 1 == text.size()) {
-          afterCarriageReturn_ = true;
-          return text.size();
-        }
-        if (c == '\r') lineFeedAfterCarriageReturn = at + 1;
-      } else if (!fieldStarted_ && placeOf(at) == fieldBegin_) {
-        flush(at);  // a quote that opens a field; one anywhere else is text
-        quoted_ = fieldStarted_ = true;
+        if (c == '\r') state_ = State::afterCarriageReturn;
+      } else if (state_ != State::inField && placeOf(at) == fieldBegin_) {
+        flush(at);
+        state_ = State::inQuotedField;
         return at + 1;
       }
     }
   }
   flush(text.size());
-  if (!fieldEmpty()) fieldStarted_ = true;
+  if (!fieldEmpty()) state_ = State::inField;
   return text.size();
 }
 
-void CsvStream::finish() {
-  if (quoteSeen_) {
-    quoteSeen_ = false;
-    quoted_ = false;
+// A quoted field's text up to its next quote, taken as one run; gives how many bytes it took.
+std::size_t CsvStream::feedQuoted(std::string_view text) {
+  const void* quote = std::memchr(text.data(), '"', text.size());
+  if (!quote) {
+    record_.text += text;
+    return text.size();
   }
-  if (quoted_) record_.unterminated = true;
+  const auto run = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+  record_.text.append(text.data(), run);
+  state_ = State::quoteInQuotedField;
+  return run + 1;
+}
+
+// After a quote inside quotes: a second quote is one quote of the text; anything else shows the
+// first closed the quoted part, and is read as what follows it (a separator, a line end, or text).
+std::size_t CsvStream::feedAfterQuote(std::string_view text) {
+  if (text.front() == '"') {
+    record_.text += '"';
+    state_ = State::inQuotedField;
+    return 1;
+  }
+  state_ = State::inField;
+  return 0;
+}
+
+void CsvStream::finish() {
+  if (state_ == State::quoteInQuotedField) state_ = State::inField;
+  if (state_ == State::inQuotedField) record_.unterminated = true;
   endRecord();
 }
 
 bool CsvStream::next(CsvRecord& record) { return ready_.pop(record); }
 
-// One character. Inside quotes a quote is held back until the next character tells a doubled
-// quote from a closing one; a line end (CRLF, LF or CR) outside quotes ends the record.
-void CsvStream::take(char c) {
-  if (afterCarriageReturn_ && c == '\n') {
-    afterCarriageReturn_ = false;
-    return;
-  }
-  afterCarriageReturn_ = false;
-  if (quoteSeen_) {
-    quoteSeen_ = false;
-    if (c == '"') {
-      append("\"");
-      return;
-    }
-    quoted_ = false;
-  }
-  if (quoted_) {
-    if (c == '"') {
-      quoteSeen_ = true;
-    } else {
-      append({&c, 1});
-    }
-  } else if (c == '\r' || c == '\n') {
-    afterCarriageReturn_ = c == '\r';
-    endRecord();
-  } else if (c == '"' && fieldEmpty() && !fieldStarted_) {
-    quoted_ = fieldStarted_ = true;
-  } else if (c == separator_) {
-    endField();
-  } else {
-    append({&c, 1});
-    fieldStarted_ = true;
-  }
+// Whether a field is under way: text read, or a quote that opened it (an empty quoted field is a
+// field all the same).
+bool CsvStream::fieldStarted() const {
+  return state_ == State::inField || state_ == State::inQuotedField || state_ == State::quoteInQuotedField;
 }
 
 // Whether the field under way holds no text yet.
 bool CsvStream::fieldEmpty() const { return record_.text.size() == fieldBegin_; }
 
-void CsvStream::append(std::string_view run) { record_.text += run; }
-
 void CsvStream::endField() {
   // A line that holds only commas still has fields, so a record is under way from here on.
   record_.spans.push_back({fieldBegin_, record_.text.size()});
   fieldBegin_ = record_.text.size();
-  fieldStarted_ = false;
+  state_ = State::startField;
 }
 
 // A line with nothing at all on it is no record. The record ended changes places with a slot of
 // the queue, whose strings the next record reuses.
 void CsvStream::endRecord() {
-  if (fieldStarted_ || !fieldEmpty() || !record_.spans.empty()) {
+  if (fieldStarted() || !fieldEmpty() || !record_.spans.empty()) {
     endField();
     record_.text.append(CsvRecord::kPadding, '\0');
     CsvRecord& slot = ready_.push();
@@ -172,7 +159,7 @@ void CsvStream::endRecord() {
   record_.text.clear();
   record_.spans.clear();
   fieldBegin_ = 0;
-  fieldStarted_ = false;
+  state_ = State::startField;
 }
 
 bool CsvRecord::blank() const {

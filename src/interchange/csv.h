@@ -64,19 +64,24 @@ class CsvStream {
   std::size_t recordBytes() const { return record_.text.size(); }
 
  private:
+  // Where the reader is in the grammar: one state that the path of 64-byte blocks (outside quotes)
+  // and the path of runs and single characters (inside quotes) both read and leave. At the start
+  // of a field nothing of it has been read; in a field, unquoted text or a quoted part already
+  // closed; in a quoted field, up to its closing quote; past a quote inside quotes, not yet told a
+  // doubled quote from the closing one; past a CR that ended a record, whose LF may come next.
+  enum class State { startField, inField, inQuotedField, quoteInQuotedField, afterCarriageReturn };
+
   std::size_t feedUnquoted(std::string_view text);
+  std::size_t feedQuoted(std::string_view text);
+  std::size_t feedAfterQuote(std::string_view text);
   std::uint64_t stopBits(std::string_view text, std::size_t block) const;
-  void take(char c);
+  bool fieldStarted() const;
   bool fieldEmpty() const;
-  void append(std::string_view run);
   void endField();
   void endRecord();
 
   char separator_;
-  bool quoted_ = false;
-  bool quoteSeen_ = false;  // a quote inside quotes, not yet told doubled or closing
-  bool afterCarriageReturn_ = false;
-  bool fieldStarted_ = false;
+  State state_ = State::startField;
   // The record under way, whose fields in `spans` are done and whose field under way begins at
   // fieldBegin_; its string, and those of the records ready, are cleared and filled again, never
   // remade.

@@ -283,9 +283,9 @@ bool VcardProperty::hasType(std::string_view type) const {
   return false;
 }
 
-std::string VcardProperty::parameter(std::string_view name) const {
+std::string VcardProperty::parameter(std::string_view parameterName) const {
   for (const VcardParameter& p : parameters)
-    if (p.name == name) return p.value;
+    if (p.name == parameterName) return p.value;
   return {};
 }
 

@@ -57,7 +57,7 @@ struct VcardProperty {
   // True when a TYPE parameter holds this type, letter case ignored ("work" in TYPE=WORK,voice).
   bool hasType(std::string_view type) const;
   // The first value of a parameter, letter case kept; empty when absent.
-  std::string parameter(std::string_view name) const;
+  std::string parameter(std::string_view parameterName) const;
 };
 
 struct Vcard {

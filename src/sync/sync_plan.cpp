@@ -33,31 +33,13 @@ std::string cardLabel(std::int32_t number, const CardText& text) {
 
 // The names of the fields two cards hold differently, for a conflict's report.
 std::string changedFields(const CardText& a, const CardText& b) {
-  static const std::pair<Field, const char*> kNames[] = {
-      {Field::company, "company"},
-      {Field::address1, "address"},
-      {Field::address2, "address"},
-      {Field::address3, "address"},
-      {Field::address4, "address"},
-      {Field::address5, "address"},
-      {Field::postCode, "post code"},
-      {Field::contact, "contact"},
-      {Field::telNo, "telephone"},
-      {Field::faxNo, "fax"},
-      {Field::lastPhonedDay, "last phoned"},
-      {Field::lastPhonedMonth, "last phoned"},
-      {Field::lastPhonedYear, "last phoned"},
-      {Field::phoneBackDay, "phone back"},
-      {Field::phoneBackMonth, "phone back"},
-      {Field::phoneBackYear, "phone back"},
-      {Field::notes, "notes"},
-  };
   const CardRecord x = cardOf(a);
   const CardRecord y = cardOf(b);
   std::string names;
-  for (const auto& [field, name] : kNames) {
-    if (x.field(field) == y.field(field) || names.find(name) != std::string::npos) continue;
-    names += (names.empty() ? "" : ", ") + std::string(name);
+  for (const FieldLayout& layout : kFields) {
+    if (x.field(layout.field) == y.field(layout.field) || names.find(layout.name) != std::string::npos)
+      continue;
+    names += (names.empty() ? "" : ", ") + std::string(layout.name);
   }
   return names.empty() ? "nothing" : names;
 }

@@ -11,11 +11,11 @@
 
 #include "cards/card_edit.h"
 #include "cards/card_file.h"
-#include "cards/file_input.h"
 #include "interchange/card_texts.h"
 #include "interchange/card_vcard.h"
 #include "interchange/vcard_document.h"
 #include "interchange/vtodo.h"
+#include "os/file_input.h"
 #include "sync/task_plan.h"
 #include "sync/task_state.h"
 

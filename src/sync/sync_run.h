@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "cards/card_lock.h"
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 #include "sync/sync_plan.h"
 
 namespace tf {

@@ -13,9 +13,9 @@
 #include <system_error>
 
 #include "cards/card_file.h"
-#include "cards/file_error.h"
-#include "cards/file_replacement.h"
 #include "cards/record_file.h"
+#include "os/file_error.h"
+#include "os/file_replacement.h"
 
 namespace tf {
 

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "cards/file_input.h"
-#include "cards/system_calls.h"
+#include "os/file_input.h"
+#include "os/system_calls.h"
 
 namespace tf {
 
@@ -99,7 +99,7 @@ VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path
 // file whose name does not end in ".vcf"); removed when it goes unplaced. Writing every draft
 // first and making them durable at once saves a sync of each file.
 struct VdirDraft {
-  explicit VdirDraft(const SystemCalls& calls) : calls(&calls) {}
+  explicit VdirDraft(const SystemCalls& systemCalls) : calls(&systemCalls) {}
   VdirDraft(VdirDraft&& other) noexcept
       : calls(other.calls),
         early(other.early),

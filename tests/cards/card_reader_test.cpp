@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cards/card_file.h"
-#include "fake_system_calls.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "fake_system_calls.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

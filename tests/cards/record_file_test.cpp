@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_system_calls.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

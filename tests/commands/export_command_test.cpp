@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "cards/fake_system_calls.h"
 #include "commands/command_line.h"
 #include "commands/command_table.h"
 #include "interchange/card_csv.h"
 #include "interchange/card_vcard.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

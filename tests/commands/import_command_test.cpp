@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/fake_system_calls.h"
 #include "commands/command_line.h"
 #include "commands/command_table.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 #include "text/text_lines.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_terminal.h"
 #include "console/keys.h"
+#include "support/fake_terminal.h"
 
 namespace tf {
 namespace {

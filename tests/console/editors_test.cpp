@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_terminal.h"
 #include "console/keys.h"
+#include "support/fake_terminal.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -70,11 +70,11 @@ bool runOnKeys(FakeTerminal& terminal, const Keys& keys, Run run) {
 // so that a redraw running outside the field shows. The editor's position is read back from the
 // cursor: the cursor's column is always the start column plus the position.
 struct Field {
-  Field(const std::string& buffer, int width, int row = 12, int column = 20)
-      : row(row), column(column), width(width) {
-    draw(storeFixed(buffer, width), kBlack);
+  Field(const std::string& buffer, int cells, int atRow = 12, int atColumn = 20)
+      : row(atRow), column(atColumn), width(cells) {
+    draw(storeFixed(buffer, cells), kBlack);
     state.editBuffer = buffer;
-    state.fieldWidth = static_cast<std::int16_t>(width);
+    state.fieldWidth = static_cast<std::int16_t>(cells);
   }
 
   // Draws `shown` over the field's cells in the given colours, then leaves the cursor on the first

@@ -311,8 +311,8 @@ TEST_P(SyncOffices, TwoOfficesOnOneAddressBookEndWithTheSameCards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncOffices, ::testing::Values(DavKind::radicale, DavKind::xandikos),
-                         [](const ::testing::TestParamInfo<DavKind>& info) {
-                           return DavProgram(info.param);
+                         [](const ::testing::TestParamInfo<DavKind>& server) {
+                           return DavProgram(server.param);
                          });
 
 // ---- One card file and its folder, the folder changed as a failed download, a phone or a careless

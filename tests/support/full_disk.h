@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/fake_terminal.h"
 #include "shell/main_menu.h"
+#include "support/fake_terminal.h"
 
 namespace tf::testing {
 

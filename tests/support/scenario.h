@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_terminal.h"
 #include "console/text_screen.h"
 #include "shell/main_menu.h"
 #include "support/card_files.h"
+#include "support/fake_terminal.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

@@ -259,6 +259,32 @@ TEST(SyncPlan, AConflictLeavesBothSidesAndKeepsTheirLink) {
   EXPECT_EQ(plan.state.kept[0].file, "a.vcf");
 }
 
+// A conflict names the fields the card changed, once each in the card's order: the lines of the
+// address as one, and the parts of a date as one.
+TEST(SyncPlan, AConflictNamesTheFieldsTheCardChanged) {
+  const struct {
+    std::vector<std::pair<Field, std::string>> changes;
+    std::string named;
+  } cases[] = {
+      {{{Field::notes, "moved"}}, "the card's notes changed"},
+      {{{Field::address2, "Leeds"}, {Field::address5, "UK"}, {Field::postCode, "LS1"}},
+       "the card's address, post code changed"},
+      {{{Field::contact, "Bob"}, {Field::faxNo, "0113 2"}}, "the card's contact, fax changed"},
+      {{{Field::lastPhonedDay, "01"}, {Field::lastPhonedMonth, "02"}, {Field::phoneBackYear, "27"}},
+       "the card's last phoned, phone back changed"},
+      {{{Field::company, "Acme Ltd"}, {Field::telNo, "0113 5"}}, "the card's company, telephone changed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    Sides sides;
+    for (const auto& [field, text] : c.changes) sides.cards[0].setField(field, text);
+    sides.files["a.vcf"] = FileOf(Acme("0113 9"), "a");
+    const SyncPlan plan = sides.plan();
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_NE(plan.problems[0].find(c.named + " here"), std::string::npos) << plan.problems[0];
+  }
+}
+
 // A guard that holds stops the whole sync, additions and all, and holds again at the next sync,
 // however many cards the additions would have made; the side coming back goes on as if nothing
 // had happened.

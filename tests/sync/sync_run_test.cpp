@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "cards/fake_system_calls.h"
-#include "cards/file_error.h"
 #include "interchange/card_texts.h"
 #include "interchange/card_vcard.h"
+#include "os/file_error.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

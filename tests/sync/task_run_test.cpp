@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cards/card_date.h"
-#include "cards/fake_system_calls.h"
-#include "cards/file_error.h"
+#include "support/fake_system_calls.h"
+#include "os/file_error.h"
 #include "interchange/card_texts.h"
 #include "interchange/vtodo.h"
 #include "support/card_files.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/fake_system_calls.h"
-#include "cards/file_error.h"
+#include "os/file_error.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

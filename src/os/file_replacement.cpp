@@ -1,4 +1,4 @@
-#include "cards/file_replacement.h"
+#include "os/file_replacement.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "cards/file_error.h"
+#include "os/file_error.h"
 
 namespace tf {
 

@@ -1,11 +1,11 @@
-#include "cards/file_input.h"
+#include "os/file_input.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <limits>
 
-#include "cards/file_error.h"
+#include "os/file_error.h"
 
 namespace tf {
 

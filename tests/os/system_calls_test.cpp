@@ -1,6 +1,6 @@
 // The whole-transfer loops of the system-call seam: every byte moved through interruptions and
 // short transfers, a short read only at the end of the file, and a failure that says how far it got.
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "fake_system_calls.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tf {
 

@@ -1,4 +1,4 @@
-#include "cards/file_error.h"
+#include "os/file_error.h"
 
 #include <cerrno>
 

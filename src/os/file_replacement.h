@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tf {
 

@@ -1,7 +1,7 @@
 // A file replaced whole: the new file beside the old one, the old one's mode and link kept, and
 // nothing left but the old file when the replacement stops before its end; and a file read whole.
 
-#include "cards/file_replacement.h"
+#include "os/file_replacement.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/fake_system_calls.h"
-#include "cards/file_error.h"
-#include "cards/file_input.h"
+#include "os/file_error.h"
+#include "os/file_input.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
 namespace tf::testing {

@@ -1,4 +1,4 @@
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

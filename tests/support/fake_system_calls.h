@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tf::testing::fake {
 

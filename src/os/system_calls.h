@@ -1,4 +1,4 @@
-// The system calls of the card store, behind one seam so tests can inject interruptions, short
+// The system calls on files, behind one seam so tests can inject interruptions, short
 // transfers and failures into any of them; the one loop that retries a call interrupted by a
 // signal, the loops that move a whole run of bytes, and a descriptor that closes itself.
 #pragma once
