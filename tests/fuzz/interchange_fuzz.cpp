@@ -22,8 +22,8 @@
 #include "interchange/card_vcard.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
-#include "text/utf8.h"
 #include "interchange/vtodo.h"
+#include "text/utf8.h"
 
 namespace {
 

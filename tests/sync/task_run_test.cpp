@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cards/card_date.h"
-#include "support/fake_system_calls.h"
-#include "os/file_error.h"
 #include "interchange/card_texts.h"
 #include "interchange/vtodo.h"
+#include "os/file_error.h"
 #include "support/card_files.h"
+#include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 #include "sync/sync_run.h"
 
