@@ -328,43 +328,72 @@ class Keeper {
   std::optional<std::filesystem::path> kept_;
 };
 
-// The folder's side: each file written or removed only while it is still what the sync read. A
-// file changed meanwhile is left as it now is, its link as it was, for the next sync to read.
-void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
-                   Keeper& keeper, RunReport& report, Progress& progress) {
-  std::vector<bool> dropped(plan.state.cards.size(), false);
-  const auto left = [&](const std::string& name, VdirOutcome outcome) {
-    if (outcome == VdirOutcome::notPlain) {
-      report.problems.push_back(name + " refused: not a plain file; left as it is");
-      ++report.refusedNotPlain;
-    } else {
-      report.lines.push_back(name + " changed while the sync ran: left as it is for the next sync");
-      ++report.leftChanged;
-    }
-  };
-  // Every new version written first, then made durable at once (a sync of each costs far more
-  // when there are many), then each put in place.
-  const bool each = plan.writes.size() <= kFewWrites;
+// Says what became of a file the sync did not write because it was not the one read.
+void reportLeft(RunReport& report, const std::string& name, VdirOutcome outcome) {
+  if (outcome == VdirOutcome::notPlain) {
+    report.problems.push_back(name + " refused: not a plain file; left as it is");
+    ++report.refusedNotPlain;
+  } else {
+    report.lines.push_back(name + " changed while the sync ran: left as it is for the next sync");
+    ++report.leftChanged;
+  }
+}
+
+// Puts every write of a folder in place: each new version written first, then made durable at
+// once (a sync of each costs far more when there are many), then each put in place while the file
+// it replaces is still the one read. Gives each write's outcome and, when done, its figures.
+template <class Write>
+std::vector<std::pair<VdirOutcome, FileStamp>> putInPlace(const std::vector<Write>& writes,
+                                                          const SystemCalls& calls,
+                                                          const std::filesystem::path& folder, Keeper& keeper,
+                                                          Progress* progress) {
+  const bool each = writes.size() <= kFewWrites;
   std::vector<VdirDraft> drafts;
-  drafts.reserve(plan.writes.size());
-  for (const FileWrite& w : plan.writes) {
-    progress.show("writing to the folder", drafts.size(), plan.writes.size());
+  drafts.reserve(writes.size());
+  for (const Write& w : writes) {
+    if (progress) progress->show("writing to the folder", drafts.size(), writes.size());
     drafts.push_back(
         w.read ? draftReplacement(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), each)
                : draftNewFile(calls, folder, w.name, w.content, each));
   }
   if (!each) makeDraftsDurable(calls, folder);
-  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
-    const FileWrite& w = plan.writes[k];
-    progress.show("putting in place", k, plan.writes.size());
+  std::vector<std::pair<VdirOutcome, FileStamp>> outcomes;
+  outcomes.reserve(writes.size());
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const Write& w = writes[k];
+    if (progress) progress->show("putting in place", k, writes.size());
     const VdirOutcome outcome =
         w.read ? placeReplacement(calls, folder, w.name, drafts[k], w.read->stamp, keeper.folder())
                : placeNewFile(calls, folder, w.name, drafts[k]);
-    if (outcome == VdirOutcome::done) {
-      plan.state.cards[w.stateCard].stamp = confirmedFigures(calls, folder, w.name, drafts[k].made);
+    outcomes.emplace_back(outcome, outcome == VdirOutcome::done
+                                       ? confirmedFigures(calls, folder, w.name, drafts[k].made)
+                                       : FileStamp{});
+  }
+  return outcomes;
+}
+
+// The links of a state less those marked dropped.
+template <class Link>
+void dropLinks(std::vector<Link>& links, const std::vector<bool>& dropped) {
+  std::vector<Link> kept;
+  for (std::size_t k = 0; k < links.size(); ++k)
+    if (!dropped[k]) kept.push_back(std::move(links[k]));
+  links = std::move(kept);
+}
+
+// The folder's side: each file written or removed only while it is still what the sync read. A
+// file changed meanwhile is left as it now is, its link as it was, for the next sync to read.
+void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
+                   Keeper& keeper, RunReport& report, Progress& progress) {
+  std::vector<bool> dropped(plan.state.cards.size(), false);
+  const auto outcomes = putInPlace(plan.writes, calls, folder, keeper, &progress);
+  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
+    const FileWrite& w = plan.writes[k];
+    if (outcomes[k].first == VdirOutcome::done) {
+      plan.state.cards[w.stateCard].stamp = outcomes[k].second;
       continue;
     }
-    left(w.name, outcome);
+    reportLeft(report, w.name, outcomes[k].first);
     if (w.before) {
       plan.state.cards[w.stateCard] = *w.before;
     } else {
@@ -374,13 +403,10 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
   for (const FileRemoval& r : plan.fileRemovals) {
     const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
     if (outcome == VdirOutcome::done) continue;
-    left(r.name, outcome);
+    reportLeft(report, r.name, outcome);
     plan.state.kept.push_back(r.link);
   }
-  std::vector<SyncLink> cards;
-  for (std::size_t k = 0; k < plan.state.cards.size(); ++k)
-    if (!dropped[k]) cards.push_back(std::move(plan.state.cards[k]));
-  plan.state.cards = std::move(cards);
+  dropLinks(plan.state.cards, dropped);
   keeper.sync();
   if (!plan.writes.empty() || !plan.fileRemovals.empty()) syncVdir(calls, folder);
 }
@@ -390,33 +416,14 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
 void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
                    Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
-  const auto left = [&](const std::string& name, VdirOutcome outcome) {
-    if (outcome == VdirOutcome::notPlain) {
-      report.problems.push_back(name + " refused: not a plain file; left as it is");
-      ++report.refusedNotPlain;
-    } else {
-      report.lines.push_back(name + " changed while the sync ran: left as it is for the next sync");
-      ++report.leftChanged;
-    }
-  };
-  const bool each = plan.writes.size() <= kFewWrites;
-  std::vector<VdirDraft> drafts;
-  drafts.reserve(plan.writes.size());
-  for (const TaskWrite& w : plan.writes)
-    drafts.push_back(
-        w.read ? draftReplacement(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), each)
-               : draftNewFile(calls, folder, w.name, w.content, each));
-  if (!each) makeDraftsDurable(calls, folder);
+  const auto outcomes = putInPlace(plan.writes, calls, folder, keeper, nullptr);
   for (std::size_t k = 0; k < plan.writes.size(); ++k) {
     const TaskWrite& w = plan.writes[k];
-    const VdirOutcome outcome =
-        w.read ? placeReplacement(calls, folder, w.name, drafts[k], w.read->stamp, keeper.folder())
-               : placeNewFile(calls, folder, w.name, drafts[k]);
-    if (outcome == VdirOutcome::done) {
-      plan.state.links[w.link].stamp = confirmedFigures(calls, folder, w.name, drafts[k].made);
+    if (outcomes[k].first == VdirOutcome::done) {
+      plan.state.links[w.link].stamp = outcomes[k].second;
       continue;
     }
-    left(w.name, outcome);
+    reportLeft(report, w.name, outcomes[k].first);
     if (w.before) {
       plan.state.links[w.link] = *w.before;
     } else {
@@ -426,14 +433,11 @@ void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesyst
   for (const TaskRemoval& r : plan.removals) {
     const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
     if (outcome == VdirOutcome::done) continue;
-    left(r.name, outcome);
+    reportLeft(report, r.name, outcome);
     plan.state.links.push_back(r.link);
     dropped.push_back(false);
   }
-  std::vector<TaskLink> links;
-  for (std::size_t k = 0; k < plan.state.links.size(); ++k)
-    if (!dropped[k]) links.push_back(std::move(plan.state.links[k]));
-  plan.state.links = std::move(links);
+  dropLinks(plan.state.links, dropped);
   keeper.sync();
   if (!plan.writes.empty() || !plan.removals.empty()) syncVdir(calls, folder);
 }

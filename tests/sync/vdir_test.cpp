@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os/file_error.h"
+#include "support/card_files.h"
 #include "support/fake_system_calls.h"
 #include "support/temp_dir.h"
 
@@ -26,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 FileStamp StampOf(const fs::path& path) {
   struct stat status {};
