@@ -36,6 +36,12 @@ std::size_t FileInput::read(char* buffer, std::size_t count) {
   return got.bytes;
 }
 
+std::size_t FileInput::readAt(char* buffer, std::size_t count, std::uint64_t offset) {
+  const Transfer got = tf::readAt(fd_.calls(), fd_.get(), buffer, count, static_cast<off_t>(offset));
+  if (got.error != 0) throwFileError(got.error, path_, "reading");
+  return got.bytes;
+}
+
 std::string FileInput::readRest() { return *readRest(std::numeric_limits<std::size_t>::max()); }
 
 std::optional<std::string> FileInput::readRest(std::size_t most) {

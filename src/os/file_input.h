@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class FileInput {
   // Reads the next piece into `buffer`: `count` bytes, fewer only at the end of the file, none
   // after it. A failure is the FileError of reading.
   std::size_t read(char* buffer, std::size_t count);
+  // Reads `count` bytes from `offset`, leaving the file position; fewer only at the end of the
+  // file. A failure is the FileError of reading.
+  std::size_t readAt(char* buffer, std::size_t count, std::uint64_t offset);
   // Reads what is left of the file, whole.
   std::string readRest();
   // The same when it is `most` bytes or fewer; nothing when it is longer, of which at most a

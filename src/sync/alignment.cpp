@@ -133,16 +133,19 @@ Pairs commonRun(const std::vector<std::int64_t>& a, const std::vector<std::int64
   return found;
 }
 
-// Each distinct text gets one number, so the common cards are found on numbers.
-void numberTexts(std::span<const CardText> last, std::span<const CardText> now, std::vector<std::int64_t>& a,
-                 std::vector<std::int64_t>& b) {
-  std::unordered_map<std::string_view, std::int64_t> ids;
-  const auto id = [&ids](const CardText& text) {
-    return ids.emplace(std::string_view(text.data(), text.size()), static_cast<std::int64_t>(ids.size()))
-        .first->second;
+// Each distinct text gets one number (its first place), so the common cards are found on numbers
+// no hash can make negative.
+void numberTexts(std::span<const std::uint64_t> last, std::span<const std::uint64_t> now,
+                 std::vector<std::int64_t>& a, std::vector<std::int64_t>& b) {
+  std::unordered_map<std::uint64_t, std::int64_t> ids;
+  ids.reserve(last.size());
+  const auto id = [&ids](std::uint64_t hash) {
+    return ids.emplace(hash, static_cast<std::int64_t>(ids.size())).first->second;
   };
-  for (const CardText& text : last) a.push_back(id(text));
-  for (const CardText& text : now) b.push_back(id(text));
+  a.reserve(last.size());
+  b.reserve(now.size());
+  for (const std::uint64_t hash : last) a.push_back(id(hash));
+  for (const std::uint64_t hash : now) b.push_back(id(hash));
 }
 
 // Of a run of identical old cards, the first ones are the ones kept: a match moves to the
@@ -169,54 +172,76 @@ void keepLastOfIdenticalNew(const std::vector<std::int64_t>& b,
   }
 }
 
+// The texts of one side of a gap, fetched once each.
+std::vector<CardText> textsOf(const TextOf& text, const std::vector<std::size_t>& places) {
+  std::vector<CardText> texts;
+  texts.reserve(places.size());
+  for (const std::size_t k : places) texts.push_back(text(k));
+  return texts;
+}
+
 // Pairs the old cards `olds` with the new cards `news` (each list in card order) in order, each
 // pair the most alike; `forced`: every new card (there are no more of them than old ones) is an
 // altered old one; otherwise only pairs alike enough are made and the others are deletions and new
-// cards.
-void pairGap(std::span<const CardText> last, std::span<const CardText> now,
-             const std::vector<std::size_t>& olds, const std::vector<std::size_t>& news, bool forced,
-             std::vector<std::ptrdiff_t>& match) {
+// cards. The texts of the shorter list are held, those of the longer fetched once each.
+void pairGap(const TextOf& lastText, const TextOf& nowText, const std::vector<std::size_t>& olds,
+             const std::vector<std::size_t>& news, bool forced, std::vector<std::ptrdiff_t>& match) {
   const std::size_t a = olds.size();
   const std::size_t b = news.size();
   if (a == 0 || b == 0) return;
   const auto pair = [&](std::size_t x, std::size_t y) {
     match[news[y]] = static_cast<std::ptrdiff_t>(olds[x]);
   };
-  const auto alike = [&](std::size_t x, std::size_t y, const Likeness& likeness) {
-    return forced || alikeEnough(last[olds[x]], now[news[y]], likeness);
+  const auto alike = [&](const CardText& old, const CardText& now, const Likeness& likeness) {
+    return forced || alikeEnough(old, now, likeness);
   };
   if (forced && a == b) {
     for (std::size_t k = 0; k < b; ++k) pair(k, k);
     return;
   }
   if ((a + 1) * (b + 1) > kMostGapPairs) {
-    for (std::size_t k = 0; k < std::min(a, b); ++k)
-      if (alike(k, k, likenessOf(last[olds[k]], now[news[k]]))) pair(k, k);
+    for (std::size_t k = 0; k < std::min(a, b); ++k) {
+      const CardText old = lastText(olds[k]);
+      const CardText now = nowText(news[k]);
+      if (alike(old, now, likenessOf(old, now))) pair(k, k);
+    }
     return;
   }
-  // best[x][y]: the highest total score of pairing within old [0, x) and new [0, y).
+  // best[x][y]: the highest total score of pairing within old [0, x) and new [0, y). The cells
+  // are filled a line of the longer list at a time, each line's card fetched once.
   constexpr int kImpossible = -1;
   std::vector<int> best((a + 1) * (b + 1), kImpossible);
   std::vector<char> step((a + 1) * (b + 1), 0);  // 'o' old card dropped, 'n' new card, 'p' pair
   const auto cell = [b](std::size_t x, std::size_t y) { return x * (b + 1) + y; };
-  for (std::size_t x = 0; x <= a; ++x) {
+  const bool oldsHeld = a <= b;
+  const std::vector<CardText> held = oldsHeld ? textsOf(lastText, olds) : textsOf(nowText, news);
+  const auto fill = [&](std::size_t x, std::size_t y, const CardText* old, const CardText* now) {
+    if (x == 0 && y == 0) {
+      best[0] = 0;
+      return;
+    }
+    int top = kImpossible;
+    char how = 0;
+    // Dropping the old card first on a tie keeps the earlier of identical ones.
+    if (x > 0 && best[cell(x - 1, y)] > top) top = best[cell(x - 1, y)], how = 'o';
+    if (!forced && y > 0 && best[cell(x, y - 1)] > top) top = best[cell(x, y - 1)], how = 'n';
+    if (x > 0 && y > 0 && best[cell(x - 1, y - 1)] != kImpossible) {
+      const Likeness likeness = likenessOf(*old, *now);
+      if (alike(*old, *now, likeness) && best[cell(x - 1, y - 1)] + scoreOf(likeness) > top)
+        top = best[cell(x - 1, y - 1)] + scoreOf(likeness), how = 'p';
+    }
+    best[cell(x, y)] = top;
+    step[cell(x, y)] = how;
+  };
+  if (oldsHeld) {
     for (std::size_t y = 0; y <= b; ++y) {
-      if (x == 0 && y == 0) {
-        best[0] = 0;
-        continue;
-      }
-      int top = kImpossible;
-      char how = 0;
-      // Dropping the old card first on a tie keeps the earlier of identical ones.
-      if (x > 0 && best[cell(x - 1, y)] > top) top = best[cell(x - 1, y)], how = 'o';
-      if (!forced && y > 0 && best[cell(x, y - 1)] > top) top = best[cell(x, y - 1)], how = 'n';
-      if (x > 0 && y > 0 && best[cell(x - 1, y - 1)] != kImpossible) {
-        const Likeness likeness = likenessOf(last[olds[x - 1]], now[news[y - 1]]);
-        if (alike(x - 1, y - 1, likeness) && best[cell(x - 1, y - 1)] + scoreOf(likeness) > top)
-          top = best[cell(x - 1, y - 1)] + scoreOf(likeness), how = 'p';
-      }
-      best[cell(x, y)] = top;
-      step[cell(x, y)] = how;
+      const CardText now = y > 0 ? nowText(news[y - 1]) : CardText{};
+      for (std::size_t x = 0; x <= a; ++x) fill(x, y, x > 0 ? &held[x - 1] : nullptr, &now);
+    }
+  } else {
+    for (std::size_t x = 0; x <= a; ++x) {
+      const CardText old = x > 0 ? lastText(olds[x - 1]) : CardText{};
+      for (std::size_t y = 0; y <= b; ++y) fill(x, y, &old, y > 0 ? &held[y - 1] : nullptr);
     }
   }
   for (std::size_t x = a, y = b; x > 0 || y > 0;) {
@@ -228,21 +253,21 @@ void pairGap(std::span<const CardText> last, std::span<const CardText> now,
 }
 
 // What names a card at each step of pairing altered cards: its company and contact together,
-// then its company, then its contact; -1 when that is empty.
+// then its company, then its contact; -1 when that is empty. A name is known by its hash.
 constexpr int kNameSteps = 3;
 
-std::vector<std::int64_t> namesAt(std::span<const CardText> texts, const std::vector<std::size_t>& places,
-                                  int step, std::unordered_map<std::string, std::int64_t>& ids) {
+std::vector<std::int64_t> namesAt(const TextOf& text, const std::vector<std::size_t>& places, int step) {
   std::vector<std::int64_t> names;
+  names.reserve(places.size());
   for (const std::size_t k : places) {
-    const std::string_view company = heldText(texts[k], layoutOf(Field::company));
-    const std::string_view contact = heldText(texts[k], layoutOf(Field::contact));
-    std::string name = step == 0   ? std::string(company) + '\t' + std::string(contact)
-                       : step == 1 ? std::string(company)
-                                   : std::string(contact);
+    const CardText card = text(k);
+    const std::string_view company = heldText(card, layoutOf(Field::company));
+    const std::string_view contact = heldText(card, layoutOf(Field::contact));
+    const std::string name = step == 0   ? std::string(company) + '\t' + std::string(contact)
+                             : step == 1 ? std::string(company)
+                                         : std::string(contact);
     const bool empty = step == 0 ? company.empty() && contact.empty() : name.empty();
-    names.push_back(
-        empty ? -1 : ids.emplace(std::move(name), static_cast<std::int64_t>(ids.size())).first->second);
+    names.push_back(empty ? -1 : static_cast<std::int64_t>(std::hash<std::string>{}(name) >> 1));
   }
   return names;
 }
@@ -251,22 +276,22 @@ std::vector<std::int64_t> namesAt(std::span<const CardText> texts, const std::ve
 // then those that keep their company, then their contact (each the same contact, whatever else
 // changed); the rest by the most fields equal. `bounded`: the gap ends at a matched card, so every
 // new card in it is an altered old one (new cards come only at the end).
-void pairAltered(std::span<const CardText> last, std::span<const CardText> now,
-                 const std::vector<std::size_t>& olds, const std::vector<std::size_t>& news, bool bounded,
-                 int step, std::vector<std::ptrdiff_t>& match) {
+void pairAltered(const TextOf& lastText, const TextOf& nowText, const std::vector<std::size_t>& olds,
+                 const std::vector<std::size_t>& news, bool bounded, int step, std::vector<std::ptrdiff_t>& match) {
   if (olds.empty() || news.empty()) return;
-  if (step == kNameSteps) return pairGap(last, now, olds, news, bounded && news.size() <= olds.size(), match);
-  std::unordered_map<std::string, std::int64_t> ids;
-  const std::vector<std::int64_t> a = namesAt(last, olds, step, ids);
-  const std::vector<std::int64_t> b = namesAt(now, news, step, ids);
+  if (step == kNameSteps)
+    return pairGap(lastText, nowText, olds, news, bounded && news.size() <= olds.size(), match);
+  const std::vector<std::int64_t> a = namesAt(lastText, olds, step);
+  const std::vector<std::int64_t> b = namesAt(nowText, news, step);
   std::size_t i = 0;
   std::size_t j = 0;
   const auto between = [&](std::size_t x, std::size_t y, bool ends) {
+    if (x == i || y == j) return;
     const std::vector<std::size_t> subOlds(olds.begin() + static_cast<std::ptrdiff_t>(i),
                                            olds.begin() + static_cast<std::ptrdiff_t>(x));
     const std::vector<std::size_t> subNews(news.begin() + static_cast<std::ptrdiff_t>(j),
                                            news.begin() + static_cast<std::ptrdiff_t>(y));
-    pairAltered(last, now, subOlds, subNews, ends, step + 1, match);
+    pairAltered(lastText, nowText, subOlds, subNews, ends, step + 1, match);
   };
   for (const auto& [x, y] : commonRun(a, b)) {
     between(x, y, true);
@@ -301,7 +326,8 @@ std::vector<bool> pairMoved(const std::vector<std::int64_t>& a, const std::vecto
 
 }  // namespace
 
-std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now) {
+std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last, std::span<const std::uint64_t> now,
+                                       const TextOf& lastText, const TextOf& nowText) {
   std::vector<std::ptrdiff_t> match(now.size(), kNewCard);
   std::vector<std::int64_t> a;
   std::vector<std::int64_t> b;
@@ -324,14 +350,29 @@ std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span
   std::size_t j = 0;
   for (const auto& [x, y] : anchors) {
     const auto [olds, news] = gap(i, x, j, y);
-    pairAltered(last, now, olds, news, true, 0, match);
+    pairAltered(lastText, nowText, olds, news, true, 0, match);
     match[y] = static_cast<std::ptrdiff_t>(x);
     i = x + 1;
     j = y + 1;
   }
   const auto [olds, news] = gap(i, last.size(), j, now.size());
-  pairAltered(last, now, olds, news, false, 0, match);
+  pairAltered(lastText, nowText, olds, news, false, 0, match);
   return match;
+}
+
+std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now) {
+  const auto hashes = [](std::span<const CardText> texts) {
+    std::vector<std::uint64_t> out;
+    for (const CardText& text : texts) {
+      std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a, as the state's own
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      out.push_back(hash);
+    }
+    return out;
+  };
+  const std::vector<std::uint64_t> a = hashes(last);
+  const std::vector<std::uint64_t> b = hashes(now);
+  return alignCards(a, b, [&](std::size_t k) { return last[k]; }, [&](std::size_t k) { return now[k]; });
 }
 
 }  // namespace tf

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,6 +27,14 @@ inline constexpr std::ptrdiff_t kNewCard = -1;
 // when its company or its contact (not empty) is unchanged, or else when it shares at least half
 // of the fields that hold something in either. Of identical cards, the last is taken as the one
 // deleted.
+// Each card is given by the hash of its text (equal texts, equal hashes); its text is fetched only
+// where altered cards are to be paired, one card at a time, so that lists of any length cost a few
+// bytes a card.
+using TextOf = std::function<CardText(std::size_t)>;
+std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last, std::span<const std::uint64_t> now,
+                                       const TextOf& lastText, const TextOf& nowText);
+
+// The same for texts held in memory.
 std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now);
 
 }  // namespace tf

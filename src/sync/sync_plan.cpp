@@ -1,5 +1,6 @@
 #include "sync/sync_plan.h"
 
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -163,20 +164,21 @@ std::string pairKey(const CardText& text) {
 
 class Planner {
  public:
-  Planner(const SyncState& last, const std::vector<CardRecord>& cards, const std::vector<VdirFile>& files,
-          const SyncOptions& options, const std::function<std::string()>& newUuid, const Reread& reread)
-      : last_(last),
-        lastCards_(last.cards),
-        lastKept_(last.kept),
+  Planner(SyncState& last, const LastTexts& lastTexts, const CardSource& cards,
+          const std::vector<VdirFile>& files, const SyncOptions& options,
+          const std::function<std::string()>& newUuid)
+      : lastCards_(std::move(last.cards)),
+        lastKept_(std::move(last.kept)),
+        lastSetAside_(std::move(last.setAside)),
+        lastTexts_(lastTexts),
         cards_(cards),
         files_(files),
         options_(options),
         newUuid_(newUuid),
-        reread_(reread),
-        links_(cards.size()) {
+        linkOf_(cards.size(), kNoLink) {
     byName_.reserve(files.size());
     for (const VdirFile& file : files) byName_[file.name] = &file;
-    for (const SyncLink& link : last.setAside) setAsideBefore_[link.file] = link.fileHash;
+    for (const SyncLink& link : lastSetAside_) setAsideBefore_[link.file] = link.fileHash;
   }
 
   SyncPlan plan() {
@@ -185,7 +187,7 @@ class Planner {
     relinkRenamed();
     holdSharedUids();
     alignWithLastSync();
-    for (std::size_t e = 0; e < lastCards_.size(); ++e) planLink(lastCards_[e], cardOfLink_[e]);
+    for (std::size_t e = 0; e < lastCards_.size(); ++e) planLink(e, cardOfLink_[e]);
     for (const SyncLink& kept : lastKept_) planDeletedCard(kept, fileSide(kept));
     planUnlinked();
     planRemovals();
@@ -199,14 +201,18 @@ class Planner {
   }
 
  private:
+  // A card's link: one of the last sync's (by its place there), or one made by this sync.
+  static constexpr std::uint32_t kNoLink = 0xFFFFFFFF;
+  static constexpr std::uint32_t kMadeLink = 0x80000000;
+
   struct PendingCardRemoval {
     std::size_t card;
-    SyncLink link;
+    std::size_t link;  // in lastCards_
     std::string change;
   };
   struct PendingFileRemoval {
     SyncLink link;
-    const VdirFile* read;
+    FileStamp read;
     std::string change;
   };
   struct UnlinkedFile {
@@ -216,14 +222,30 @@ class Planner {
   };
 
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
-  bool present(const std::string& name) const { return byName_.count(name) != 0; }
+  bool present(std::string_view name) const { return byName_.count(name) != 0; }
+  CardText lastText(const SyncLink& link) const { return lastTexts_.text(link.text.at); }
+  CardText cardText(std::size_t k) const { return cards_.card(k).text; }
+
+  // A card's label for a line of --verbose, or nothing when the plan gives no such lines.
+  std::string describe(const std::function<std::string()>& line) const {
+    return options_.describe ? line() : std::string();
+  }
+
+  // A link whose text is card k's as the sync leaves it.
+  static CardRef ofCard(std::size_t k) { return {CardRef::From::card, k}; }
+
+  void link(std::size_t k, std::size_t e) { linkOf_[k] = static_cast<std::uint32_t>(e); }
+  void link(std::size_t k, SyncLink made) {
+    linkOf_[k] = kMadeLink | static_cast<std::uint32_t>(madeLinks_.size());
+    madeLinks_.push_back(std::move(made));
+  }
 
   // A state of an older version knows no UIDs: each linked file that is there gives its own.
   void fillUids() {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
-      for (SyncLink& link : *links) {
-        linkedNames_.insert(link.file);
-        if (link.uid.empty() && present(link.file)) link.uid = uidOfFile(*byName_.at(link.file));
+      for (SyncLink& l : *links) {
+        linkedNames_.insert(l.file);
+        if (l.uid.empty() && present(l.file)) l.uid = uidOfFile(*byName_.at(l.file));
       }
     }
   }
@@ -240,15 +262,16 @@ class Planner {
     std::unordered_map<std::string, std::vector<std::size_t>> byUid;
     for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
       if (!unlinkedFiles_[u].mapped.uid.empty()) byUid[unlinkedFiles_[u].mapped.uid].push_back(u);
+    if (byUid.empty()) return;
     std::set<std::size_t> renamed;
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
-      for (SyncLink& link : *links) {
-        if (link.uid.empty() || present(link.file)) continue;
-        const auto found = byUid.find(link.uid);
+      for (SyncLink& l : *links) {
+        if (l.uid.empty() || present(l.file)) continue;
+        const auto found = byUid.find(l.uid);
         if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
         const std::string& name = unlinkedFiles_[found->second[0]].file->name;
-        plan_.links.push_back(link.file + " renamed " + name);
-        link.file = name;
+        plan_.links.push_back(l.file + " renamed " + name);
+        l.file = name;
         linkedNames_.insert(name);
         renamed.insert(found->second[0]);
       }
@@ -263,14 +286,16 @@ class Planner {
   // is not linked already becomes a card.
   void holdSharedUids() {
     std::unordered_map<std::string_view, std::vector<std::string_view>> names;
+    names.reserve(lastCards_.size() + lastKept_.size() + unlinkedFiles_.size());
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
-      for (const SyncLink& link : *links)
-        if (!link.uid.empty() && present(link.file)) names[link.uid].push_back(link.file);
+      for (const SyncLink& l : *links)
+        if (!l.uid.empty() && present(l.file)) names[l.uid].push_back(l.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
       if (!u.mapped.uid.empty()) names[u.mapped.uid].push_back(u.file->name);
     std::vector<std::pair<std::string_view, std::vector<std::string_view>>> shared;
     for (auto& [uid, files] : names)
       if (files.size() > 1) shared.emplace_back(uid, std::move(files));
+    names = {};
     std::sort(shared.begin(), shared.end());
     for (auto& [uid, files] : shared) {
       std::sort(files.begin(), files.end());
@@ -284,26 +309,30 @@ class Planner {
     }
   }
 
-  bool unlinkedFileHolds(const CardText& text) {
+  bool unlinkedFileHolds(std::uint64_t hash) {
     if (unlinkedCards_.empty())
       for (const UnlinkedFile& u : unlinkedFiles_)
-        if (!u.held && u.mapped.card) unlinkedCards_.emplace(u.mapped.card->data(), kTextSize);
-    return unlinkedCards_.count(std::string_view(text.data(), kTextSize)) != 0;
+        if (!u.held && u.mapped.card) unlinkedCards_.insert(cardHash(*u.mapped.card));
+    return unlinkedCards_.count(hash) != 0;
   }
 
   // Which card each link of the last sync is now. A card paired with a link whose file is gone,
   // that a new file holds exactly, is that file's card (a sync that stopped after adding it).
   void alignWithLastSync() {
-    std::vector<CardText> lastTexts;
-    for (const SyncLink& link : lastCards_) lastTexts.push_back(link.card);
-    std::vector<CardText> nowTexts;
-    for (const CardRecord& card : cards_) nowTexts.push_back(card.text);
-    const std::vector<std::ptrdiff_t> match = alignCards(lastTexts, nowTexts);
+    std::vector<std::uint64_t> lastHashes;
+    lastHashes.reserve(lastCards_.size());
+    for (const SyncLink& l : lastCards_) lastHashes.push_back(l.cardHash);
+    std::vector<std::uint64_t> nowHashes;
+    nowHashes.reserve(cards_.size());
+    for (std::size_t k = 0; k < cards_.size(); ++k) nowHashes.push_back(cards_.hash(k));
+    const std::vector<std::ptrdiff_t> match =
+        alignCards(lastHashes, nowHashes, [&](std::size_t e) { return lastText(lastCards_[e]); },
+                   [&](std::size_t k) { return cardText(k); });
     cardOfLink_.assign(lastCards_.size(), kNewCard);
     for (std::size_t k = 0; k < match.size(); ++k) {
       if (match[k] == kNewCard) continue;
-      const SyncLink& link = lastCards_[static_cast<std::size_t>(match[k])];
-      if (link.card != cards_[k].text && !present(link.file) && unlinkedFileHolds(cards_[k].text)) continue;
+      const SyncLink& l = lastCards_[static_cast<std::size_t>(match[k])];
+      if (l.cardHash != nowHashes[k] && !present(l.file) && unlinkedFileHolds(nowHashes[k])) continue;
       cardOfLink_[static_cast<std::size_t>(match[k])] = static_cast<std::ptrdiff_t>(k);
     }
     linkedCards_.assign(cards_.size(), false);
@@ -311,49 +340,34 @@ class Planner {
       if (k != kNewCard) linkedCards_[static_cast<std::size_t>(k)] = true;
   }
 
-  FileSide fileSide(const SyncLink& link) const {
+  FileSide fileSide(const SyncLink& l) const {
     FileSide side;
-    const auto found = byName_.find(link.file);
+    const auto found = byName_.find(l.file);
     if (found == byName_.end()) {
       side.how = FileSide::removed;
       return side;
     }
     side.file = found->second;
     if (side.file->skipped) {
-      side.hash = link.fileHash;
+      side.hash = l.fileHash;
       return side;
     }
     if (side.file->problem == VdirProblem::none) {
       side.hash = contentHash(side.file->content);
-      if (side.hash == link.fileHash) return side;
+      if (side.hash == l.fileHash) return side;
     }
     side.mapped = mapFile(*side.file);
     if (!side.mapped.card) {
       side.how = FileSide::refused;
-    } else if (*side.mapped.card != link.card) {
+    } else if (cardHash(*side.mapped.card) != l.cardHash) {
       side.how = FileSide::changed;
       side.card = *side.mapped.card;
     }
     return side;  // a file that reads as the same card is no change, whatever its bytes
   }
 
-  // The side of a file passed over as unchanged, once its bytes are needed (its card changed, so
-  // it is to be rewritten): read again, and taken as it now is.
-  FileSide withBytes(const SyncLink& link, const FileSide& side) {
-    if (!side.file || !side.file->skipped || !reread_) return side;
-    std::optional<VdirFile> again = reread_(link.file);
-    if (!again) {
-      FileSide gone;
-      gone.how = FileSide::removed;
-      return gone;
-    }
-    plan_.reread.push_back(std::move(*again));
-    byName_[link.file] = &plan_.reread.back();
-    return fileSide(link);
-  }
-
-  std::string uidOfSide(const FileSide& side, const SyncLink& link) const {
-    return side.how == FileSide::same && side.hash == link.fileHash ? link.uid : side.mapped.uid;
+  std::string uidOfSide(const FileSide& side, const SyncLink& l) const {
+    return side.how == FileSide::same && side.hash == l.fileHash ? l.uid : side.mapped.uid;
   }
 
   // A file that cannot be a card for what it holds is reported the first time and whenever it
@@ -362,7 +376,7 @@ class Planner {
   void refuse(const VdirFile& file, const Mapped& mapped, const std::string& after = "") {
     if (mapped.contentOnly) {
       const std::uint64_t hash = contentHash(file.content);
-      setAside_.push_back({file.name, hash, CardText{}, mapped.uid});
+      setAside_.push_back({file.name, hash, 0, mapped.uid});
       const auto before = setAsideBefore_.find(file.name);
       if (before != setAsideBefore_.end() && before->second == hash) {
         ++plan_.setAside;
@@ -381,120 +395,133 @@ class Planner {
     ++plan_.conflicts;
   }
 
+  std::string label(std::size_t k) const { return cardLabel(numberOf(k), cardText(k)); }
+
   void write(std::size_t k, FileWrite w) {
     writeCards_.push_back(k);
     plan_.writes.push_back(std::move(w));
   }
 
-  // Rewrites a file from the card: only what the card changed from `from`.
-  void rewriteFile(const VdirFile& file, const CardText& from, std::size_t k, std::optional<SyncLink> before,
-                   const std::string& uid) {
-    const std::string content = rewrittenVcard(file.content, cardOf(from), cards_[k]);
-    write(k, {file.name, content, file.name + " rewritten from " + cardLabel(numberOf(k), cards_[k].text),
-              &file, 0, std::move(before)});
-    links_[k] = SyncLink{file.name, contentHash(content), cards_[k].text, uid};
+  // Rewrites a file from card k: only what the card changed from the last sync's text of the link
+  // (`from`), or from what the file holds (none). Its hash is known once it is written.
+  void rewriteFile(const VdirFile& file, std::optional<CardRef> from, std::size_t k,
+                   std::optional<SyncLink> before, const std::string& uid) {
+    FileWrite w;
+    w.name = file.name;
+    w.change = describe([&] { return file.name + " rewritten from " + label(k); });
+    w.replaces = true;
+    w.read = file.stamp;
+    w.card = k;
+    w.from = from;
+    w.before = std::move(before);
+    write(k, std::move(w));
+    link(k, SyncLink{file.name, 0, cards_.hash(k), uid, {}, ofCard(k)});
   }
 
   void newFile(std::size_t k) {
     std::string uuid = newUuid_();
     while (present(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
-    const std::string name = uuid + ".vcf";
-    const std::string content = newCardVcard(cards_[k], options_.format, uuid);
-    linkedNames_.insert(name);
-    write(k, {name, content, name + " written for " + cardLabel(numberOf(k), cards_[k].text), nullptr, 0,
-              std::nullopt});
-    links_[k] = SyncLink{name, contentHash(content), cards_[k].text, uuid};
+    std::string name = uuid + ".vcf";
+    madeNames_.push_back(name);
+    linkedNames_.insert(madeNames_.back());
+    FileWrite w;
+    w.name = name;
+    w.change = describe([&] { return name + " written for " + label(k); });
+    w.card = k;
+    w.uid = uuid;
+    write(k, std::move(w));
+    link(k, SyncLink{std::move(name), 0, cards_.hash(k), std::move(uuid), {}, ofCard(k)});
   }
 
-  void alterCard(std::size_t k, const FileSide& side, const SyncLink& link) {
-    plan_.alterations.push_back({numberOf(k), cardOf(side.card),
-                                 cardLabel(numberOf(k), cards_[k].text) + " altered from " + link.file});
-    links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid, side.file->stamp};
+  void alterCard(std::size_t k, const FileSide& side, const SyncLink& l) {
+    plan_.alterations.push_back(
+        {numberOf(k), cardOf(side.card), describe([&] { return label(k) + " altered from " + l.file; })});
+    link(k, SyncLink{l.file, side.hash, cardHash(side.card), side.mapped.uid, side.file->stamp, ofCard(k)});
   }
 
   void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, const std::string& uid) {
-    plan_.additions.push_back({cardOf(card), "card added from " + file.name});
-    added_.push_back(SyncLink{file.name, hash, card, uid, file.stamp});
+    plan_.additions.push_back({cardOf(card), ""});
+    added_.push_back(SyncLink{file.name, hash, cardHash(card), uid, file.stamp, {}});
   }
 
-  void planLink(const SyncLink& link, std::ptrdiff_t at) {
-    const FileSide side = fileSide(link);
-    if (at == kNewCard) return planDeletedCard(link, side);
+  void planLink(std::size_t e, std::ptrdiff_t at) {
+    SyncLink& l = lastCards_[e];
+    const FileSide side = fileSide(l);
+    if (at == kNewCard) return planDeletedCard(l, side);
     const auto k = static_cast<std::size_t>(at);
-    const std::string label = cardLabel(numberOf(k), cards_[k].text);
-    if (cards_[k].text != link.card) return planChangedCard(link, withBytes(link, side), k, label);
+    if (cards_.hash(k) != l.cardHash) return planChangedCard(e, side, k);
     switch (side.how) {
       case FileSide::same:
-        links_[k] = SyncLink{link.file, side.hash, link.card, link.uid, side.file->stamp};
-        return;
+        l.fileHash = side.hash;
+        l.stamp = side.file->stamp;
+        l.text = ofCard(k);
+        return link(k, e);
       case FileSide::changed:
-        return alterCard(k, side, link);
+        return alterCard(k, side, l);
       case FileSide::refused:
-        refuse(*side.file, side.mapped, "; " + label + " stays as it was");
-        links_[k] = link;
-        return;
+        refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
+        return link(k, e);
       case FileSide::removed:
-        pendingCardRemovals_.push_back(
-            {k, link, label + " removed: " + link.file + " is gone from the folder"});
+        pendingCardRemovals_.push_back({k, e, label(k) + " removed: " + l.file + " is gone from the folder"});
         return;
     }
   }
 
-  void planChangedCard(const SyncLink& link, const FileSide& side, std::size_t k, const std::string& label) {
-    links_[k] = link;
-    const std::string here = "the card's " + changedFields(link.card, cards_[k].text) + " changed";
+  void planChangedCard(std::size_t e, const FileSide& side, std::size_t k) {
+    const SyncLink& l = lastCards_[e];
+    link(k, e);
+    const auto here = [&] { return "the card's " + changedFields(lastText(l), cardText(k)) + " changed"; };
     switch (side.how) {
       case FileSide::same:
-        return rewriteFile(*side.file, link.card, k, link, uidOfSide(side, link));
+        return rewriteFile(*side.file, l.text, k, l, uidOfSide(side, l));
       case FileSide::changed:
-        if (side.card == cards_[k].text) {
-          links_[k] = SyncLink{link.file, side.hash, side.card, side.mapped.uid, side.file->stamp};
+        if (cardHash(side.card) == cards_.hash(k)) {
+          link(k, SyncLink{l.file, side.hash, cards_.hash(k), side.mapped.uid, side.file->stamp, ofCard(k)});
         } else if (options_.prefer == Prefer::cards) {
-          rewriteFile(*side.file, side.card, k, link, side.mapped.uid);
+          rewriteFile(*side.file, std::nullopt, k, l, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
-          alterCard(k, side, link);
+          alterCard(k, side, l);
         } else {
-          conflict(label, link.file, here, "the file's " + changedFields(link.card, side.card) + " changed");
+          conflict(label(k), l.file, here(), "the file's " + changedFields(lastText(l), side.card) + " changed");
         }
         return;
       case FileSide::refused:
-        refuse(*side.file, side.mapped, "; " + label + " stays as it was");
+        refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly && !side.mapped.group)
-          rewriteFile(*side.file, link.card, k, link, side.mapped.uid);
+          rewriteFile(*side.file, l.text, k, l, side.mapped.uid);
         return;
       case FileSide::removed:
         if (options_.prefer == Prefer::cards) {
           newFile(k);
         } else if (options_.prefer == Prefer::folder) {
-          pendingCardRemovals_.push_back(
-              {k, link, label + " removed: " + link.file + " is gone from the folder"});
+          pendingCardRemovals_.push_back({k, e, label(k) + " removed: " + l.file + " is gone from the folder"});
         } else {
-          conflict(label, link.file, here, "the file removed");
+          conflict(label(k), l.file, here(), "the file removed");
         }
         return;
     }
   }
 
   // A card gone from the card file: its file goes too, unless the file changed meanwhile.
-  void planDeletedCard(const SyncLink& link, const FileSide& side) {
-    const std::string name = cardLabel(0, link.card).substr(7);
-    const std::string removal = link.file + " removed: its card " + name + " is gone";
+  void planDeletedCard(const SyncLink& l, const FileSide& side) {
+    const auto name = [&] { return cardLabel(0, lastText(l)).substr(7); };
+    const auto removal = [&] {
+      return describe([&] { return l.file + " removed: its card " + name() + " is gone"; });
+    };
     switch (side.how) {
       case FileSide::same:
-        return pendingFileRemovals_.push_back({link, side.file, removal});
+        return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
       case FileSide::changed:
-        if (options_.prefer == Prefer::cards)
-          return pendingFileRemovals_.push_back({link, side.file, removal});
-        if (options_.prefer == Prefer::folder)
-          return addCard(side.card, *side.file, side.hash, side.mapped.uid);
-        conflict("the deleted card " + name, link.file, "the card deleted",
-                 "the file's " + changedFields(link.card, side.card) + " changed");
-        return kept_.push_back(link);
+        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
+        if (options_.prefer == Prefer::folder) return addCard(side.card, *side.file, side.hash, side.mapped.uid);
+        conflict("the deleted card " + name(), l.file, "the card deleted",
+                 "the file's " + changedFields(lastText(l), side.card) + " changed");
+        return kept_.push_back(l);
       case FileSide::refused:
         refuse(*side.file, side.mapped);
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly)
-          return pendingFileRemovals_.push_back({link, side.file, removal});
-        return kept_.push_back(link);
+          return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
+        return kept_.push_back(l);
       case FileSide::removed:
         return;
     }
@@ -503,24 +530,26 @@ class Planner {
   void linkUnlinked(std::size_t k, const UnlinkedFile& u) {
     linkedCards_[k] = true;
     const std::uint64_t hash = contentHash(u.file->content);
-    if (*u.mapped.card == cards_[k].text) {
-      links_[k] = SyncLink{u.file->name, hash, *u.mapped.card, u.mapped.uid, u.file->stamp};
+    if (cardHash(*u.mapped.card) == cards_.hash(k)) {
+      link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped.uid, u.file->stamp, ofCard(k)});
     } else {
-      rewriteFile(*u.file, *u.mapped.card, k, std::nullopt, u.mapped.uid);
+      rewriteFile(*u.file, std::nullopt, k, std::nullopt, u.mapped.uid);
     }
-    plan_.links.push_back(cardLabel(numberOf(k), cards_[k].text) + " linked with " + u.file->name);
+    plan_.links.push_back(label(k) + " linked with " + u.file->name);
   }
 
   // New cards and new files: the pairs that hold the same card are one contact, then those of one
   // company and contact alike in most other fields (the card's side goes across); the other files
   // become cards at the end, the other cards new files.
   void planUnlinked() {
-    std::unordered_map<std::string_view, std::vector<std::size_t>> exact;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> exact;
     std::unordered_map<std::string, std::vector<std::size_t>> named;
-    for (std::size_t k = cards_.size(); k-- > 0;) {
+    const bool anyFile = std::any_of(unlinkedFiles_.begin(), unlinkedFiles_.end(),
+                                     [](const UnlinkedFile& u) { return !u.held && u.mapped.card; });
+    for (std::size_t k = cards_.size(); anyFile && k-- > 0;) {
       if (linkedCards_[k]) continue;
-      exact[std::string_view(cards_[k].text.data(), kTextSize)].push_back(k);
-      named[pairKey(cards_[k].text)].push_back(k);
+      exact[cards_.hash(k)].push_back(k);
+      named[pairKey(cardText(k))].push_back(k);
     }
     std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
@@ -533,7 +562,7 @@ class Planner {
         refuse(*u.file, u.mapped);
         continue;
       }
-      std::vector<std::size_t>& same = exact[std::string_view(u.mapped.card->data(), kTextSize)];
+      std::vector<std::size_t>& same = exact[cardHash(*u.mapped.card)];
       while (!same.empty() && linkedCards_[same.back()]) same.pop_back();
       if (same.empty()) {
         unpaired.push_back(&u);
@@ -555,13 +584,12 @@ class Planner {
   }
 
   // Of the unlinked cards of one company and contact, the one most like the file's card.
-  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates,
-                                      const CardText& file) const {
+  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates, const CardText& file) const {
     std::optional<std::size_t> best;
     int top = -1;
     for (const std::size_t k : candidates) {
       if (linkedCards_[k]) continue;
-      const int score = pairingScore(cards_[k].text, file);
+      const int score = pairingScore(cardText(k), file);
       if (score > top || (score == top && best && k < *best)) top = score, best = k;
     }
     return top < 0 ? std::nullopt : best;
@@ -569,11 +597,12 @@ class Planner {
 
   void planRemovals() {
     for (const PendingCardRemoval& r : pendingCardRemovals_)
-      plan_.cardRemovals.push_back({numberOf(r.card), r.change, r.link});
+      plan_.cardRemovals.push_back({numberOf(r.card), r.change, lastCards_[r.link]});
     removed_.assign(cards_.size(), false);
     for (const PendingCardRemoval& r : pendingCardRemovals_) removed_[r.card] = true;
-    for (const PendingFileRemoval& r : pendingFileRemovals_)
-      plan_.fileRemovals.push_back({r.link.file, r.change, r.read, r.link});
+    for (PendingFileRemoval& r : pendingFileRemovals_)
+      plan_.fileRemovals.push_back({r.link.file, std::move(r.change), r.read, std::move(r.link)});
+    pendingFileRemovals_.clear();
   }
 
   // Deleting every card, or more than half of more than five, looks like an emptied folder (or
@@ -599,7 +628,7 @@ class Planner {
           stop);
     const bool anyPaired =
         std::any_of(cardOfLink_.begin(), cardOfLink_.end(), [](std::ptrdiff_t k) { return k != kNewCard; });
-    if (cards > 0 && !cards_.empty() && !anyPaired)
+    if (cards > 0 && cards_.size() > 0 && !anyPaired)
       guard("none of the " + std::to_string(cards_.size()) + " cards of tfc1 is one of the " +
             std::to_string(cards) + " the folder was synced with (the wrong directory?)" + stop);
   }
@@ -609,7 +638,7 @@ class Planner {
     plan_.guardHeld = true;
   }
 
-  // A held guard stops the whole sync: neither side changes and the last state stays.
+  // A held guard stops the whole sync: neither side changes and the last state stays as it is.
   void holdEverything() {
     plan_.writes.clear();
     plan_.fileRemovals.clear();
@@ -617,44 +646,66 @@ class Planner {
     plan_.cardRemovals.clear();
     plan_.additions.clear();
     plan_.links.clear();
-    plan_.state = last_;
   }
 
+  // The links in card order, each card's text known by the number it then has in tfc1: one past
+  // the cards before it that stay; the added cards after them all.
   void buildState() {
     std::vector<std::size_t> place(cards_.size(), 0);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(cards_.size());
+    std::size_t number = 0;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
-      if (removed_[k] || !links_[k]) continue;
-      place[k] = plan_.state.cards.size();
-      plan_.state.cards.push_back(*links_[k]);
+      if (removed_[k]) continue;
+      ++number;
+      if (linkOf_[k] == kNoLink) continue;
+      SyncLink& l = linkOf_[k] & kMadeLink ? madeLinks_[linkOf_[k] & ~kMadeLink] : lastCards_[linkOf_[k]];
+      if (l.text.from == CardRef::From::card) l.text.at = number;
+      place[k] = kept.size();
+      kept.push_back(static_cast<std::uint32_t>(k));
     }
     for (std::size_t w = 0; w < plan_.writes.size(); ++w) plan_.writes[w].stateCard = place[writeCards_[w]];
-    for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
-      const auto number = static_cast<std::int32_t>(plan_.state.cards.size() + 1);
-      plan_.additions[k].change = cardLabel(number, added_[k].card) + " added from " + added_[k].file;
-      plan_.state.cards.push_back(added_[k]);
+    std::vector<SyncLink>& state = plan_.state.cards;
+    state.reserve(kept.size() + added_.size());
+    for (const std::uint32_t k : kept) {
+      const std::uint32_t of = linkOf_[k];
+      state.push_back(std::move(of & kMadeLink ? madeLinks_[of & ~kMadeLink] : lastCards_[of]));
     }
-    plan_.state.kept = kept_;
-    plan_.state.setAside = setAside_;
+    lastCards_ = {};
+    madeLinks_ = {};
+    for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
+      ++number;
+      added_[k].text = {CardRef::From::card, number};
+      if (options_.describe)
+        plan_.additions[k].change =
+            cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) + " added from " +
+            added_[k].file;
+      state.push_back(std::move(added_[k]));
+    }
+    plan_.state.kept = std::move(kept_);
+    plan_.state.setAside = std::move(setAside_);
   }
 
-  const SyncState& last_;
-  std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed
+  std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed; reused in place
   std::vector<SyncLink> lastKept_;
-  const std::vector<CardRecord>& cards_;
+  std::vector<SyncLink> lastSetAside_;
+  const LastTexts& lastTexts_;
+  const CardSource& cards_;
   const std::vector<VdirFile>& files_;  // by name
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
-  const Reread& reread_;
   std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
-  std::unordered_set<std::string> linkedNames_;
+  std::list<std::string> madeNames_;                // the names of new files, which linkedNames_ holds
+  std::unordered_set<std::string_view> linkedNames_;  // names the links' own, or madeNames_
   std::vector<UnlinkedFile> unlinkedFiles_;
-  std::unordered_set<std::string_view> unlinkedCards_;  // the cards they hold, once asked
+  std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
   std::vector<bool> linkedCards_;
   std::vector<bool> removed_;
-  std::vector<std::optional<SyncLink>> links_;  // by card, once the plan is carried out
-  std::vector<std::size_t> writeCards_;         // the card of each write
+  std::vector<std::uint32_t> linkOf_;  // by card: its link, once the plan is carried out
+  std::vector<SyncLink> madeLinks_;
+  std::vector<std::size_t> writeCards_;  // the card of each write
   std::vector<SyncLink> added_;
   std::vector<SyncLink> kept_;
   std::vector<SyncLink> setAside_;
@@ -665,10 +716,28 @@ class Planner {
 
 }  // namespace
 
-SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
+SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid, const Reread& reread) {
-  return Planner(last, cards, files, options, newUuid, reread).plan();
+                  const std::function<std::string()>& newUuid) {
+  return Planner(last, lastTexts, cards, files, options, newUuid).plan();
+}
+
+std::optional<std::string> writtenContent(const FileWrite& write, const CardSource& cards,
+                                          const LastTexts& lastTexts, const std::vector<CardText>& heldTexts,
+                                          VcardVersion format, std::string_view current) {
+  const CardRecord card = write.to ? *write.to : cards.card(write.card);
+  if (!write.replaces) return newCardVcard(card, format, write.uid);
+  CardText from{};
+  if (write.from) {
+    from = write.from->from == CardRef::From::held ? heldTexts.at(write.from->at) : lastTexts.text(write.from->at);
+  } else {
+    VdirFile file;
+    file.content = std::string(current);
+    const Mapped mapped = mapFile(file);
+    if (!mapped.card) return std::nullopt;
+    from = *mapped.card;
+  }
+  return rewrittenVcard(std::string(current), cardOf(from), card);
 }
 
 }  // namespace tf

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,28 +22,62 @@ struct SyncOptions {
   VcardVersion format = VcardVersion::v3;  // of the files made for new cards
   Prefer prefer = Prefer::none;
   bool forceDelete = false;
+  bool describe = true;  // a line for each change (--verbose, --dry-run); without, only counts
 };
 
+// The cards of tfc1 as the sync read them: each card's hash held, its text fetched when the plan
+// needs it, so that a card file of any size costs a few bytes a card.
+class CardSource {
+ public:
+  virtual ~CardSource() = default;
+  virtual std::size_t size() const = 0;
+  virtual std::uint64_t hash(std::size_t k) const = 0;  // card k + 1's text's, as cardHash gives it
+  virtual CardRecord card(std::size_t k) const = 0;     // card k + 1
+};
+
+// Cards held in memory.
+class HeldCards final : public CardSource {
+ public:
+  explicit HeldCards(const std::vector<CardRecord>& cards) : cards_(cards) {
+    for (const CardRecord& card : cards) hashes_.push_back(cardHash(card.text));
+  }
+  std::size_t size() const override { return cards_.size(); }
+  std::uint64_t hash(std::size_t k) const override { return hashes_[k]; }
+  CardRecord card(std::size_t k) const override { return cards_[k]; }
+
+ private:
+  const std::vector<CardRecord>& cards_;
+  std::vector<std::uint64_t> hashes_;
+};
+
+// A file to be written from a card. Its bytes are made when it is written, one file at a time:
+// a new file from the card, or a rewrite of the file as it then is (while it is still the one the
+// sync read) from what the card changed since the file held `from`.
 struct FileWrite {
   std::string name;
-  std::string content;
-  std::string change;              // one line for --verbose
-  const VdirFile* read = nullptr;  // the file as the sync read it, which it replaces; none: a new name
-  std::size_t stateCard = 0;       // the link it makes, in the state's cards
-  std::optional<SyncLink> before;  // the link that holds instead when the file changed meanwhile
+  std::string change;                // one line for --verbose
+  bool replaces = false;             // a file the sync read, which it replaces; else a new name
+  FileStamp read{};                  // that file as the sync read it
+  std::size_t card = 0;              // the card it is written from, card + 1 before the sync
+  std::optional<CardRecord> to{};    // the card's text instead, when the to-dos changed it
+  std::optional<CardRef> from{};     // the card the file held at the last sync; none: the one it holds
+  std::string uid{};                 // a new file's UID
+  std::size_t stateCard = 0;         // the link it makes, in the state's cards
+  std::optional<SyncLink> before{};  // the link that holds instead when the file changed meanwhile
 };
 
 struct FileRemoval {
   std::string name;
   std::string change;
-  const VdirFile* read = nullptr;  // the file as the sync read it
-  SyncLink link;                   // kept in the state when the file changed meanwhile
+  FileStamp read;  // the file as the sync read it
+  SyncLink link;   // kept in the state when the file changed meanwhile
 };
 
 struct CardAlteration {
   std::int32_t number;  // before the sync
   CardRecord card;
   std::string change;
+  bool fromTasks = false;  // brought by the to-dos alone, not read from a contact's file
 };
 
 struct CardRemoval {
@@ -69,20 +102,25 @@ struct SyncPlan {
   std::vector<std::string> setAsideFiles;  // files that cannot be a card, reported before: for --verbose
   std::size_t conflicts = 0;
   std::size_t refusals = 0;
-  std::size_t setAside = 0;    // contacts that do not fit a card, unchanged since they were reported
-  std::size_t groups = 0;      // group vCards, which are no contacts
-  bool guardHeld = false;      // nothing is to be written on either side
-  SyncState state;             // once the plan is carried out
-  std::list<VdirFile> reread;  // files read again for the plan, which its writes may refer to
+  std::size_t setAside = 0;  // contacts that do not fit a card, unchanged since they were reported
+  std::size_t groups = 0;    // group vCards, which are no contacts
+  bool guardHeld = false;    // nothing is to be written on either side
+  // Once the plan is carried out; the last one, as it was, when a guard holds. A link's text is
+  // of the card it then names in tfc1, or of the last state; a written file's hash is known only
+  // once it is written.
+  SyncState state;
+  std::vector<CardText> heldTexts;  // the texts of links that are neither tfc1's nor the last state's
 };
 
-// Reads one file of the folder again, whole: for a file passed over as unchanged whose bytes the
-// plan needs after all; nothing when it has gone.
-using Reread = std::function<std::optional<VdirFile>(const std::string& name)>;
-
 // Plans one sync. `newUuid` gives the UID of each new file.
-SyncPlan planSync(const SyncState& last, const std::vector<CardRecord>& cards,
+SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid, const Reread& reread = {});
+                  const std::function<std::string()>& newUuid);
+
+// The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
+// they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.
+std::optional<std::string> writtenContent(const FileWrite& write, const CardSource& cards,
+                                          const LastTexts& lastTexts, const std::vector<CardText>& heldTexts,
+                                          VcardVersion format, std::string_view current);
 
 }  // namespace tf

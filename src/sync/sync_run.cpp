@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -27,14 +29,52 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The texts of the last state's cards, read from its file (kept open) when the sync needs one: a
+// window of the file at a time, since they are mostly asked for in order.
+class StateFileTexts final : public LastTexts {
+ public:
+  StateFileTexts(std::optional<FileInput> input, std::filesystem::path path)
+      : input_(std::move(input)), path_(std::move(path)) {}
+
+  CardText text(std::uint64_t at) const override {
+    const std::uint64_t offset = placeOffset(at);
+    const std::size_t length = placeLength(at);
+    if (!input_ || length > kWindow) throw FileError("changed while the sync ran", path_.string() + ": reading");
+    if (offset < start_ || offset + length > start_ + window_.size()) {
+      window_.resize(kWindow);
+      window_.resize(input_->readAt(window_.data(), kWindow, offset));
+      start_ = offset;
+    }
+    const std::optional<CardText> text =
+        offset + length <= start_ + window_.size()
+            ? stateCardText(std::string_view(window_).substr(offset - start_, length))
+            : std::nullopt;
+    if (!text) throw FileError("changed while the sync ran", path_.string() + ": reading");
+    return *text;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  mutable std::optional<FileInput> input_;
+  std::filesystem::path path_;
+  mutable std::string window_;
+  mutable std::uint64_t start_ = 0;
+};
+
 // The last sync's state, read a piece at a time; an empty one when the folder has none. A state
-// that cannot be used stops the sync.
+// that cannot be used stops the sync. `texts` then reads its cards' texts.
 std::optional<SyncState> readState(const SystemCalls& calls, const std::filesystem::path& folder, bool& there,
-                                   std::ostream& err) {
+                                   std::unique_ptr<LastTexts>& texts, std::ostream& err) {
   std::optional<FileInput> input = openVdirEntry(calls, folder, kStateFileName);
   there = input.has_value();
-  if (!input) return SyncState{};
+  if (!input) {
+    texts = std::make_unique<HeldTexts>();
+    return SyncState{};
+  }
   StateReader reader;
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.stat((folder / kStateFileName).c_str(), &status); }) == 0)
+    reader.expect(static_cast<std::uint64_t>(status.st_size));
   std::string piece(std::size_t{1} << 16, '\0');
   while (const std::size_t got = input->read(piece.data(), piece.size())) reader.feed({piece.data(), got});
   std::string error;
@@ -42,8 +82,31 @@ std::optional<SyncState> readState(const SystemCalls& calls, const std::filesyst
   if (!state)
     err << "telefiler sync: " << (folder / kStateFileName).string() << ": " << error
         << "; nothing written (see 'telefiler sync --help')\n";
+  texts = std::make_unique<StateFileTexts>(std::move(input), folder / kStateFileName);
   return state;
 }
+
+// The cards of tfc1, each read once for its hash and again whenever the plan needs its text.
+class StoredCards final : public CardSource {
+ public:
+  explicit StoredCards(CardStore& store) : store_(store) {
+    hashes_.reserve(static_cast<std::size_t>(store.cardCount));
+    for (std::int32_t n = 1; n <= store.cardCount; ++n) {
+      ReadCard(store, n);
+      hashes_.push_back(cardHash(store.cardBuffer.text));
+    }
+  }
+  std::size_t size() const override { return hashes_.size(); }
+  std::uint64_t hash(std::size_t k) const override { return hashes_[k]; }
+  CardRecord card(std::size_t k) const override {
+    ReadCard(store_, static_cast<std::int32_t>(k + 1));
+    return store_.cardBuffer;
+  }
+
+ private:
+  CardStore& store_;
+  std::vector<std::uint64_t> hashes_;
+};
 
 // The to-dos' last state; an empty one when TASKDIR has none. A state that cannot be used stops
 // the sync.
@@ -65,7 +128,7 @@ std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::file
 
 // The cards as the contacts' plan leaves them, each with its contact's UID from the plan's state
 // (one link per card, in card order); nothing when the two do not line up.
-std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const std::vector<CardRecord>& cards) {
+std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const CardSource& cards) {
   std::unordered_map<std::int32_t, const CardRecord*> altered;
   for (const CardAlteration& a : plan.alterations) altered[a.number] = &a.card;
   std::vector<bool> removed(cards.size() + 1, false);
@@ -75,7 +138,7 @@ std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const std:
     if (removed[static_cast<std::size_t>(n)]) continue;
     const auto found = altered.find(n);
     after.push_back(
-        {{}, found == altered.end() ? cards[static_cast<std::size_t>(n - 1)] : *found->second, n, 0});
+        {{}, found == altered.end() ? cards.card(static_cast<std::size_t>(n - 1)) : *found->second, n, 0});
   }
   for (const CardAddition& a : plan.additions) after.push_back({{}, a.card, 0, 0});
   if (after.size() != plan.state.cards.size()) return std::nullopt;
@@ -86,27 +149,27 @@ std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const std:
   return after;
 }
 
-// A guard of the to-dos stops the contacts' side too: nothing written anywhere.
-void holdContacts(SyncPlan& plan, const SyncState& last) {
+// A guard of the to-dos stops the contacts' side too: nothing written anywhere, the last state kept.
+void holdContacts(SyncPlan& plan) {
   plan.writes.clear();
   plan.fileRemovals.clear();
   plan.alterations.clear();
   plan.cardRemovals.clear();
   plan.additions.clear();
   plan.links.clear();
-  plan.state = last;
+  plan.state = {};
   plan.guardHeld = true;
 }
 
 // The cards' changes the to-dos bring joined to the contacts' alterations, so that each card is
 // written once with both.
-void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const std::vector<CardRecord>& cards) {
+void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& cards) {
   for (const TaskCardChange& change : tasks.cardChanges) {
     CardAlteration* alteration = nullptr;
     for (CardAlteration& a : plan.alterations)
       if (a.number == change.number) alteration = &a;
     if (!alteration) {
-      plan.alterations.push_back({change.number, cards[static_cast<std::size_t>(change.number - 1)], {}});
+      plan.alterations.push_back({change.number, cards.card(static_cast<std::size_t>(change.number - 1)), {}, true});
       alteration = &plan.alterations.back();
     }
     applyTaskChange(alteration->card, change);
@@ -117,49 +180,73 @@ void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const std::vector<C
 }
 
 // The contacts' files of the cards the to-dos change, rewritten in the same sync so that DIR follows
-// the card file at once; a card whose link does not hold its text (a conflict left) waits.
-void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
-                          const std::vector<VdirFile>& files, const TaskPlan& tasks, const Reread& reread) {
-  std::unordered_map<std::string, const VdirFile*> byName;
+// the card file at once; a card whose link does not hold its text (a conflict left) waits, and so
+// does one whose file cannot follow now: its link keeps the card's text before the to-dos' change.
+void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, const std::vector<VdirFile>& files,
+                          const TaskPlan& tasks, const LastTexts& lastTexts, const Reread& reread) {
+  std::unordered_map<std::string_view, const VdirFile*> byName;
   for (const VdirFile& file : files) byName[file.name] = &file;
   std::unordered_map<std::int32_t, std::size_t> placeOf;
   for (std::size_t k = 0; k < after.size(); ++k)
     if (after[k].number != 0) placeOf[after[k].number] = k;
   std::unordered_map<std::size_t, std::size_t> writeOf;
   for (std::size_t w = 0; w < plan.writes.size(); ++w) writeOf[plan.writes[w].stateCard] = w;
+  const auto textOf = [&](const SyncLink& link, std::size_t k) {
+    if (link.text.from == CardRef::From::last) return lastTexts.text(link.text.at);
+    if (link.text.from == CardRef::From::held) return plan.heldTexts.at(link.text.at);
+    return after[k].card.text;
+  };
   for (const TaskCardChange& change : tasks.cardChanges) {
     const std::size_t k = placeOf.at(change.number);
     SyncLink& link = plan.state.cards[k];
-    if (link.card != after[k].card.text) continue;
+    if (link.cardHash != cardHash(after[k].card.text)) continue;
     CardRecord from = blankCard();
-    from.text = link.card;
+    from.text = textOf(link, k);
     CardRecord to = after[k].card;
     applyTaskChange(to, change);
-    std::string content;
+    const auto hold = [&] {  // the card in tfc1 changes, the link keeps what the file holds
+      if (link.text.from != CardRef::From::card) return;
+      plan.heldTexts.push_back(from.text);
+      link.text = {CardRef::From::held, plan.heldTexts.size() - 1};
+    };
     if (const auto w = writeOf.find(k); w != writeOf.end()) {
-      content = rewrittenVcard(plan.writes[w->second].content, from, to);
-      plan.writes[w->second].content = content;
+      plan.writes[w->second].to = to;
     } else {
       const auto found = byName.find(link.file);
       const VdirFile* file = found == byName.end() ? nullptr : found->second;
+      std::optional<VdirFile> again;
       if (file && file->skipped) {
-        std::optional<VdirFile> again = reread(link.file);
-        if (!again) continue;
-        plan.reread.push_back(std::move(*again));
-        file = &plan.reread.back();
+        again = reread(link.file);
+        file = again ? &*again : nullptr;
       }
-      if (!file || file->problem != VdirProblem::none) continue;
-      content = rewrittenVcard(file->content, from, to);
-      if (content == file->content) continue;  // the file holds the change already
+      if (!file || file->problem != VdirProblem::none) {
+        hold();
+        continue;
+      }
+      if (rewrittenVcard(file->content, from, to) == file->content) {  // the file holds the change already
+        hold();
+        continue;
+      }
       std::string name = exportedText(to, Field::company);
       if (name.empty()) name = exportedText(to, Field::contact);
-      plan.writes.push_back(
-          {link.file, content,
-           link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")", file, k,
-           link});
+      FileWrite write;
+      write.name = link.file;
+      write.change = link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")";
+      write.replaces = true;
+      write.read = file->stamp;
+      write.to = to;
+      write.stateCard = k;
+      write.before = link;
+      if (link.text.from == CardRef::From::last) {
+        write.from = link.text;
+      } else {
+        plan.heldTexts.push_back(from.text);
+        write.from = CardRef{CardRef::From::held, plan.heldTexts.size() - 1};
+      }
+      plan.writes.push_back(std::move(write));
     }
-    link.card = to.text;
-    link.fileHash = contentHash(content);
+    link.cardHash = cardHash(to.text);
+    link.text = {CardRef::From::card, k + 1};
   }
 }
 
@@ -170,16 +257,6 @@ void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
   for (const TaskCardChange& c : tasks.cardChanges) out << c.change << '\n';
   if (verbose)
     for (const std::string& line : tasks.quiet) out << line << '\n';
-}
-
-std::vector<CardRecord> readAllCards(CardStore& store) {
-  std::vector<CardRecord> cards;
-  cards.reserve(static_cast<std::size_t>(store.cardCount));
-  for (std::int32_t n = 1; n <= store.cardCount; ++n) {
-    ReadCard(store, n);
-    cards.push_back(store.cardBuffer);
-  }
-  return cards;
 }
 
 void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
@@ -207,7 +284,7 @@ void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan*
   // The alterations the to-dos alone bring have no line of their own: they are counted as read back.
   const auto fromFiles =
       static_cast<std::size_t>(std::count_if(plan.alterations.begin(), plan.alterations.end(),
-                                             [](const CardAlteration& a) { return !a.change.empty(); }));
+                                             [](const CardAlteration& a) { return !a.fromTasks; }));
   if (plan.guardHeld) {
     out << (dryRun ? "sync --dry-run: " : "sync: ") << "stopped by a guard, nothing written on either side\n";
     return;
@@ -240,11 +317,12 @@ void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan*
 }
 
 // The figures of each linked file as the last sync left it: a file that still has them is not read.
-std::unordered_map<std::string, FileStamp> knownFigures(const SyncState& last) {
-  std::unordered_map<std::string, FileStamp> known;
+std::unordered_map<std::string_view, const FileStamp*> knownFigures(const SyncState& last) {
+  std::unordered_map<std::string_view, const FileStamp*> known;
+  known.reserve(last.cards.size() + last.kept.size());
   for (const std::vector<SyncLink>* links : {&last.cards, &last.kept})
     for (const SyncLink& link : *links)
-      if (link.stamp.inode != 0) known.emplace(link.file, link.stamp);
+      if (link.stamp.inode != 0) known.emplace(link.file, &link.stamp);
   return known;
 }
 
@@ -339,61 +417,108 @@ void reportLeft(RunReport& report, const std::string& name, VdirOutcome outcome)
   }
 }
 
+// What became of one write: its outcome, and when done the new file's figures and hash.
+struct Placed {
+  VdirOutcome outcome = VdirOutcome::done;
+  FileStamp figures{};
+  std::uint64_t hash = 0;
+};
+
+// The bytes a write puts in place, made when it is written; nothing when the file it replaces is
+// no longer the one read (or holds no vCard any more).
+using ContentOf = std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why)>;
+
 // Puts every write of a folder in place: each new version written first, then made durable at
 // once (a sync of each costs far more when there are many), then each put in place while the file
 // it replaces is still the one read. Gives each write's outcome and, when done, its figures.
+bool replaces(const FileWrite& w) { return w.replaces; }
+const FileStamp& readStamp(const FileWrite& w) { return w.read; }
+bool replaces(const TaskWrite& w) { return w.read != nullptr; }
+const FileStamp& readStamp(const TaskWrite& w) { return w.read->stamp; }
+
 template <class Write>
-std::vector<std::pair<VdirOutcome, FileStamp>> putInPlace(const std::vector<Write>& writes,
-                                                          const SystemCalls& calls,
-                                                          const std::filesystem::path& folder, Keeper& keeper,
-                                                          Progress* progress) {
+std::vector<Placed> putInPlace(const std::vector<Write>& writes, const ContentOf& contentOf,
+                               const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
+                               Progress* progress) {
   const bool each = writes.size() <= kFewWrites;
   std::vector<VdirDraft> drafts;
+  std::vector<Placed> placed(writes.size());
   drafts.reserve(writes.size());
-  for (const Write& w : writes) {
-    if (progress) progress->show("writing to the folder", drafts.size(), writes.size());
-    drafts.push_back(
-        w.read ? draftReplacement(calls, folder, w.name, w.content, w.read->stamp, keeper.folder(), each)
-               : draftNewFile(calls, folder, w.name, w.content, each));
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const Write& w = writes[k];
+    if (progress) progress->show("writing to the folder", k, writes.size());
+    VdirOutcome why = VdirOutcome::done;
+    const std::optional<std::string> content = contentOf(k, why);
+    if (!content) {
+      drafts.emplace_back(calls);
+      drafts.back().early = why == VdirOutcome::done ? VdirOutcome::changed : why;
+      continue;
+    }
+    placed[k].hash = contentHash(*content);
+    drafts.push_back(replaces(w)
+                         ? draftReplacement(calls, folder, w.name, *content, readStamp(w), keeper.folder(), each)
+                         : draftNewFile(calls, folder, w.name, *content, each));
   }
   if (!each) makeDraftsDurable(calls, folder);
-  std::vector<std::pair<VdirOutcome, FileStamp>> outcomes;
-  outcomes.reserve(writes.size());
   for (std::size_t k = 0; k < writes.size(); ++k) {
     const Write& w = writes[k];
     if (progress) progress->show("putting in place", k, writes.size());
-    const VdirOutcome outcome =
-        w.read ? placeReplacement(calls, folder, w.name, drafts[k], w.read->stamp, keeper.folder())
-               : placeNewFile(calls, folder, w.name, drafts[k]);
-    outcomes.emplace_back(outcome, outcome == VdirOutcome::done
-                                       ? confirmedFigures(calls, folder, w.name, drafts[k].made)
-                                       : FileStamp{});
+    placed[k].outcome = replaces(w)
+                            ? placeReplacement(calls, folder, w.name, drafts[k], readStamp(w), keeper.folder())
+                            : placeNewFile(calls, folder, w.name, drafts[k]);
+    if (placed[k].outcome == VdirOutcome::done)
+      placed[k].figures = confirmedFigures(calls, folder, w.name, drafts[k].made);
   }
-  return outcomes;
+  return placed;
 }
 
 // The links of a state less those marked dropped.
 template <class Link>
 void dropLinks(std::vector<Link>& links, const std::vector<bool>& dropped) {
+  if (std::find(dropped.begin(), dropped.end(), true) == dropped.end()) return;
   std::vector<Link> kept;
   for (std::size_t k = 0; k < links.size(); ++k)
     if (!dropped[k]) kept.push_back(std::move(links[k]));
   links = std::move(kept);
 }
 
+// The bytes of a file as they are now, while it is still the one the sync read; nothing when it
+// has gone or changed since, or is no plain file now (`why` says which: it is left for the next
+// sync). A failure to read it is the FileError of reading.
+std::optional<std::string> stillAsRead(const SystemCalls& calls, const std::filesystem::path& folder,
+                                       const std::string& name, const FileStamp& read, VdirOutcome& why) {
+  std::optional<VdirFile> now = readVdirEntry(calls, folder, name);
+  why = VdirOutcome::changed;
+  if (!now) return std::nullopt;
+  if (now->problem == VdirProblem::notPlain) why = VdirOutcome::notPlain;
+  if (now->problem == VdirProblem::unreadable)
+    throw FileError(now->problemWords, (folder / name).string() + ": reading");
+  if (now->problem != VdirProblem::none || !(now->stamp == read)) return std::nullopt;
+  return std::move(now->content);
+}
+
 // The folder's side: each file written or removed only while it is still what the sync read. A
 // file changed meanwhile is left as it now is, its link as it was, for the next sync to read.
-void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
-                   Keeper& keeper, RunReport& report, Progress& progress) {
+void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& lastTexts, VcardVersion format,
+                   const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
+                   RunReport& report, Progress& progress) {
   std::vector<bool> dropped(plan.state.cards.size(), false);
-  const auto outcomes = putInPlace(plan.writes, calls, folder, keeper, &progress);
+  const auto contentOf = [&](std::size_t k, VdirOutcome& why) -> std::optional<std::string> {
+    const FileWrite& w = plan.writes[k];
+    if (!w.replaces) return writtenContent(w, cards, lastTexts, plan.heldTexts, format, {});
+    const std::optional<std::string> current = stillAsRead(calls, folder, w.name, w.read, why);
+    if (!current) return std::nullopt;
+    return writtenContent(w, cards, lastTexts, plan.heldTexts, format, *current);
+  };
+  const std::vector<Placed> placed = putInPlace(plan.writes, contentOf, calls, folder, keeper, &progress);
   for (std::size_t k = 0; k < plan.writes.size(); ++k) {
     const FileWrite& w = plan.writes[k];
-    if (outcomes[k].first == VdirOutcome::done) {
-      plan.state.cards[w.stateCard].stamp = outcomes[k].second;
+    if (placed[k].outcome == VdirOutcome::done) {
+      plan.state.cards[w.stateCard].stamp = placed[k].figures;
+      plan.state.cards[w.stateCard].fileHash = placed[k].hash;
       continue;
     }
-    reportLeft(report, w.name, outcomes[k].first);
+    reportLeft(report, w.name, placed[k].outcome);
     if (w.before) {
       plan.state.cards[w.stateCard] = *w.before;
     } else {
@@ -401,7 +526,7 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
     }
   }
   for (const FileRemoval& r : plan.fileRemovals) {
-    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
+    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read, keeper.folder());
     if (outcome == VdirOutcome::done) continue;
     reportLeft(report, r.name, outcome);
     plan.state.kept.push_back(r.link);
@@ -416,14 +541,17 @@ void carryOutFiles(SyncPlan& plan, const SystemCalls& calls, const std::filesyst
 void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
                    Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
-  const auto outcomes = putInPlace(plan.writes, calls, folder, keeper, nullptr);
+  const auto contentOf = [&](std::size_t k, VdirOutcome&) -> std::optional<std::string> {
+    return plan.writes[k].content;
+  };
+  const std::vector<Placed> placed = putInPlace(plan.writes, contentOf, calls, folder, keeper, nullptr);
   for (std::size_t k = 0; k < plan.writes.size(); ++k) {
     const TaskWrite& w = plan.writes[k];
-    if (outcomes[k].first == VdirOutcome::done) {
-      plan.state.links[w.link].stamp = outcomes[k].second;
+    if (placed[k].outcome == VdirOutcome::done) {
+      plan.state.links[w.link].stamp = placed[k].figures;
       continue;
     }
-    reportLeft(report, w.name, outcomes[k].first);
+    reportLeft(report, w.name, placed[k].outcome);
     if (w.before) {
       plan.state.links[w.link] = *w.before;
     } else {
@@ -443,19 +571,27 @@ void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesyst
 }
 
 // The figures of each linked to-do as the last sync left it.
-std::unordered_map<std::string, FileStamp> knownTaskFigures(const TaskState& last) {
-  std::unordered_map<std::string, FileStamp> known;
+std::unordered_map<std::string_view, const FileStamp*> knownTaskFigures(const TaskState& last) {
+  std::unordered_map<std::string_view, const FileStamp*> known;
   for (const TaskLink& link : last.links)
-    if (link.stamp.inode != 0) known.emplace(link.file, link.stamp);
+    if (link.stamp.inode != 0) known.emplace(link.file, &link.stamp);
   return known;
+}
+
+// A lookup of the figures a map of them holds.
+KnownFigures lookUp(const std::unordered_map<std::string_view, const FileStamp*>& known) {
+  return [&known](std::string_view name) -> const FileStamp* {
+    const auto found = known.find(name);
+    return found == known.end() ? nullptr : found->second;
+  };
 }
 
 // The card file's side, after the folder's: a file written before its card changes is found again
 // by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
-void carryOutCards(const SyncPlan& plan, const std::vector<CardRecord>& cards, const SyncOptions& options,
+void carryOutCards(const SyncPlan& plan, const CardSource& cards, const SyncOptions& options,
                    const SystemCalls& calls, Keeper& keeper, CardStore& store) {
   for (const CardRemoval& r : plan.cardRemovals) {
-    const CardRecord& card = cards[static_cast<std::size_t>(r.number - 1)];
+    const CardRecord card = cards.card(static_cast<std::size_t>(r.number - 1));
     const std::string uid = r.link.uid.empty() ? newUuid(calls) : r.link.uid;
     keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, uid));
   }
@@ -487,7 +623,7 @@ struct TaskSide {
 
 // Reads TASKDIR and plans its side from the contacts' plan; a guard of either side holds both.
 // False when the to-dos cannot follow the cards this time (reported).
-bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::vector<CardRecord>& cards,
+bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, std::chrono::system_clock::time_point now,
                   SyncPlan& plan, TaskSide& side, std::ostream& err) {
   const SystemCalls& calls = *request.calls;
@@ -502,8 +638,8 @@ bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::
            "sync\n";
     return false;
   }
-  const std::unordered_map<std::string, FileStamp> known = knownTaskFigures(side.last);
-  side.files = side.folderThere ? readVdir(calls, folder, &known, {}, ".ics") : std::vector<VdirFile>{};
+  const auto known = knownTaskFigures(side.last);
+  side.files = side.folderThere ? readVdir(calls, folder, lookUp(known), {}, ".ics") : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
@@ -511,9 +647,12 @@ bool planTaskSide(const SyncRequest& request, const SyncState& last, const std::
   side.plan = planTasks(
       side.last, *after, side.files, options, clock, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
-  if (side.plan.guardHeld) holdContacts(plan, last);
-  followInContactFiles(plan, *after, files, side.plan,
-                       [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
+  if (side.plan.guardHeld) {
+    holdContacts(plan);
+  } else {
+    followInContactFiles(plan, *after, files, side.plan, lastTexts,
+                         [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
+  }
   mergeTaskChanges(plan, side.plan, cards);
   return true;
 }
@@ -539,6 +678,30 @@ void writeTaskState(const SyncRequest& request, const TaskSide& side,
   pruneKept(calls, *request.tasks, now);
 }
 
+// A link's card text for the state: from tfc1 as the sync left it, from the last state, or from the
+// plan's own. A card of tfc1 that is not the text the plan meant (changed by something that did
+// not take the lock) stops the state from being written: the next sync finds both sides again.
+CardText textOf(const SyncLink& link, const SyncPlan& plan, const LastTexts& lastTexts, CardStore& store) {
+  CardText text{};
+  switch (link.text.from) {
+    case CardRef::From::last:
+      text = lastTexts.text(link.text.at);
+      break;
+    case CardRef::From::held:
+      text = plan.heldTexts.at(link.text.at);
+      break;
+    case CardRef::From::card:
+      ReadCard(store, static_cast<std::int32_t>(link.text.at));
+      text = store.cardBuffer.text;
+      break;
+    case CardRef::From::none:
+      break;
+  }
+  if (cardHash(text) != link.cardHash)
+    throw FileError("changed while the sync ran", (store.directory / kCardFileName).string() + ": reading");
+  return text;
+}
+
 }  // namespace
 
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
@@ -547,8 +710,11 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   const std::filesystem::path& folder = request.folder;
   const bool folderThere = statVdir(calls, folder);
   bool stateThere = false;
-  const std::optional<SyncState> last = folderThere ? readState(calls, folder, stateThere, err) : SyncState{};
+  std::unique_ptr<LastTexts> lastTexts = std::make_unique<HeldTexts>();
+  std::optional<SyncState> last =
+      folderThere ? readState(calls, folder, stateThere, lastTexts, err) : SyncState{};
   if (!last) return 1;
+  const std::uint64_t lastFigure = stateFingerprint(*last);
   TaskSide tasks;
   if (request.tasks) {
     tasks.folderThere = statVdir(calls, *request.tasks);
@@ -566,24 +732,23 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   CardStore store;
   store.directory = request.cards;
   store.systemCalls = &calls;
-  std::vector<CardRecord> cards;
   if (cardsThere || !request.dryRun) {
     store.lockWait = request.lockWait;
     OpenCardFile(store);
-    cards = readAllCards(store);
   }
+  const StoredCards cards(store);
   const auto now = std::chrono::system_clock::now();
   if (!request.dryRun) makeVdir(calls, folder);
   if (!request.dryRun && request.tasks) makeVdir(calls, *request.tasks);
-  const std::unordered_map<std::string, FileStamp> known = knownFigures(*last);
-  const std::vector<VdirFile> files =
-      folderThere
-          ? readVdir(calls, folder, &known, [&](std::size_t n) { progress.show("reading the folder", n); })
-          : std::vector<VdirFile>{};
-  SyncPlan plan = planSync(
-      *last, cards, files, request.options, [&calls] { return newUuid(calls); },
-      [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
-  const bool withTasks = request.tasks && planTaskSide(request, *last, cards, files, now, plan, tasks, err);
+  std::vector<VdirFile> files;
+  if (folderThere) {
+    const auto known = knownFigures(*last);
+    files = readVdir(calls, folder, lookUp(known), [&](std::size_t n) { progress.show("reading the folder", n); });
+  }
+  SyncOptions options = request.options;
+  options.describe = request.dryRun || request.verbose;
+  SyncPlan plan = planSync(std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); });
+  const bool withTasks = request.tasks && planTaskSide(request, *lastTexts, cards, files, now, plan, tasks, err);
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) {
@@ -596,11 +761,14 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     ::signal(SIGXFSZ, SIG_IGN);
     keepStaleTemporaries(calls, folder, now);
     Keeper keeper(calls, folder, now);
-    carryOutFiles(plan, calls, folder, keeper, report, progress);
+    carryOutFiles(plan, cards, *lastTexts, request.options.format, calls, folder, keeper, report, progress);
     if (withTasks) carryOutTaskSide(request, tasks, now, report);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
-    if (!stateThere || !sameState(plan.state, *last)) {
-      writeVdirState(calls, folder, kStateFileName, stateText(plan.state));
+    if (!stateThere || stateFingerprint(plan.state) != lastFigure) {
+      writeVdirState(calls, folder, kStateFileName, [&](const std::function<void(std::string_view)>& put) {
+        writeStateText(plan.state, [&](const SyncLink& link) { return textOf(link, plan, *lastTexts, store); },
+                       put);
+      });
       syncVdir(calls, folder);
     }
     pruneKept(calls, folder, now);

@@ -102,7 +102,7 @@ bool parseStamp(std::span<const std::string_view> fields, FileStamp& stamp) {
          parseNumber(fields[3], stamp.inode) && stamp.inode != 0;
 }
 
-void appendLine(std::string& text, char kind, const SyncLink& link) {
+void appendLine(std::string& text, char kind, const SyncLink& link, const CardText* card) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(link.fileHash));
   text += kind;
@@ -114,8 +114,40 @@ void appendLine(std::string& text, char kind, const SyncLink& link) {
   appendStamp(text, link.stamp);
   appendEscaped(text, link.uid);
   text += '\t';
-  if (kind != 'S') appendEscaped(text, std::string_view(link.card.data(), link.card.size()));
+  if (card) appendEscaped(text, std::string_view(card->data(), card->size()));
   text += '\n';
+}
+
+// A card's text as the state holds it, unescaped in place of a copy; false when it is damaged or
+// not of a card's length.
+bool unescapeCard(std::string_view text, CardText& card) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i, ++n) {
+    if (n == kTextSize) return false;
+    if (text[i] != '\\') {
+      card[n] = text[i];
+      continue;
+    }
+    if (i + 3 >= text.size()) return false;
+    if (text[i + 1] != 'x' || hexDigitValue(text[i + 2]) < 0 || hexDigitValue(text[i + 3]) < 0) return false;
+    card[n] = static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
+    i += 3;
+  }
+  return n == kTextSize;
+}
+
+// Mixes a value into a running figure (64-bit FNV-1a over its bytes).
+void mix(std::uint64_t& figure, std::string_view bytes) {
+  for (const char c : bytes) {
+    figure ^= static_cast<unsigned char>(c);
+    figure *= 1099511628211ull;
+  }
+  figure ^= 0xFF;  // ends the value, so that "ab","c" and "a","bc" differ
+  figure *= 1099511628211ull;
+}
+
+void mixNumber(std::uint64_t& figure, std::uint64_t value) {
+  mix(figure, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
 bool parseHash(std::string_view hex, std::uint64_t& hash) {
@@ -148,41 +180,88 @@ std::uint64_t contentHash(std::string_view bytes) {
   return hash;
 }
 
+std::uint64_t cardHash(const CardText& text) { return contentHash(std::string_view(text.data(), text.size())); }
+
 // One line a link: its tag (C a card, K a kept file, S a file set aside), the file's hash and
 // name, its figures (size, times, inode), its UID, then the card's text (empty for a file set
 // aside).
-bool sameState(const SyncState& a, const SyncState& b) {
-  const auto same = [](const std::vector<SyncLink>& x, const std::vector<SyncLink>& y) {
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const SyncLink& l, const SyncLink& r) {
-      return l.file == r.file && l.fileHash == r.fileHash && l.card == r.card && l.uid == r.uid &&
-             (l.stamp.inode == 0 ? r.stamp.inode == 0 : sameFigures(l.stamp, r.stamp));
-    });
-  };
-  return same(a.cards, b.cards) && same(a.kept, b.kept) && same(a.setAside, b.setAside);
+std::uint64_t stateFingerprint(const SyncState& state) {
+  std::uint64_t figure = 14695981039346656037ull;
+  for (const auto& [tag, links] : {std::pair{'C', &state.cards}, {'K', &state.kept}, {'S', &state.setAside}}) {
+    mixNumber(figure, static_cast<std::uint64_t>(tag) << 32 | links->size());
+    for (const SyncLink& link : *links) {
+      mix(figure, link.file);
+      mix(figure, link.uid);
+      mixNumber(figure, link.fileHash);
+      mixNumber(figure, link.cardHash);
+      const FileStamp& s = link.stamp;
+      for (const std::int64_t value : {static_cast<std::int64_t>(s.inode), s.size, s.modifiedSeconds,
+                                       s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds})
+        mixNumber(figure, s.inode == 0 ? 0 : static_cast<std::uint64_t>(value));
+    }
+  }
+  return figure;
 }
 
-std::string stateText(const SyncState& state) {
+void writeStateText(const SyncState& state, const std::function<CardText(const SyncLink&)>& textOf,
+                    const std::function<void(std::string_view)>& put) {
   std::string text = std::string(kHeader) + std::to_string(kStateVersion) + '\n';
-  for (const SyncLink& link : state.cards) appendLine(text, 'C', link);
-  for (const SyncLink& link : state.kept) appendLine(text, 'K', link);
-  for (const SyncLink& link : state.setAside) appendLine(text, 'S', link);
+  const auto flush = [&](bool always) {
+    if (always || text.size() >= (std::size_t{1} << 20)) {
+      put(text);
+      text.clear();
+    }
+  };
+  for (const SyncLink& link : state.cards) {
+    const CardText card = textOf(link);
+    appendLine(text, 'C', link, &card);
+    flush(false);
+  }
+  for (const SyncLink& link : state.kept) {
+    const CardText card = textOf(link);
+    appendLine(text, 'K', link, &card);
+    flush(false);
+  }
+  for (const SyncLink& link : state.setAside) {
+    appendLine(text, 'S', link, nullptr);
+    flush(false);
+  }
+  flush(true);
+}
+
+std::string stateText(const SyncState& state, const std::function<CardText(const SyncLink&)>& textOf) {
+  std::string text;
+  writeStateText(state, textOf, [&](std::string_view piece) { text.append(piece); });
   return text;
 }
+
+std::optional<CardText> stateCardText(std::string_view escaped) {
+  CardText card{};
+  if (!unescapeCard(escaped, card)) return std::nullopt;
+  return card;
+}
+
+// A card's line holds its text, at least a card's length, and its other fields.
+void StateReader::expect(std::uint64_t bytes) { state_.cards.reserve(bytes / (kTextSize + 30)); }
 
 void StateReader::feed(std::string_view text) {
   while (!text.empty() && error_.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) {
+      if (partial_.empty()) start_ = fed_;
       partial_.append(text);
+      fed_ += text.size();
       return;
     }
     if (partial_.empty()) {
+      start_ = fed_;
       takeLine(text.substr(0, end));
     } else {
       partial_.append(text.substr(0, end));
       takeLine(partial_);
       partial_.clear();
     }
+    fed_ += end + 1;
     text.remove_prefix(end + 1);
   }
 }
@@ -210,8 +289,8 @@ void StateReader::takeLine(std::string_view line) {
   const char kind = parts[0][0];
   const std::optional<std::string> file = unescaped(parts[2]);
   const std::optional<std::string> uid = version_ == 1 ? std::string() : unescaped(parts[fields - 2]);
-  const std::optional<std::string> card = unescaped(parts.back());
-  const bool cardFits = card && (kind == 'S' ? card->empty() : card->size() == kTextSize);
+  CardText card{};
+  const bool cardFits = kind == 'S' ? parts.back().empty() : unescapeCard(parts.back(), card);
   if (!file || !uid || !cardFits || (kind != 'C' && kind != 'K' && kind != 'S')) {
     error_ = damaged;
     return;
@@ -222,7 +301,11 @@ void StateReader::takeLine(std::string_view line) {
   }
   link.file = *file;
   link.uid = *uid;
-  if (kind != 'S') std::copy(card->begin(), card->end(), link.card.begin());
+  if (kind != 'S') {
+    link.cardHash = cardHash(card);
+    const auto offset = start_ + static_cast<std::uint64_t>(parts.back().data() - line.data());
+    link.text = {CardRef::From::last, statePlace(offset, parts.back().size())};
+  }
   (kind == 'C' ? state_.cards : kind == 'K' ? state_.kept : state_.setAside).push_back(std::move(link));
 }
 

@@ -277,20 +277,26 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 }
 
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
-                               const std::unordered_map<std::string, FileStamp>* known,
-                               const std::function<void(std::size_t)>& onEach, std::string_view extension) {
+                               const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
+                               std::string_view extension) {
   std::vector<VdirFile> files;
-  for (const std::string& name : entriesOf(calls, directory)) {
+  std::vector<std::string> names = entriesOf(calls, directory);
+  files.reserve(static_cast<std::size_t>(
+      std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(extension); })));
+  std::string path = directory.string() + '/';
+  const std::size_t stem = path.size();
+  for (std::string& name : names) {
     if (!name.ends_with(extension)) continue;
     if (onEach) onEach(files.size());
-    const auto last =
-        known ? known->find(name) : std::unordered_map<std::string, FileStamp>::const_iterator{};
-    if (known && last != known->end() && last->second.inode != 0) {
+    const FileStamp* last = known ? known(name) : nullptr;
+    if (last && last->inode != 0) {
       struct stat status {};
-      if (linkStatusOf(calls, directory / name, status) == 0 && S_ISREG(status.st_mode) &&
-          sameFigures(FileStamp::of(status), last->second)) {
+      path.resize(stem);
+      path += name;
+      if (retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) == 0 && S_ISREG(status.st_mode) &&
+          sameFigures(FileStamp::of(status), *last)) {
         VdirFile file;
-        file.name = name;
+        file.name = std::move(name);
         file.stamp = FileStamp::of(status);
         file.skipped = true;
         files.push_back(std::move(file));
@@ -299,6 +305,7 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
     }
     std::optional<VdirFile> file = readEntry(calls, directory, name);
     if (file) files.push_back(std::move(*file));
+    name = {};
   }
   return files;
 }
@@ -668,8 +675,28 @@ void makeVdir(const SystemCalls& calls, const std::filesystem::path& directory) 
 
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
                     std::string_view content) {
+  writeVdirState(calls, directory, name, [&](const std::function<void(std::string_view)>& put) { put(content); });
+}
+
+void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
+                    const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
   const std::filesystem::path path = directory / name;
-  Temporary temporary = writeTemporary(calls, directory, path, content, std::nullopt);
+  Descriptor fd;
+  std::filesystem::path made;
+  for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
+    made = directory / newTemporaryName(calls, path);
+    fd = openRetrying(calls, made, kNewFileFlags, 0666);
+    if (!fd.isOpen() && errno != EEXIST) fail(errno, path, "writing");
+  }
+  if (!fd.isOpen()) fail(EEXIST, path, "writing");
+  Temporary temporary(calls, made);
+  off_t offset = 0;
+  produce([&](std::string_view piece) {
+    const Transfer put = writeAt(calls, fd.get(), piece.data(), piece.size(), offset);
+    if (put.error != 0) fail(put.error, path, "writing");
+    offset += static_cast<off_t>(piece.size());
+  });
+  if (retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, path, "saving to disk");
   if (retryInterrupted([&] { return calls.rename(temporary.path().c_str(), path.c_str()); }) < 0)
     fail(errno, path, "writing");
   temporary.release();

@@ -67,12 +67,15 @@ enum class VdirOutcome { done, changed, notPlain };
 // A file larger than this is no card and is not read.
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
+// The figures the last sync left a file of the name with; null when it knows none.
+using KnownFigures = std::function<const FileStamp*(std::string_view name)>;
+
 // Every entry whose name ends in `extension` (".vcf", or ".ics" for the to-dos), by name: its content and
 // stamp, or its problem. A file gone while listed is passed over; a folder that cannot be listed is a
 // FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
 // read (`skipped`).
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
-                               const std::unordered_map<std::string, FileStamp>* known = nullptr,
+                               const KnownFigures& known = {},
                                const std::function<void(std::size_t)>& onEach = {},
                                std::string_view extension = ".vcf");
 
@@ -139,6 +142,10 @@ bool sameFigures(const FileStamp& a, const FileStamp& b);
 std::optional<FileStamp> vdirEntryFigures(const SystemCalls& calls, const std::filesystem::path& directory,
                                           const std::string& name);
 
+// Reads one file of the folder again, whole: for a file passed over as unchanged whose bytes are
+// needed after all; nothing when it has gone.
+using Reread = std::function<std::optional<VdirFile>(const std::string& name)>;
+
 // One ".vcf" entry read as readVdir reads it; nothing when it is gone.
 std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
                                       const std::string& name);
@@ -180,6 +187,10 @@ void makeVdir(const SystemCalls& calls, const std::filesystem::path& directory);
 // name, whatever entry it is (a link is replaced, never followed).
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
                     std::string_view content);
+// The same for a state of any size, written a piece at a time: `produce` gives each piece to the
+// function it is called with.
+void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
+                    const std::function<void(const std::function<void(std::string_view)>&)>& produce);
 
 // A new random (version 4) UUID, from the kernel's random source.
 std::string newUuid(const SystemCalls& calls);

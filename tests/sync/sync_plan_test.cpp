@@ -33,15 +33,24 @@ std::string FileOf(const CardRecord& card, const std::string& uid) {
 
 const std::string kGroup = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:g\r\nKIND:group\r\nFN:Friends\r\nEND:VCARD\r\n";
 
-// Both sides as a sync left them, and the options the next sync runs with.
+// Both sides as a sync left them, and the options the next sync runs with. The state's card texts
+// are held beside it, as the state's file holds them.
 struct Sides {
   std::vector<CardRecord> cards = {Acme(), Bolt()};
   std::map<std::string, std::string> files = {{"a.vcf", FileOf(Acme(), "a")}, {"b.vcf", FileOf(Bolt(), "b")}};
-  SyncState state{{{"a.vcf", contentHash(FileOf(Acme(), "a")), Acme().text, "a"},
-                   {"b.vcf", contentHash(FileOf(Bolt(), "b")), Bolt().text, "b"}},
+  HeldTexts texts;
+  SyncState state{{Link("a.vcf", FileOf(Acme(), "a"), Acme(), "a"), Link("b.vcf", FileOf(Bolt(), "b"), Bolt(), "b")},
                   {},
                   {}};
   SyncOptions options;
+
+  // A link of the state to a file of `content` from `card`.
+  SyncLink Link(const std::string& name, const std::string& content, const CardRecord& card, const std::string& uid) {
+    return {name, contentHash(content), cardHash(card.text), uid, {}, texts.hold(card.text)};
+  }
+
+  // The card text a link of the state holds.
+  CardText TextOf(const SyncLink& link) const { return texts.text(link.text.at); }
 
   SyncPlan plan() const {
     std::vector<VdirFile> folder;
@@ -51,13 +60,21 @@ struct Sides {
       folder.back().content = content;
     }
     int uuids = 0;
-    return planSync(state, cards, folder, options, [&] { return "u" + std::to_string(++uuids); });
+    return planSync(state, texts, HeldCards(cards), folder, options, [&] { return "u" + std::to_string(++uuids); });
   }
 
   // Does what the plan says, as the sync's run does: files; cards altered, then deleted in one
-  // compaction, then added; the state last.
+  // compaction, then added; the state last, each link's text as the card file or the last state
+  // gives it. A held guard leaves the state as it was.
   void carryOut(const SyncPlan& plan) {
-    for (const FileWrite& write : plan.writes) files[write.name] = write.content;
+    SyncState next = plan.state;
+    for (const FileWrite& write : plan.writes) {
+      const std::optional<std::string> content =
+          writtenContent(write, HeldCards(cards), texts, plan.heldTexts, options.format, files[write.name]);
+      ASSERT_TRUE(content) << write.name;
+      files[write.name] = *content;
+      next.cards.at(write.stateCard).fileHash = contentHash(*content);
+    }
     for (const FileRemoval& removal : plan.fileRemovals) files.erase(removal.name);
     for (const CardAlteration& alteration : plan.alterations)
       cards[static_cast<std::size_t>(alteration.number - 1)].text = alteration.card.text;
@@ -66,7 +83,20 @@ struct Sides {
     std::sort(deleted.rbegin(), deleted.rend());
     for (const std::int32_t number : deleted) cards.erase(cards.begin() + (number - 1));
     for (const CardAddition& addition : plan.additions) cards.push_back(addition.card);
-    state = plan.state;
+    if (plan.guardHeld) return;
+    HeldTexts settled;
+    for (std::vector<SyncLink>* links : {&next.cards, &next.kept}) {
+      for (SyncLink& link : *links) {
+        CardText text{};
+        if (link.text.from == CardRef::From::card) text = cards.at(link.text.at - 1).text;
+        if (link.text.from == CardRef::From::last) text = texts.text(link.text.at);
+        if (link.text.from == CardRef::From::held) text = plan.heldTexts.at(link.text.at);
+        EXPECT_EQ(cardHash(text), link.cardHash) << link.file << ": the link's text is not the one it names";
+        link.text = settled.hold(text);
+      }
+    }
+    texts = std::move(settled);
+    state = std::move(next);
   }
 };
 
@@ -239,7 +269,7 @@ TEST(SyncPlan, WhatIsSentArrivesAndTheStateLinksEachCardToItsFile) {
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(names[k]);
     EXPECT_EQ(sides.state.cards[k].file, names[k]);
-    EXPECT_EQ(sides.state.cards[k].card, sides.cards[k].text);
+    EXPECT_EQ(sides.TextOf(sides.state.cards[k]), sides.cards[k].text);
     EXPECT_EQ(sides.state.cards[k].fileHash, contentHash(sides.files[names[k]]));
   }
 }
@@ -294,8 +324,7 @@ TEST(SyncPlan, AHeldGuardStopsEverythingUntilTheSideComesBack) {
     const std::string uid = std::string(1, static_cast<char>(company[0] + 32));
     sides.cards.push_back(Other(company));
     sides.files[uid + ".vcf"] = FileOf(Other(company), uid);
-    sides.state.cards.push_back(
-        {uid + ".vcf", contentHash(FileOf(Other(company), uid)), Other(company).text, uid});
+    sides.state.cards.push_back(sides.Link(uid + ".vcf", FileOf(Other(company), uid), Other(company), uid));
   }
   const Sides synced = sides;
   for (const char* name : {"a.vcf", "b.vcf", "c.vcf", "d.vcf"}) sides.files.erase(name);
@@ -304,10 +333,11 @@ TEST(SyncPlan, AHeldGuardStopsEverythingUntilTheSideComesBack) {
     SCOPED_TRACE(round);
     const SyncPlan plan = sides.plan();
     EXPECT_EQ(Summary(plan), "guard");
-    EXPECT_EQ(plan.state, synced.state);
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_EQ(plan.problems[0].substr(0, 22), "4 of 6 cards not delet");
     sides.carryOut(plan);
+    EXPECT_EQ(sides.state, synced.state);
+    EXPECT_EQ(sides.cards.size(), synced.cards.size());
   }
   sides.files = synced.files;
   EXPECT_EQ(Summary(sides.plan()), "nothing");

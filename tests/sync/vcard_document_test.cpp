@@ -245,29 +245,59 @@ TEST(VcardDocument, PutsAnAddressBackIntoTheComponentsItCameFrom) {
   }
 }
 
+// Each link read back is the one written, its card's text found again where the reader says it is
+// in the file's text, however the text is fed to it.
 TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
+  HeldTexts texts;
   SyncState state;
-  state.cards.push_back(
-      {"a b\t\\c.vcf", 0x0123456789abcdefull, TypedCard(1, {{Field::company, "Caf\x82"}}).text, "uid\tone"});
-  state.kept.push_back({"kept.vcf", 7, blankCard().text, "",
+  const CardText cafe = TypedCard(1, {{Field::company, "Caf\x82"}, {Field::notes, "a\\b\tc"}}).text;
+  state.cards.push_back({"a b\t\\c.vcf", 0x0123456789abcdefull, cardHash(cafe), "uid\tone", {}, texts.hold(cafe)});
+  state.kept.push_back({"kept.vcf", 7, cardHash(blankCard().text), "",
                         FileStamp{.inode = 12,
                                   .size = 450,
                                   .modifiedSeconds = 1798000000,
                                   .modifiedNanoseconds = 5,
                                   .changedSeconds = 1798000001,
-                                  .changedNanoseconds = 999999999}});
-  state.setAside.push_back({"long.vcf", 9, CardText{}, "x"});
-  const std::string text = stateText(state);
+                                  .changedNanoseconds = 999999999},
+                        texts.hold(blankCard().text)});
+  state.setAside.push_back({"long.vcf", 9, 0, "x"});
+  const std::string text = stateText(state, [&](const SyncLink& link) { return texts.text(link.text.at); });
+  const auto sameLinks = [&](const SyncState& back) {
+    ASSERT_EQ(back.cards.size(), 1u);
+    ASSERT_EQ(back.kept.size(), 1u);
+    for (const auto& [read, written] : {std::pair{&back.cards[0], &state.cards[0]}, {&back.kept[0], &state.kept[0]}}) {
+      SyncLink withoutText = *read;
+      withoutText.text = written->text;
+      EXPECT_EQ(withoutText, *written);
+      ASSERT_EQ(read->text.from, CardRef::From::last);
+      const std::optional<CardText> card = stateCardText(
+          std::string_view(text).substr(placeOffset(read->text.at), placeLength(read->text.at)));
+      ASSERT_TRUE(card);
+      EXPECT_EQ(*card, texts.text(written->text.at));
+    }
+    EXPECT_EQ(back.setAside, state.setAside);
+    EXPECT_EQ(stateFingerprint(back), stateFingerprint(state));
+  };
   std::string error;
   const std::optional<SyncState> back = parseState(text, error);
   ASSERT_TRUE(back) << error;
-  EXPECT_EQ(*back, state);
+  sameLinks(*back);
   // Read a byte at a time, as from a file of any size, it is the same state.
   StateReader reader;
   for (const char c : text) reader.feed(std::string_view(&c, 1));
   const std::optional<SyncState> piecewise = reader.finish(error);
   ASSERT_TRUE(piecewise) << error;
-  EXPECT_EQ(*piecewise, state);
+  sameLinks(*piecewise);
+  // Any figure of a link changed, the state is no longer the one read.
+  SyncState moved = *back;
+  moved.kept[0].stamp.changedNanoseconds = 0;
+  EXPECT_NE(stateFingerprint(moved), stateFingerprint(state));
+  moved = *back;
+  moved.cards[0].cardHash ^= 1;
+  EXPECT_NE(stateFingerprint(moved), stateFingerprint(state));
+  moved = *back;
+  moved.kept[0].stamp.device = 99;  // numbered anew at each mount: left out
+  EXPECT_EQ(stateFingerprint(moved), stateFingerprint(state));
   const std::string card(kTextSize, '_');
   struct Case {
     const char* what;
