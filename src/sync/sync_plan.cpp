@@ -115,7 +115,8 @@ struct FileSide {
   std::uint64_t hash = 0;
   CardText card{};  // for changed
   Mapped mapped;    // for refused
-  const VdirFile* file = nullptr;
+  const VdirFile* file = nullptr;  // when it was read
+  FileStamp stamp{};               // as the sync found it
 };
 
 // A card's fields as the user sees them: a date is one field of its three parts, which follow
@@ -222,7 +223,8 @@ class Planner {
   };
 
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
-  bool present(std::string_view name) const { return byName_.count(name) != 0; }
+  // Whether a linked file is in the folder: passed over unread, or read.
+  bool present(const SyncLink& l) const { return l.unread || byName_.count(l.file) != 0; }
   CardText lastText(const SyncLink& link) const { return lastTexts_.text(link.text.at); }
   CardText cardText(std::size_t k) const { return cards_.card(k).text; }
 
@@ -245,7 +247,7 @@ class Planner {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
         linkedNames_.insert(l.file);
-        if (l.uid.empty() && present(l.file)) l.uid = uidOfFile(*byName_.at(l.file));
+        if (l.uid.empty() && byName_.count(l.file)) l.uid = uidOfFile(*byName_.at(l.file));
       }
     }
   }
@@ -266,7 +268,7 @@ class Planner {
     std::set<std::size_t> renamed;
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
-        if (l.uid.empty() || present(l.file)) continue;
+        if (l.uid.empty() || present(l)) continue;
         const auto found = byUid.find(l.uid);
         if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
         const std::string& name = unlinkedFiles_[found->second[0]].file->name;
@@ -289,7 +291,7 @@ class Planner {
     names.reserve(lastCards_.size() + lastKept_.size() + unlinkedFiles_.size());
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
       for (const SyncLink& l : *links)
-        if (!l.uid.empty() && present(l.file)) names[l.uid].push_back(l.file);
+        if (!l.uid.empty() && present(l)) names[l.uid].push_back(l.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
       if (!u.mapped.uid.empty()) names[u.mapped.uid].push_back(u.file->name);
     std::vector<std::pair<std::string_view, std::vector<std::string_view>>> shared;
@@ -332,7 +334,7 @@ class Planner {
     for (std::size_t k = 0; k < match.size(); ++k) {
       if (match[k] == kNewCard) continue;
       const SyncLink& l = lastCards_[static_cast<std::size_t>(match[k])];
-      if (l.cardHash != nowHashes[k] && !present(l.file) && unlinkedFileHolds(nowHashes[k])) continue;
+      if (l.cardHash != nowHashes[k] && !present(l) && unlinkedFileHolds(nowHashes[k])) continue;
       cardOfLink_[static_cast<std::size_t>(match[k])] = static_cast<std::ptrdiff_t>(k);
     }
     linkedCards_.assign(cards_.size(), false);
@@ -342,12 +344,18 @@ class Planner {
 
   FileSide fileSide(const SyncLink& l) const {
     FileSide side;
+    if (l.unread) {  // its figures are those of the last sync
+      side.hash = l.fileHash;
+      side.stamp = l.stamp;
+      return side;
+    }
     const auto found = byName_.find(l.file);
     if (found == byName_.end()) {
       side.how = FileSide::removed;
       return side;
     }
     side.file = found->second;
+    side.stamp = side.file->stamp;
     if (side.file->skipped) {
       side.hash = l.fileHash;
       return side;
@@ -404,23 +412,23 @@ class Planner {
 
   // Rewrites a file from card k: only what the card changed from the last sync's text of the link
   // (`from`), or from what the file holds (none). Its hash is known once it is written.
-  void rewriteFile(const VdirFile& file, std::optional<CardRef> from, std::size_t k,
+  void rewriteFile(const std::string& name, const FileStamp& read, std::optional<CardRef> from, std::size_t k,
                    std::optional<SyncLink> before, const std::string& uid) {
     FileWrite w;
-    w.name = file.name;
-    w.change = describe([&] { return file.name + " rewritten from " + label(k); });
+    w.name = name;
+    w.change = describe([&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
-    w.read = file.stamp;
+    w.read = read;
     w.card = k;
     w.from = from;
     w.before = std::move(before);
     write(k, std::move(w));
-    link(k, SyncLink{file.name, 0, cards_.hash(k), uid, {}, ofCard(k)});
+    link(k, SyncLink{name, 0, cards_.hash(k), uid, {}, ofCard(k)});
   }
 
   void newFile(std::size_t k) {
     std::string uuid = newUuid_();
-    while (present(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
+    while (byName_.count(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
     madeNames_.push_back(name);
     linkedNames_.insert(madeNames_.back());
@@ -436,7 +444,7 @@ class Planner {
   void alterCard(std::size_t k, const FileSide& side, const SyncLink& l) {
     plan_.alterations.push_back(
         {numberOf(k), cardOf(side.card), describe([&] { return label(k) + " altered from " + l.file; })});
-    link(k, SyncLink{l.file, side.hash, cardHash(side.card), side.mapped.uid, side.file->stamp, ofCard(k)});
+    link(k, SyncLink{l.file, side.hash, cardHash(side.card), side.mapped.uid, side.stamp, ofCard(k)});
   }
 
   void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, const std::string& uid) {
@@ -453,7 +461,7 @@ class Planner {
     switch (side.how) {
       case FileSide::same:
         l.fileHash = side.hash;
-        l.stamp = side.file->stamp;
+        l.stamp = side.stamp;
         l.text = ofCard(k);
         return link(k, e);
       case FileSide::changed:
@@ -473,12 +481,12 @@ class Planner {
     const auto here = [&] { return "the card's " + changedFields(lastText(l), cardText(k)) + " changed"; };
     switch (side.how) {
       case FileSide::same:
-        return rewriteFile(*side.file, l.text, k, l, uidOfSide(side, l));
+        return rewriteFile(l.file, side.stamp, l.text, k, l, uidOfSide(side, l));
       case FileSide::changed:
         if (cardHash(side.card) == cards_.hash(k)) {
-          link(k, SyncLink{l.file, side.hash, cards_.hash(k), side.mapped.uid, side.file->stamp, ofCard(k)});
+          link(k, SyncLink{l.file, side.hash, cards_.hash(k), side.mapped.uid, side.stamp, ofCard(k)});
         } else if (options_.prefer == Prefer::cards) {
-          rewriteFile(*side.file, std::nullopt, k, l, side.mapped.uid);
+          rewriteFile(l.file, side.stamp, std::nullopt, k, l, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
           alterCard(k, side, l);
         } else {
@@ -488,7 +496,7 @@ class Planner {
       case FileSide::refused:
         refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly && !side.mapped.group)
-          rewriteFile(*side.file, l.text, k, l, side.mapped.uid);
+          rewriteFile(l.file, side.stamp, l.text, k, l, side.mapped.uid);
         return;
       case FileSide::removed:
         if (options_.prefer == Prefer::cards) {
@@ -510,9 +518,9 @@ class Planner {
     };
     switch (side.how) {
       case FileSide::same:
-        return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
+        return pendingFileRemovals_.push_back({l, side.stamp, removal()});
       case FileSide::changed:
-        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
+        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({l, side.stamp, removal()});
         if (options_.prefer == Prefer::folder) return addCard(side.card, *side.file, side.hash, side.mapped.uid);
         conflict("the deleted card " + name(), l.file, "the card deleted",
                  "the file's " + changedFields(lastText(l), side.card) + " changed");
@@ -520,7 +528,7 @@ class Planner {
       case FileSide::refused:
         refuse(*side.file, side.mapped);
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly)
-          return pendingFileRemovals_.push_back({l, side.file->stamp, removal()});
+          return pendingFileRemovals_.push_back({l, side.stamp, removal()});
         return kept_.push_back(l);
       case FileSide::removed:
         return;
@@ -533,7 +541,7 @@ class Planner {
     if (cardHash(*u.mapped.card) == cards_.hash(k)) {
       link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped.uid, u.file->stamp, ofCard(k)});
     } else {
-      rewriteFile(*u.file, std::nullopt, k, std::nullopt, u.mapped.uid);
+      rewriteFile(u.file->name, u.file->stamp, std::nullopt, k, std::nullopt, u.mapped.uid);
     }
     plan_.links.push_back(label(k) + " linked with " + u.file->name);
   }

@@ -215,7 +215,7 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, co
       const auto found = byName.find(link.file);
       const VdirFile* file = found == byName.end() ? nullptr : found->second;
       std::optional<VdirFile> again;
-      if (file && file->skipped) {
+      if ((file && file->skipped) || (!file && link.unread)) {
         again = reread(link.file);
         file = again ? &*again : nullptr;
       }
@@ -317,12 +317,12 @@ void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan*
 }
 
 // The figures of each linked file as the last sync left it: a file that still has them is not read.
-std::unordered_map<std::string_view, const FileStamp*> knownFigures(const SyncState& last) {
-  std::unordered_map<std::string_view, const FileStamp*> known;
+std::unordered_map<std::string_view, SyncLink*> knownFigures(SyncState& last) {
+  std::unordered_map<std::string_view, SyncLink*> known;
   known.reserve(last.cards.size() + last.kept.size());
-  for (const std::vector<SyncLink>* links : {&last.cards, &last.kept})
-    for (const SyncLink& link : *links)
-      if (link.stamp.inode != 0) known.emplace(link.file, &link.stamp);
+  for (std::vector<SyncLink>* links : {&last.cards, &last.kept})
+    for (SyncLink& link : *links)
+      if (link.stamp.inode != 0) known.emplace(link.file, &link);
   return known;
 }
 
@@ -571,19 +571,11 @@ void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesyst
 }
 
 // The figures of each linked to-do as the last sync left it.
-std::unordered_map<std::string_view, const FileStamp*> knownTaskFigures(const TaskState& last) {
-  std::unordered_map<std::string_view, const FileStamp*> known;
-  for (const TaskLink& link : last.links)
-    if (link.stamp.inode != 0) known.emplace(link.file, &link.stamp);
+std::unordered_map<std::string_view, TaskLink*> knownTaskFigures(TaskState& last) {
+  std::unordered_map<std::string_view, TaskLink*> known;
+  for (TaskLink& link : last.links)
+    if (link.stamp.inode != 0) known.emplace(link.file, &link);
   return known;
-}
-
-// A lookup of the figures a map of them holds.
-KnownFigures lookUp(const std::unordered_map<std::string_view, const FileStamp*>& known) {
-  return [&known](std::string_view name) -> const FileStamp* {
-    const auto found = known.find(name);
-    return found == known.end() ? nullptr : found->second;
-  };
 }
 
 // The card file's side, after the folder's: a file written before its card changes is found again
@@ -639,7 +631,11 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     return false;
   }
   const auto known = knownTaskFigures(side.last);
-  side.files = side.folderThere ? readVdir(calls, folder, lookUp(known), {}, ".ics") : std::vector<VdirFile>{};
+  const KnownFigures lookUp = [&](std::string_view name) {
+    const auto found = known.find(name);
+    return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, nullptr};
+  };
+  side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
@@ -742,8 +738,13 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   if (!request.dryRun && request.tasks) makeVdir(calls, *request.tasks);
   std::vector<VdirFile> files;
   if (folderThere) {
+    // A linked file found with the figures it was left with is marked on its link, not read.
     const auto known = knownFigures(*last);
-    files = readVdir(calls, folder, lookUp(known), [&](std::size_t n) { progress.show("reading the folder", n); });
+    const KnownFigures lookUp = [&](std::string_view name) {
+      const auto found = known.find(name);
+      return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, &found->second->unread};
+    };
+    files = readVdir(calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); });
   }
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;

@@ -41,6 +41,7 @@ struct SyncLink {
   std::string uid{};           // the file's UID; empty when it has none, or a state of version 1
   FileStamp stamp{};           // the file's figures as it held those bytes; no inode when unknown
   CardRef text{};              // where that text is
+  bool unread = false;         // found by this sync with those figures, and so not read
   bool operator==(const SyncLink&) const = default;
 };
 

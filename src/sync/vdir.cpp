@@ -288,13 +288,19 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
   for (std::string& name : names) {
     if (!name.ends_with(extension)) continue;
     if (onEach) onEach(files.size());
-    const FileStamp* last = known ? known(name) : nullptr;
-    if (last && last->inode != 0) {
+    const KnownFile last = known ? known(name) : KnownFile{};
+    if (last.stamp && last.stamp->inode != 0) {
       struct stat status {};
       path.resize(stem);
       path += name;
       if (retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) == 0 && S_ISREG(status.st_mode) &&
-          sameFigures(FileStamp::of(status), *last)) {
+          sameFigures(FileStamp::of(status), *last.stamp)) {
+        if (last.unread) {
+          *last.stamp = FileStamp::of(status);
+          *last.unread = true;
+          name = {};
+          continue;
+        }
         VdirFile file;
         file.name = std::move(name);
         file.stamp = FileStamp::of(status);

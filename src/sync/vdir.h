@@ -67,13 +67,18 @@ enum class VdirOutcome { done, changed, notPlain };
 // A file larger than this is no card and is not read.
 inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 
-// The figures the last sync left a file of the name with; null when it knows none.
-using KnownFigures = std::function<const FileStamp*(std::string_view name)>;
+// A file the last sync left: its figures, and where to mark it found with them. With a mark, a
+// file passed over is left out of what readVdir gives; without, it is given, `skipped`.
+struct KnownFile {
+  FileStamp* stamp = nullptr;  // null: no such file; with a mark, given its figures as found
+  bool* unread = nullptr;      // the device may be numbered anew at each mount
+};
+using KnownFigures = std::function<KnownFile(std::string_view name)>;
 
 // Every entry whose name ends in `extension` (".vcf", or ".ics" for the to-dos), by name: its content and
 // stamp, or its problem. A file gone while listed is passed over; a folder that cannot be listed is a
 // FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
-// read (`skipped`).
+// read.
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known = {},
                                const std::function<void(std::size_t)>& onEach = {},
