@@ -273,8 +273,9 @@ class Planner {
         if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
         const std::string& name = unlinkedFiles_[found->second[0]].file->name;
         plan_.links.push_back(l.file + " renamed " + name);
+        linkedNames_.erase(l.file);  // before its name changes under the view
         l.file = name;
-        linkedNames_.insert(name);
+        linkedNames_.insert(unlinkedFiles_[found->second[0]].file->name);
         renamed.insert(found->second[0]);
       }
     }
@@ -411,19 +412,26 @@ class Planner {
   }
 
   // Rewrites a file from card k: only what the card changed from the last sync's text of the link
-  // (`from`), or from what the file holds (none). Its hash is known once it is written.
-  void rewriteFile(const std::string& name, const FileStamp& read, std::optional<CardRef> from, std::size_t k,
-                   std::optional<SyncLink> before, const std::string& uid) {
+  // (`from`), or from what the file holds (none). `linked`: the card's link is one of the last
+  // sync's, kept until the file is written. Its hash is known once it is.
+  void rewriteFile(const std::string& name, const FileStamp& read, CardRef from, std::size_t k, bool linked,
+                   const std::string& uid) {
     FileWrite w;
     w.name = name;
     w.change = describe([&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
     w.read = read;
-    w.card = k;
+    w.card = static_cast<std::uint32_t>(k);
     w.from = from;
-    w.before = std::move(before);
+    w.linked = linked;
+    w.cardHash = cards_.hash(k);
+    w.text = ofCard(k);
+    if (linked) {
+      lastCards_[linkOf_[k]].uid = uid;
+    } else {
+      link(k, SyncLink{name, 0, 0, uid, {}, {}});
+    }
     write(k, std::move(w));
-    link(k, SyncLink{name, 0, cards_.hash(k), uid, {}, ofCard(k)});
   }
 
   void newFile(std::size_t k) {
@@ -435,16 +443,30 @@ class Planner {
     FileWrite w;
     w.name = name;
     w.change = describe([&] { return name + " written for " + label(k); });
-    w.card = k;
-    w.uid = uuid;
+    w.card = static_cast<std::uint32_t>(k);
+    w.cardHash = cards_.hash(k);
+    w.text = ofCard(k);
     write(k, std::move(w));
-    link(k, SyncLink{std::move(name), 0, cards_.hash(k), std::move(uuid), {}, ofCard(k)});
+    link(k, SyncLink{std::move(name), 0, 0, std::move(uuid), {}, {}});
   }
 
-  void alterCard(std::size_t k, const FileSide& side, const SyncLink& l) {
+  // A link that follows its file as this sync found it, to card k. Its name stays as it is: the
+  // sync's sets of names look at it.
+  void follow(SyncLink& l, const FileSide& side, std::uint64_t card, std::size_t k) {
+    l.fileHash = side.hash;
+    l.cardHash = card;
+    l.uid = side.mapped.uid;
+    l.stamp = side.stamp;
+    l.text = ofCard(k);
+  }
+
+  // The card altered from its file: the link follows the file, in place.
+  void alterCard(std::size_t k, const FileSide& side, std::size_t e) {
+    SyncLink& l = lastCards_[e];
     plan_.alterations.push_back(
         {numberOf(k), cardOf(side.card), describe([&] { return label(k) + " altered from " + l.file; })});
-    link(k, SyncLink{l.file, side.hash, cardHash(side.card), side.mapped.uid, side.stamp, ofCard(k)});
+    follow(l, side, cardHash(side.card), k);
+    link(k, e);
   }
 
   void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, const std::string& uid) {
@@ -465,7 +487,7 @@ class Planner {
         l.text = ofCard(k);
         return link(k, e);
       case FileSide::changed:
-        return alterCard(k, side, l);
+        return alterCard(k, side, e);
       case FileSide::refused:
         refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
         return link(k, e);
@@ -476,19 +498,19 @@ class Planner {
   }
 
   void planChangedCard(std::size_t e, const FileSide& side, std::size_t k) {
-    const SyncLink& l = lastCards_[e];
+    SyncLink& l = lastCards_[e];
     link(k, e);
     const auto here = [&] { return "the card's " + changedFields(lastText(l), cardText(k)) + " changed"; };
     switch (side.how) {
       case FileSide::same:
-        return rewriteFile(l.file, side.stamp, l.text, k, l, uidOfSide(side, l));
+        return rewriteFile(l.file, side.stamp, l.text, k, true, uidOfSide(side, l));
       case FileSide::changed:
         if (cardHash(side.card) == cards_.hash(k)) {
-          link(k, SyncLink{l.file, side.hash, cards_.hash(k), side.mapped.uid, side.stamp, ofCard(k)});
+          follow(l, side, cards_.hash(k), k);
         } else if (options_.prefer == Prefer::cards) {
-          rewriteFile(l.file, side.stamp, std::nullopt, k, l, side.mapped.uid);
+          rewriteFile(l.file, side.stamp, CardRef{}, k, true, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
-          alterCard(k, side, l);
+          alterCard(k, side, e);
         } else {
           conflict(label(k), l.file, here(), "the file's " + changedFields(lastText(l), side.card) + " changed");
         }
@@ -496,7 +518,7 @@ class Planner {
       case FileSide::refused:
         refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly && !side.mapped.group)
-          rewriteFile(l.file, side.stamp, l.text, k, l, side.mapped.uid);
+          rewriteFile(l.file, side.stamp, l.text, k, true, side.mapped.uid);
         return;
       case FileSide::removed:
         if (options_.prefer == Prefer::cards) {
@@ -541,7 +563,7 @@ class Planner {
     if (cardHash(*u.mapped.card) == cards_.hash(k)) {
       link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped.uid, u.file->stamp, ofCard(k)});
     } else {
-      rewriteFile(u.file->name, u.file->stamp, std::nullopt, k, std::nullopt, u.mapped.uid);
+      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false, u.mapped.uid);
     }
     plan_.links.push_back(label(k) + " linked with " + u.file->name);
   }
@@ -657,41 +679,73 @@ class Planner {
   }
 
   // The links in card order, each card's text known by the number it then has in tfc1: one past
-  // the cards before it that stay; the added cards after them all.
+  // the cards before it that stay; the added cards after them all. The links are moved into
+  // place in the vector that holds them when their order allows, since a copy of the state is
+  // the largest thing a sync of many cards holds.
   void buildState() {
-    std::vector<std::size_t> place(cards_.size(), 0);
-    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> place(cards_.size(), 0);
+    std::vector<std::uint32_t> kept;  // the cards that keep a link, in order
     kept.reserve(cards_.size());
-    std::size_t number = 0;
+    std::uint32_t number = 0;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
       if (removed_[k]) continue;
       ++number;
+      place[k] = number;  // for now, its number in tfc1
       if (linkOf_[k] == kNoLink) continue;
-      SyncLink& l = linkOf_[k] & kMadeLink ? madeLinks_[linkOf_[k] & ~kMadeLink] : lastCards_[linkOf_[k]];
+      SyncLink& l = linkAt(linkOf_[k]);
       if (l.text.from == CardRef::From::card) l.text.at = number;
-      place[k] = kept.size();
       kept.push_back(static_cast<std::uint32_t>(k));
     }
+    for (std::size_t w = 0; w < plan_.writes.size(); ++w) {
+      FileWrite& write = plan_.writes[w];
+      write.text.at = place[writeCards_[w]];
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) place[kept[i]] = static_cast<std::uint32_t>(i);
     for (std::size_t w = 0; w < plan_.writes.size(); ++w) plan_.writes[w].stateCard = place[writeCards_[w]];
     std::vector<SyncLink>& state = plan_.state.cards;
-    state.reserve(kept.size() + added_.size());
-    for (const std::uint32_t k : kept) {
-      const std::uint32_t of = linkOf_[k];
-      state.push_back(std::move(of & kMadeLink ? madeLinks_[of & ~kMadeLink] : lastCards_[of]));
-    }
-    lastCards_ = {};
+    state = movedInPlace(kept);
     madeLinks_ = {};
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
       ++number;
       added_[k].text = {CardRef::From::card, number};
       if (options_.describe)
-        plan_.additions[k].change =
-            cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) + " added from " +
-            added_[k].file;
+        plan_.additions[k].change = cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) +
+                                    " added from " + added_[k].file;
       state.push_back(std::move(added_[k]));
     }
     plan_.state.kept = std::move(kept_);
     plan_.state.setAside = std::move(setAside_);
+  }
+
+  SyncLink& linkAt(std::uint32_t of) { return of & kMadeLink ? madeLinks_[of & ~kMadeLink] : lastCards_[of]; }
+
+  // The links of `kept`'s cards, in order. When they all come from one vector, each from a later
+  // place than the one before, each can move down within it: nothing is copied.
+  std::vector<SyncLink> movedInPlace(const std::vector<std::uint32_t>& kept) {
+    const bool made = !kept.empty() && (linkOf_[kept[0]] & kMadeLink);
+    std::vector<SyncLink>& from = made ? madeLinks_ : lastCards_;
+    bool inPlace = true;
+    std::int64_t before = -1;
+    for (std::size_t i = 0; i < kept.size() && inPlace; ++i) {
+      const std::uint32_t of = linkOf_[kept[i]];
+      const auto at = static_cast<std::int64_t>(of & ~kMadeLink);
+      inPlace = ((of & kMadeLink) != 0) == made && at > before && at >= static_cast<std::int64_t>(i);
+      before = at;
+    }
+    std::vector<SyncLink> links;
+    if (inPlace) {
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::size_t at = linkOf_[kept[i]] & ~kMadeLink;
+        if (at != i) from[i] = std::move(from[at]);
+      }
+      from.resize(kept.size());
+      links = std::move(from);
+    } else {
+      links.reserve(kept.size());
+      for (const std::uint32_t k : kept) links.push_back(std::move(linkAt(linkOf_[k])));
+    }
+    lastCards_ = {};
+    return links;
   }
 
   std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed; reused in place
@@ -705,7 +759,8 @@ class Planner {
   std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
   std::list<std::string> madeNames_;                // the names of new files, which linkedNames_ holds
-  std::unordered_set<std::string_view> linkedNames_;  // names the links' own, or madeNames_
+  // Names the links' own (never changed while it holds them), the files', or madeNames_.
+  std::unordered_set<std::string_view> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
   std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
@@ -730,14 +785,16 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
   return Planner(last, lastTexts, cards, files, options, newUuid).plan();
 }
 
-std::optional<std::string> writtenContent(const FileWrite& write, const CardSource& cards,
-                                          const LastTexts& lastTexts, const std::vector<CardText>& heldTexts,
-                                          VcardVersion format, std::string_view current) {
-  const CardRecord card = write.to ? *write.to : cards.card(write.card);
-  if (!write.replaces) return newCardVcard(card, format, write.uid);
+std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan, const CardSource& cards,
+                                          const LastTexts& lastTexts, VcardVersion format,
+                                          std::string_view current) {
+  const CardRecord card = write.to >= 0 ? plan.cards.at(static_cast<std::size_t>(write.to)) : cards.card(write.card);
+  if (!write.replaces) return newCardVcard(card, format, std::string_view(write.name).substr(0, write.name.size() - 4));
   CardText from{};
-  if (write.from) {
-    from = write.from->from == CardRef::From::held ? heldTexts.at(write.from->at) : lastTexts.text(write.from->at);
+  if (write.from.from == CardRef::From::held) {
+    from = plan.heldTexts.at(write.from.at);
+  } else if (write.from.from == CardRef::From::last) {
+    from = lastTexts.text(write.from.at);
   } else {
     VdirFile file;
     file.content = std::string(current);
@@ -746,6 +803,13 @@ std::optional<std::string> writtenContent(const FileWrite& write, const CardSour
     from = *mapped.card;
   }
   return rewrittenVcard(std::string(current), cardOf(from), card);
+}
+
+void linkWritten(SyncLink& link, const FileWrite& write, std::uint64_t fileHash, const FileStamp& figures) {
+  link.fileHash = fileHash;
+  link.cardHash = write.cardHash;
+  link.text = write.text;
+  link.stamp = figures;
 }
 
 }  // namespace tf

@@ -52,18 +52,21 @@ class HeldCards final : public CardSource {
 
 // A file to be written from a card. Its bytes are made when it is written, one file at a time:
 // a new file from the card, or a rewrite of the file as it then is (while it is still the one the
-// sync read) from what the card changed since the file held `from`.
+// sync read) from what the card changed since the file held `from`. The link it makes is the
+// state's until then: the last sync's link, or (a file not linked before) one that goes when the
+// write does not happen.
 struct FileWrite {
   std::string name;
-  std::string change;                // one line for --verbose
-  bool replaces = false;             // a file the sync read, which it replaces; else a new name
-  FileStamp read{};                  // that file as the sync read it
-  std::size_t card = 0;              // the card it is written from, card + 1 before the sync
-  std::optional<CardRecord> to{};    // the card's text instead, when the to-dos changed it
-  std::optional<CardRef> from{};     // the card the file held at the last sync; none: the one it holds
-  std::string uid{};                 // a new file's UID
-  std::size_t stateCard = 0;         // the link it makes, in the state's cards
-  std::optional<SyncLink> before{};  // the link that holds instead when the file changed meanwhile
+  std::string change;           // one line for --verbose
+  std::uint32_t card = 0;       // the card it is written from, card + 1 before the sync
+  std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
+  std::int32_t to = -1;         // the card's text instead, when the to-dos changed it: in SyncPlan::cards
+  bool replaces = false;        // a file the sync read, which it replaces; else a new name
+  bool linked = false;          // the link stays the last sync's when the file is not written
+  CardRef from{};               // the card the file held at the last sync; none: the one it holds
+  std::uint64_t cardHash = 0;   // the link's card once the file is written
+  CardRef text{};               // and where its text is
+  FileStamp read{};             // the file it replaces as the sync read it
 };
 
 struct FileRemoval {
@@ -110,6 +113,7 @@ struct SyncPlan {
   // once it is written.
   SyncState state;
   std::vector<CardText> heldTexts;  // the texts of links that are neither tfc1's nor the last state's
+  std::vector<CardRecord> cards;    // cards as the to-dos change them, that writes are made from
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file.
@@ -119,8 +123,11 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
 // they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.
-std::optional<std::string> writtenContent(const FileWrite& write, const CardSource& cards,
-                                          const LastTexts& lastTexts, const std::vector<CardText>& heldTexts,
-                                          VcardVersion format, std::string_view current);
+std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan, const CardSource& cards,
+                                          const LastTexts& lastTexts, VcardVersion format,
+                                          std::string_view current);
+
+// The link of a write once the file is written, with bytes of `fileHash`, as `figures` show it.
+void linkWritten(SyncLink& link, const FileWrite& write, std::uint64_t fileHash, const FileStamp& figures);
 
 }  // namespace tf

@@ -199,54 +199,50 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, co
   for (const TaskCardChange& change : tasks.cardChanges) {
     const std::size_t k = placeOf.at(change.number);
     SyncLink& link = plan.state.cards[k];
-    if (link.cardHash != cardHash(after[k].card.text)) continue;
-    CardRecord from = blankCard();
-    from.text = textOf(link, k);
+    const auto w = writeOf.find(k);
+    if ((w != writeOf.end() ? plan.writes[w->second].cardHash : link.cardHash) != cardHash(after[k].card.text))
+      continue;
     CardRecord to = after[k].card;
     applyTaskChange(to, change);
-    const auto hold = [&] {  // the card in tfc1 changes, the link keeps what the file holds
-      if (link.text.from != CardRef::From::card) return;
+    if (w != writeOf.end()) {  // the file is written anyway: from the card with the to-dos' change
+      FileWrite& write = plan.writes[w->second];
+      plan.cards.push_back(to);
+      write.to = static_cast<std::int32_t>(plan.cards.size() - 1);
+      write.cardHash = cardHash(to.text);
+      write.text = {CardRef::From::card, k + 1};
+      continue;
+    }
+    CardRecord from = blankCard();
+    from.text = textOf(link, k);
+    // The card in tfc1 changes; until its file follows, the link keeps the text the file holds.
+    if (link.text.from == CardRef::From::card) {
       plan.heldTexts.push_back(from.text);
       link.text = {CardRef::From::held, plan.heldTexts.size() - 1};
-    };
-    if (const auto w = writeOf.find(k); w != writeOf.end()) {
-      plan.writes[w->second].to = to;
-    } else {
-      const auto found = byName.find(link.file);
-      const VdirFile* file = found == byName.end() ? nullptr : found->second;
-      std::optional<VdirFile> again;
-      if ((file && file->skipped) || (!file && link.unread)) {
-        again = reread(link.file);
-        file = again ? &*again : nullptr;
-      }
-      if (!file || file->problem != VdirProblem::none) {
-        hold();
-        continue;
-      }
-      if (rewrittenVcard(file->content, from, to) == file->content) {  // the file holds the change already
-        hold();
-        continue;
-      }
-      std::string name = exportedText(to, Field::company);
-      if (name.empty()) name = exportedText(to, Field::contact);
-      FileWrite write;
-      write.name = link.file;
-      write.change = link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")";
-      write.replaces = true;
-      write.read = file->stamp;
-      write.to = to;
-      write.stateCard = k;
-      write.before = link;
-      if (link.text.from == CardRef::From::last) {
-        write.from = link.text;
-      } else {
-        plan.heldTexts.push_back(from.text);
-        write.from = CardRef{CardRef::From::held, plan.heldTexts.size() - 1};
-      }
-      plan.writes.push_back(std::move(write));
     }
-    link.cardHash = cardHash(to.text);
-    link.text = {CardRef::From::card, k + 1};
+    const auto found = byName.find(link.file);
+    const VdirFile* file = found == byName.end() ? nullptr : found->second;
+    std::optional<VdirFile> again;
+    if ((file && file->skipped) || (!file && link.unread)) {
+      again = reread(link.file);
+      file = again ? &*again : nullptr;
+    }
+    if (!file || file->problem != VdirProblem::none) continue;
+    if (rewrittenVcard(file->content, from, to) == file->content) continue;  // the file holds the change already
+    std::string name = exportedText(to, Field::company);
+    if (name.empty()) name = exportedText(to, Field::contact);
+    FileWrite write;
+    write.name = link.file;
+    write.change = link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")";
+    write.replaces = true;
+    write.linked = true;
+    write.read = file->stamp;
+    plan.cards.push_back(to);
+    write.to = static_cast<std::int32_t>(plan.cards.size() - 1);
+    write.stateCard = static_cast<std::uint32_t>(k);
+    write.from = link.text;
+    write.cardHash = cardHash(to.text);
+    write.text = {CardRef::From::card, k + 1};
+    plan.writes.push_back(std::move(write));
   }
 }
 
@@ -505,25 +501,20 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
   std::vector<bool> dropped(plan.state.cards.size(), false);
   const auto contentOf = [&](std::size_t k, VdirOutcome& why) -> std::optional<std::string> {
     const FileWrite& w = plan.writes[k];
-    if (!w.replaces) return writtenContent(w, cards, lastTexts, plan.heldTexts, format, {});
+    if (!w.replaces) return writtenContent(w, plan, cards, lastTexts, format, {});
     const std::optional<std::string> current = stillAsRead(calls, folder, w.name, w.read, why);
     if (!current) return std::nullopt;
-    return writtenContent(w, cards, lastTexts, plan.heldTexts, format, *current);
+    return writtenContent(w, plan, cards, lastTexts, format, *current);
   };
   const std::vector<Placed> placed = putInPlace(plan.writes, contentOf, calls, folder, keeper, &progress);
   for (std::size_t k = 0; k < plan.writes.size(); ++k) {
     const FileWrite& w = plan.writes[k];
     if (placed[k].outcome == VdirOutcome::done) {
-      plan.state.cards[w.stateCard].stamp = placed[k].figures;
-      plan.state.cards[w.stateCard].fileHash = placed[k].hash;
+      linkWritten(plan.state.cards[w.stateCard], w, placed[k].hash, placed[k].figures);
       continue;
     }
     reportLeft(report, w.name, placed[k].outcome);
-    if (w.before) {
-      plan.state.cards[w.stateCard] = *w.before;
-    } else {
-      dropped[w.stateCard] = true;
-    }
+    if (!w.linked) dropped[w.stateCard] = true;
   }
   for (const FileRemoval& r : plan.fileRemovals) {
     const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read, keeper.folder());

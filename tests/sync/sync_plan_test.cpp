@@ -70,10 +70,10 @@ struct Sides {
     SyncState next = plan.state;
     for (const FileWrite& write : plan.writes) {
       const std::optional<std::string> content =
-          writtenContent(write, HeldCards(cards), texts, plan.heldTexts, options.format, files[write.name]);
+          writtenContent(write, plan, HeldCards(cards), texts, options.format, files[write.name]);
       ASSERT_TRUE(content) << write.name;
       files[write.name] = *content;
-      next.cards.at(write.stateCard).fileHash = contentHash(*content);
+      linkWritten(next.cards.at(write.stateCard), write, contentHash(*content), {});
     }
     for (const FileRemoval& removal : plan.fileRemovals) files.erase(removal.name);
     for (const CardAlteration& alteration : plan.alterations)
