@@ -417,7 +417,6 @@ class Planner {
   void rewriteFile(const std::string& name, const FileStamp& read, CardRef from, std::size_t k, bool linked,
                    const std::string& uid) {
     FileWrite w;
-    w.name = name;
     w.change = describe([&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
     w.read = read;
@@ -438,10 +437,7 @@ class Planner {
     std::string uuid = newUuid_();
     while (byName_.count(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
-    madeNames_.push_back(name);
-    linkedNames_.insert(madeNames_.back());
     FileWrite w;
-    w.name = name;
     w.change = describe([&] { return name + " written for " + label(k); });
     w.card = static_cast<std::uint32_t>(k);
     w.cardHash = cards_.hash(k);
@@ -609,6 +605,10 @@ class Planner {
         addCard(*u->mapped.card, *u->file, contentHash(u->file->content), u->mapped.uid);
       }
     }
+    const auto unlinked = static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false));
+    madeLinks_.reserve(madeLinks_.size() + unlinked);
+    plan_.writes.reserve(plan_.writes.size() + unlinked);
+    writeCards_.reserve(writeCards_.size() + unlinked);
     for (std::size_t k = 0; k < cards_.size(); ++k)
       if (!linkedCards_[k]) newFile(k);
   }
@@ -758,8 +758,8 @@ class Planner {
   const std::function<std::string()>& newUuid_;
   std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
-  std::list<std::string> madeNames_;                // the names of new files, which linkedNames_ holds
-  // Names the links' own (never changed while it holds them), the files', or madeNames_.
+  // Names the links' own (never changed while it holds them) or the files'. A new file's random
+  // name is checked against these, not against the other new ones.
   std::unordered_set<std::string_view> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
   std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
@@ -789,7 +789,7 @@ std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan
                                           const LastTexts& lastTexts, VcardVersion format,
                                           std::string_view current) {
   const CardRecord card = write.to >= 0 ? plan.cards.at(static_cast<std::size_t>(write.to)) : cards.card(write.card);
-  if (!write.replaces) return newCardVcard(card, format, std::string_view(write.name).substr(0, write.name.size() - 4));
+  if (!write.replaces) return newCardVcard(card, format, plan.state.cards.at(write.stateCard).uid);
   CardText from{};
   if (write.from.from == CardRef::From::held) {
     from = plan.heldTexts.at(write.from.at);

@@ -56,7 +56,6 @@ class HeldCards final : public CardSource {
 // state's until then: the last sync's link, or (a file not linked before) one that goes when the
 // write does not happen.
 struct FileWrite {
-  std::string name;
   std::string change;           // one line for --verbose
   std::uint32_t card = 0;       // the card it is written from, card + 1 before the sync
   std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
@@ -120,6 +119,11 @@ struct SyncPlan {
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid);
+
+// The name of the file a write writes: that of the link it makes.
+inline const std::string& nameOf(const SyncPlan& plan, const FileWrite& write) {
+  return plan.state.cards.at(write.stateCard).file;
+}
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
 // they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.

@@ -231,7 +231,6 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, co
     std::string name = exportedText(to, Field::company);
     if (name.empty()) name = exportedText(to, Field::contact);
     FileWrite write;
-    write.name = link.file;
     write.change = link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")";
     write.replaces = true;
     write.linked = true;
@@ -424,48 +423,55 @@ struct Placed {
 // no longer the one read (or holds no vCard any more).
 using ContentOf = std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why)>;
 
-// Puts every write of a folder in place: each new version written first, then made durable at
-// once (a sync of each costs far more when there are many), then each put in place while the file
-// it replaces is still the one read. Gives each write's outcome and, when done, its figures.
 bool replaces(const FileWrite& w) { return w.replaces; }
 const FileStamp& readStamp(const FileWrite& w) { return w.read; }
 bool replaces(const TaskWrite& w) { return w.read != nullptr; }
 const FileStamp& readStamp(const TaskWrite& w) { return w.read->stamp; }
 
+// Writes put in place at once at most: their drafts are held, so many are done in batches.
+constexpr std::size_t kWriteBatch = std::size_t{1} << 14;
+
+// Puts every write of a folder in place: each new version written first, then made durable at
+// once (a sync of each costs far more when there are many), then each put in place while the file
+// it replaces is still the one read; a batch of many at a time. Tells `placed` each write's
+// outcome and, when done, its figures.
 template <class Write>
-std::vector<Placed> putInPlace(const std::vector<Write>& writes, const ContentOf& contentOf,
-                               const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
-                               Progress* progress) {
+void putInPlace(const std::vector<Write>& writes, const std::function<const std::string&(const Write&)>& nameOf,
+                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
+                Keeper& keeper, Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
   const bool each = writes.size() <= kFewWrites;
-  std::vector<VdirDraft> drafts;
-  std::vector<Placed> placed(writes.size());
-  drafts.reserve(writes.size());
-  for (std::size_t k = 0; k < writes.size(); ++k) {
-    const Write& w = writes[k];
-    if (progress) progress->show("writing to the folder", k, writes.size());
-    VdirOutcome why = VdirOutcome::done;
-    const std::optional<std::string> content = contentOf(k, why);
-    if (!content) {
-      drafts.emplace_back(calls);
-      drafts.back().early = why == VdirOutcome::done ? VdirOutcome::changed : why;
-      continue;
+  for (std::size_t first = 0; first < writes.size(); first += kWriteBatch) {
+    const std::size_t end = std::min(writes.size(), first + kWriteBatch);
+    std::vector<VdirDraft> drafts;
+    drafts.reserve(end - first);
+    std::vector<Placed> batch(end - first);
+    for (std::size_t k = first; k < end; ++k) {
+      const Write& w = writes[k];
+      if (progress) progress->show("writing to the folder", k, writes.size());
+      VdirOutcome why = VdirOutcome::done;
+      const std::optional<std::string> content = contentOf(k, why);
+      if (!content) {
+        drafts.emplace_back(calls);
+        drafts.back().early = why == VdirOutcome::done ? VdirOutcome::changed : why;
+        continue;
+      }
+      batch[k - first].hash = contentHash(*content);
+      drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *content, readStamp(w),
+                                                      keeper.folder(), each)
+                                   : draftNewFile(calls, folder, nameOf(w), *content, each));
     }
-    placed[k].hash = contentHash(*content);
-    drafts.push_back(replaces(w)
-                         ? draftReplacement(calls, folder, w.name, *content, readStamp(w), keeper.folder(), each)
-                         : draftNewFile(calls, folder, w.name, *content, each));
+    if (!each) makeDraftsDurable(calls, folder);
+    for (std::size_t k = first; k < end; ++k) {
+      const Write& w = writes[k];
+      VdirDraft& draft = drafts[k - first];
+      Placed& done = batch[k - first];
+      if (progress) progress->show("putting in place", k, writes.size());
+      done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keeper.folder())
+                                 : placeNewFile(calls, folder, nameOf(w), draft);
+      if (done.outcome == VdirOutcome::done) done.figures = confirmedFigures(calls, folder, nameOf(w), draft.made);
+      placed(k, done);
+    }
   }
-  if (!each) makeDraftsDurable(calls, folder);
-  for (std::size_t k = 0; k < writes.size(); ++k) {
-    const Write& w = writes[k];
-    if (progress) progress->show("putting in place", k, writes.size());
-    placed[k].outcome = replaces(w)
-                            ? placeReplacement(calls, folder, w.name, drafts[k], readStamp(w), keeper.folder())
-                            : placeNewFile(calls, folder, w.name, drafts[k]);
-    if (placed[k].outcome == VdirOutcome::done)
-      placed[k].figures = confirmedFigures(calls, folder, w.name, drafts[k].made);
-  }
-  return placed;
 }
 
 // The links of a state less those marked dropped.
@@ -502,20 +508,19 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
   const auto contentOf = [&](std::size_t k, VdirOutcome& why) -> std::optional<std::string> {
     const FileWrite& w = plan.writes[k];
     if (!w.replaces) return writtenContent(w, plan, cards, lastTexts, format, {});
-    const std::optional<std::string> current = stillAsRead(calls, folder, w.name, w.read, why);
+    const std::optional<std::string> current = stillAsRead(calls, folder, nameOf(plan, w), w.read, why);
     if (!current) return std::nullopt;
     return writtenContent(w, plan, cards, lastTexts, format, *current);
   };
-  const std::vector<Placed> placed = putInPlace(plan.writes, contentOf, calls, folder, keeper, &progress);
-  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
-    const FileWrite& w = plan.writes[k];
-    if (placed[k].outcome == VdirOutcome::done) {
-      linkWritten(plan.state.cards[w.stateCard], w, placed[k].hash, placed[k].figures);
-      continue;
-    }
-    reportLeft(report, w.name, placed[k].outcome);
-    if (!w.linked) dropped[w.stateCard] = true;
-  }
+  const auto name = [&](const FileWrite& w) -> const std::string& { return nameOf(plan, w); };
+  putInPlace<FileWrite>(plan.writes, name, contentOf, calls, folder, keeper, &progress,
+                        [&](std::size_t k, const Placed& placed) {
+                          const FileWrite& w = plan.writes[k];
+                          if (placed.outcome == VdirOutcome::done)
+                            return linkWritten(plan.state.cards[w.stateCard], w, placed.hash, placed.figures);
+                          reportLeft(report, nameOf(plan, w), placed.outcome);
+                          if (!w.linked) dropped[w.stateCard] = true;
+                        });
   for (const FileRemoval& r : plan.fileRemovals) {
     const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read, keeper.folder());
     if (outcome == VdirOutcome::done) continue;
@@ -535,20 +540,21 @@ void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesyst
   const auto contentOf = [&](std::size_t k, VdirOutcome&) -> std::optional<std::string> {
     return plan.writes[k].content;
   };
-  const std::vector<Placed> placed = putInPlace(plan.writes, contentOf, calls, folder, keeper, nullptr);
-  for (std::size_t k = 0; k < plan.writes.size(); ++k) {
-    const TaskWrite& w = plan.writes[k];
-    if (placed[k].outcome == VdirOutcome::done) {
-      plan.state.links[w.link].stamp = placed[k].figures;
-      continue;
-    }
-    reportLeft(report, w.name, placed[k].outcome);
-    if (w.before) {
-      plan.state.links[w.link] = *w.before;
-    } else {
-      dropped[w.link] = true;
-    }
-  }
+  const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
+  putInPlace<TaskWrite>(plan.writes, name, contentOf, calls, folder, keeper, nullptr,
+                        [&](std::size_t k, const Placed& placed) {
+                          const TaskWrite& w = plan.writes[k];
+                          if (placed.outcome == VdirOutcome::done) {
+                            plan.state.links[w.link].stamp = placed.figures;
+                            return;
+                          }
+                          reportLeft(report, w.name, placed.outcome);
+                          if (w.before) {
+                            plan.state.links[w.link] = *w.before;
+                          } else {
+                            dropped[w.link] = true;
+                          }
+                        });
   for (const TaskRemoval& r : plan.removals) {
     const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
     if (outcome == VdirOutcome::done) continue;

@@ -27,12 +27,13 @@ inline constexpr int kStateVersion = 3;
 // from tfc1 as the sync leaves it.
 struct CardRef {
   enum class From : std::uint8_t { none, last, card, held };
-  From from = From::none;  // none: a file set aside, which has no card
+  From from : 8 = From::none;  // none: a file set aside, which has no card
   // last: the place LastTexts knows it by; card: its number in tfc1; held: its index in the
   // plan's own few texts
-  std::uint64_t at = 0;
+  std::uint64_t at : 56 = 0;
   bool operator==(const CardRef&) const = default;
 };
+static_assert(sizeof(CardRef) == 8);
 
 struct SyncLink {
   std::string file;            // its name in the folder

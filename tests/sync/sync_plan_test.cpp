@@ -70,9 +70,9 @@ struct Sides {
     SyncState next = plan.state;
     for (const FileWrite& write : plan.writes) {
       const std::optional<std::string> content =
-          writtenContent(write, plan, HeldCards(cards), texts, options.format, files[write.name]);
-      ASSERT_TRUE(content) << write.name;
-      files[write.name] = *content;
+          writtenContent(write, plan, HeldCards(cards), texts, options.format, files[nameOf(plan, write)]);
+      ASSERT_TRUE(content) << nameOf(plan, write);
+      files[nameOf(plan, write)] = *content;
       linkWritten(next.cards.at(write.stateCard), write, contentHash(*content), {});
     }
     for (const FileRemoval& removal : plan.fileRemovals) files.erase(removal.name);
@@ -103,7 +103,7 @@ struct Sides {
 // What a plan does, in a few words: "write a.vcf, alter 1, conflict", or "nothing".
 std::string Summary(const SyncPlan& plan) {
   std::vector<std::string> words;
-  for (const FileWrite& write : plan.writes) words.push_back("write " + write.name);
+  for (const FileWrite& write : plan.writes) words.push_back("write " + nameOf(plan, write));
   for (const FileRemoval& removal : plan.fileRemovals) words.push_back("remove " + removal.name);
   for (const CardAlteration& alteration : plan.alterations)
     words.push_back("alter " + std::to_string(alteration.number));
