@@ -364,7 +364,7 @@ std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span
   const auto hashes = [](std::span<const CardText> texts) {
     std::vector<std::uint64_t> out;
     for (const CardText& text : texts) {
-      std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a, as the state's own
+      std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a: equal texts, equal numbers
       for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
       out.push_back(hash);
     }

@@ -1,7 +1,9 @@
 #include "sync/sync_state.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <span>
 
@@ -46,16 +48,20 @@ std::optional<std::string> unescaped(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> split(std::string_view line, char separator) {
-  std::vector<std::string_view> parts;
+// The parts of a line between separators, up to as many as `parts` holds; gives how many there
+// are (one more than fit when there are more).
+template <std::size_t N>
+std::size_t split(std::string_view line, char separator, std::array<std::string_view, N>& parts) {
+  std::size_t count = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= line.size(); ++i) {
     if (i == line.size() || line[i] == separator) {
-      parts.push_back(line.substr(start, i - start));
+      if (count == N) return N + 1;
+      parts[count++] = line.substr(start, i - start);
       start = i + 1;
     }
   }
-  return parts;
+  return count;
 }
 
 // A name the folder can hold as one of its own entries: a path, "." or ".." would lead the sync
@@ -136,18 +142,25 @@ bool unescapeCard(std::string_view text, CardText& card) {
   return n == kTextSize;
 }
 
-// Mixes a value into a running figure (64-bit FNV-1a over its bytes).
-void mix(std::uint64_t& figure, std::string_view bytes) {
-  for (const char c : bytes) {
-    figure ^= static_cast<unsigned char>(c);
-    figure *= 1099511628211ull;
-  }
-  figure ^= 0xFF;  // ends the value, so that "ab","c" and "a","bc" differ
-  figure *= 1099511628211ull;
+// Mixes a number into a running figure.
+void mixNumber(std::uint64_t& figure, std::uint64_t value) {
+  figure = (figure ^ value) * 0xFF51AFD7ED558CCDull;
+  figure ^= figure >> 32;
 }
 
-void mixNumber(std::uint64_t& figure, std::uint64_t value) {
-  mix(figure, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+// Mixes a text into a running figure, eight bytes at a time, then its length, so that "ab","c"
+// and "a","bc" differ.
+void mix(std::uint64_t& figure, std::string_view bytes) {
+  std::size_t k = 0;
+  for (; k + 8 <= bytes.size(); k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + k, 8);
+    mixNumber(figure, word);
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, bytes.data() + k, bytes.size() - k);
+  mixNumber(figure, rest);
+  mixNumber(figure, bytes.size());
 }
 
 bool parseHash(std::string_view hex, std::uint64_t& hash) {
@@ -180,7 +193,22 @@ std::uint64_t contentHash(std::string_view bytes) {
   return hash;
 }
 
-std::uint64_t cardHash(const CardText& text) { return contentHash(std::string_view(text.data(), text.size())); }
+// Eight bytes at a time, each word mixed in by a multiply (the card's text is never stored by its
+// hash, so this is free to be fast rather than the files' FNV-1a).
+std::uint64_t cardHash(const CardText& text) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+  std::size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + k, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, text.data() + k, text.size() - k);
+  hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 29);
+}
 
 // One line a link: its tag (C a card, K a kept file, S a file set aside), the file's hash and
 // name, its figures (size, times, inode), its UID, then the card's text (empty for a file set
@@ -269,30 +297,31 @@ void StateReader::feed(std::string_view text) {
 // The first line names the version; a version 1 line has no UID.
 void StateReader::takeLine(std::string_view line) {
   ++lines_;
-  const std::string damaged = "line " + std::to_string(lines_) + " is damaged";
+  const auto damaged = [this] { return "line " + std::to_string(lines_) + " is damaged"; };
   if (lines_ == 1) {
     version_ = versionOf(line);
-    if (version_ == 0) error_ = damaged;
+    if (version_ == 0) error_ = damaged();
     if (version_ > kStateVersion)
       error_ = "made by a newer Telefiler (version " + std::to_string(version_) +
                " of the state); this one reads version " + std::to_string(kStateVersion);
     return;
   }
-  const std::vector<std::string_view> parts = split(line, '\t');
+  std::array<std::string_view, 9> parts;
   const std::size_t fields = version_ == 1 ? 4 : version_ == 2 ? 5 : 9;
   SyncLink link;
-  if (parts.size() != fields || parts[0].size() != 1 || !parseHash(parts[1], link.fileHash) ||
+  if (split(line, '\t', parts) != fields || parts[0].size() != 1 || !parseHash(parts[1], link.fileHash) ||
       (version_ >= 3 && !parseStamp(std::span(parts).subspan(3, 4), link.stamp))) {
-    error_ = damaged;
+    error_ = damaged();
     return;
   }
   const char kind = parts[0][0];
   const std::optional<std::string> file = unescaped(parts[2]);
   const std::optional<std::string> uid = version_ == 1 ? std::string() : unescaped(parts[fields - 2]);
   CardText card{};
-  const bool cardFits = kind == 'S' ? parts.back().empty() : unescapeCard(parts.back(), card);
+  const std::string_view cardField = parts[fields - 1];
+  const bool cardFits = kind == 'S' ? cardField.empty() : unescapeCard(cardField, card);
   if (!file || !uid || !cardFits || (kind != 'C' && kind != 'K' && kind != 'S')) {
-    error_ = damaged;
+    error_ = damaged();
     return;
   }
   if (!entryName(*file)) {
@@ -303,8 +332,8 @@ void StateReader::takeLine(std::string_view line) {
   link.uid = *uid;
   if (kind != 'S') {
     link.cardHash = cardHash(card);
-    const auto offset = start_ + static_cast<std::uint64_t>(parts.back().data() - line.data());
-    link.text = {CardRef::From::last, statePlace(offset, parts.back().size())};
+    const auto offset = start_ + static_cast<std::uint64_t>(cardField.data() - line.data());
+    link.text = {CardRef::From::last, statePlace(offset, cardField.size())};
   }
   (kind == 'C' ? state_.cards : kind == 'K' ? state_.kept : state_.setAside).push_back(std::move(link));
 }

@@ -81,9 +81,10 @@ struct FolderCloser {
   void operator()(DIR* folder) const { calls->closedir(folder); }
 };
 
-// The names in a folder but "." and "..", sorted; nothing when there is no folder.
+// The names in a folder but "." and "..", sorted unless told; nothing when there is no folder.
 std::optional<std::vector<std::string>> entriesIfPresent(const SystemCalls& calls,
-                                                         const std::filesystem::path& directory) {
+                                                         const std::filesystem::path& directory,
+                                                         bool sorted = true) {
   DIR* opened = nullptr;
   do opened = calls.opendir(directory.c_str());
   while (opened == nullptr && errno == EINTR);
@@ -99,12 +100,13 @@ std::optional<std::vector<std::string>> entriesIfPresent(const SystemCalls& call
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
-  std::sort(names.begin(), names.end());
+  if (sorted) std::sort(names.begin(), names.end());
   return names;
 }
 
-std::vector<std::string> entriesOf(const SystemCalls& calls, const std::filesystem::path& directory) {
-  std::optional<std::vector<std::string>> names = entriesIfPresent(calls, directory);
+std::vector<std::string> entriesOf(const SystemCalls& calls, const std::filesystem::path& directory,
+                                   bool sorted = true) {
+  std::optional<std::vector<std::string>> names = entriesIfPresent(calls, directory, sorted);
   if (!names) fail(ENOENT, directory, "listing the folder");
   return std::move(*names);
 }
@@ -280,9 +282,7 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
                                std::string_view extension) {
   std::vector<VdirFile> files;
-  std::vector<std::string> names = entriesOf(calls, directory);
-  files.reserve(static_cast<std::size_t>(
-      std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(extension); })));
+  std::vector<std::string> names = entriesOf(calls, directory, false);  // in the folder's order; the files sorted
   std::string path = directory.string() + '/';
   const std::size_t stem = path.size();
   for (std::string& name : names) {
@@ -313,6 +313,7 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
     if (file) files.push_back(std::move(*file));
     name = {};
   }
+  std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
   return files;
 }
 

@@ -144,15 +144,18 @@ TEST_F(VdirTest, AFileGoneWhileListedIsPassedOverAndAListingErrorNamesTheFolder)
   WriteText(dir / "b.vcf", "B");
   fake::failOnce("open", ENOENT);
   const std::vector<VdirFile> files = readVdir(fake::calls, dir);
+  // The files are read in the folder's own order: whichever was opened first is the one gone.
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].name, "b.vcf");
+  EXPECT_EQ(files[0].content, files[0].name == "a.vcf" ? "A" : "B");
   // Only absence passes a file over: any other error of its open is said, as its own.
   fake::failOnce("open", EACCES);
   const std::vector<VdirFile> refused = readVdir(fake::calls, dir);
   ASSERT_EQ(refused.size(), 2u);
-  EXPECT_EQ(refused[0].problem, VdirProblem::unreadable);
-  EXPECT_EQ(refused[0].problemWords, "Permission denied");
-  EXPECT_EQ(refused[1].content, "B");
+  EXPECT_EQ(refused[0].name, "a.vcf");  // given by name, whatever the order read
+  const std::size_t unread = refused[0].problem == VdirProblem::unreadable ? 0 : 1;
+  EXPECT_EQ(refused[unread].problem, VdirProblem::unreadable);
+  EXPECT_EQ(refused[unread].problemWords, "Permission denied");
+  EXPECT_EQ(refused[1 - unread].content, unread == 0 ? "B" : "A");
 
   for (const char* call : {"opendir", "readdir"}) {
     SCOPED_TRACE(call);
