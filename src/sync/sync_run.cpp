@@ -700,6 +700,7 @@ CardText textOf(const SyncLink& link, const SyncPlan& plan, const LastTexts& las
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
   Progress progress(request.progress);  // from the start: a wait for the lock counts too
   const SystemCalls& calls = *request.calls;
+  drawRandomAfresh();
   const std::filesystem::path& folder = request.folder;
   const bool folderThere = statVdir(calls, folder);
   bool stateThere = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -116,10 +117,38 @@ bool isTemporary(std::string_view name) {
          name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size();
 }
 
+// Random bytes from the kernel, drawn a few thousand at a time: a sync of many files needs some for
+// every file it writes. The pool is of one set of system calls, and is drawn afresh for each sync.
+struct RandomPool {
+  const SystemCalls* calls = nullptr;
+  std::array<std::uint8_t, 4096> bytes{};
+  std::size_t used = 4096;
+};
+
+RandomPool& randomPool() {
+  static RandomPool pool;
+  return pool;
+}
+
+Transfer pooledRandom(const SystemCalls& calls, std::uint8_t* buffer, std::size_t count) {
+  RandomPool& pool = randomPool();
+  if (pool.calls != &calls || pool.used + count > pool.bytes.size()) {
+    pool.calls = nullptr;
+    const Transfer got = readRandom(calls, pool.bytes.data(), pool.bytes.size());
+    if (got.error != 0) return got;
+    pool.calls = &calls;
+    pool.used = 0;
+  }
+  std::memcpy(buffer, pool.bytes.data() + pool.used, count);
+  std::memset(pool.bytes.data() + pool.used, 0, count);  // given out once only
+  pool.used += count;
+  return {count, 0};
+}
+
 // A temporary name nobody else uses; a failure is the FileError of `shown`, the file it is for.
 std::string newTemporaryName(const SystemCalls& calls, const std::filesystem::path& shown) {
   std::array<std::uint8_t, 8> random{};
-  const Transfer got = readRandom(calls, random.data(), random.size());
+  const Transfer got = pooledRandom(calls, random.data(), random.size());
   if (got.error != 0) fail(got.error, shown, "making a temporary name");
   return std::string(kTemporaryPrefix) + hexOf(random.data(), random.size()) + std::string(kTemporarySuffix);
 }
@@ -157,20 +186,30 @@ Temporary writeTemporary(const SystemCalls& calls, const std::filesystem::path& 
   std::filesystem::path path;
   for (int attempt = 0; attempt < kMostNumberedNames && !fd.isOpen(); ++attempt) {
     path = folder / newTemporaryName(calls, shown);
-    fd = openRetrying(calls, path, kNewFileFlags, 0666);
+    fd = openRetrying(calls, path, kNewFileFlags, mode ? *mode : 0666);
     if (!fd.isOpen() && errno != EEXIST) fail(errno, shown, "writing");
   }
   if (!fd.isOpen()) fail(EEXIST, shown, "writing");
   Temporary temporary(calls, path);
-  if (mode && retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
-    fail(errno, shown, "writing");
+  // Made with the mode asked, less the umask: set whole when the figures show the umask took some
+  // of it (or when there are no figures to show it).
+  const auto setMode = [&] {
+    if (retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0) fail(errno, shown, "writing");
+  };
+  if (mode && made == nullptr) setMode();
   const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
   if (put.error != 0) fail(put.error, shown, "writing");
+  struct stat written {};
+  const auto look = [&] {
+    if (retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0) fail(errno, shown, "writing");
+  };
+  if (made != nullptr) look();
+  if (mode && made != nullptr && (written.st_mode & 07777) != *mode) {
+    setMode();
+    look();
+  }
   if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
     fail(errno, shown, "saving to disk");
-  struct stat written {};
-  if (made != nullptr && retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0)
-    fail(errno, shown, "writing");
   if (made != nullptr) *made = FileStamp::of(written);
   return temporary;
 }
@@ -246,10 +285,22 @@ std::optional<VdirFile> readEntry(const SystemCalls& calls, const std::filesyste
   if (!S_ISREG(status.st_mode)) return withProblem(file, VdirProblem::notPlain, kNotPlain);
   if (static_cast<std::uint64_t>(status.st_size) > kLargestVdirFile)
     return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
+  // One read of the size the file was found at ends it as found (a later change is told by its
+  // figures); a file that grew on is read on to its end.
+  const auto size = static_cast<std::size_t>(status.st_size);
+  file.content.resize(size + 1);
+  const ssize_t got = retryInterrupted([&] { return calls.read(fd.get(), file.content.data(), size + 1); });
+  if (got < 0) {
+    file.content.clear();
+    return withProblem(file, VdirProblem::unreadable, fileErrorMessage(errno));
+  }
+  file.content.resize(static_cast<std::size_t>(got));
+  if (static_cast<std::size_t>(got) == size) return file;
   try {
-    std::optional<std::string> content = FileInput::adopt(std::move(fd), path).readRest(kLargestVdirFile);
-    if (!content) return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
-    file.content = std::move(*content);
+    std::optional<std::string> rest =
+        FileInput::adopt(std::move(fd), path).readRest(kLargestVdirFile - file.content.size());
+    if (!rest) return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
+    file.content += *rest;
     file.content.shrink_to_fit();  // a piece read whole is far larger than a contact's file
   } catch (const FileError& error) {
     return withProblem(file, VdirProblem::unreadable, error.what());
@@ -709,9 +760,12 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
   temporary.release();
 }
 
+void drawRandomAfresh() { randomPool() = RandomPool{}; }
+
 std::string newUuid(const SystemCalls& calls) {
   std::array<std::uint8_t, 16> bytes{};
-  randomBytes(calls, bytes.data(), bytes.size());
+  const Transfer got = pooledRandom(calls, bytes.data(), bytes.size());
+  if (got.error != 0) throwFileError(got.error, "/dev/urandom", "reading random bytes");
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
   const std::string hex = hexOf(bytes.data(), bytes.size());

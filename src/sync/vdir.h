@@ -197,6 +197,9 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
                     const std::function<void(const std::function<void(std::string_view)>&)>& produce);
 
+// Forgets the random bytes drawn before, so that each sync draws its own from the kernel.
+void drawRandomAfresh();
+
 // A new random (version 4) UUID, from the kernel's random source.
 std::string newUuid(const SystemCalls& calls);
 
