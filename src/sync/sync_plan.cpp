@@ -223,6 +223,17 @@ class Planner {
   };
 
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
+  // Whether a name is a link's, the names gathered the first time one is asked about.
+  bool linked(std::string_view name) {
+    if (linkedNames_.empty()) {
+      linkedNames_.reserve(lastCards_.size() + lastKept_.size());
+      for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
+        for (const SyncLink& l : *links) linkedNames_.insert(l.file);
+      if (linkedNames_.empty()) return false;
+    }
+    return linkedNames_.count(name) != 0;
+  }
+
   // Whether a linked file is in the folder: passed over unread, or read.
   bool present(const SyncLink& l) const { return l.unread || byName_.count(l.file) != 0; }
   CardText lastText(const SyncLink& link) const { return lastTexts_.text(link.text.at); }
@@ -246,7 +257,6 @@ class Planner {
   void fillUids() {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
-        linkedNames_.insert(l.file);
         if (l.uid.empty() && byName_.count(l.file)) l.uid = uidOfFile(*byName_.at(l.file));
       }
     }
@@ -254,7 +264,7 @@ class Planner {
 
   void mapUnlinkedFiles() {
     for (const VdirFile& file : files_) {
-      if (linkedNames_.count(file.name) == 0) unlinkedFiles_.push_back({&file, mapFile(file)});
+      if (!linked(file.name)) unlinkedFiles_.push_back({&file, mapFile(file)});
     }
   }
 
@@ -275,7 +285,7 @@ class Planner {
         plan_.links.push_back(l.file + " renamed " + name);
         linkedNames_.erase(l.file);  // before its name changes under the view
         l.file = name;
-        linkedNames_.insert(unlinkedFiles_[found->second[0]].file->name);
+        if (!linkedNames_.empty()) linkedNames_.insert(unlinkedFiles_[found->second[0]].file->name);
         renamed.insert(found->second[0]);
       }
     }
@@ -435,7 +445,7 @@ class Planner {
 
   void newFile(std::size_t k) {
     std::string uuid = newUuid_();
-    while (byName_.count(uuid + ".vcf") || linkedNames_.count(uuid + ".vcf")) uuid = newUuid_();
+    while (byName_.count(uuid + ".vcf") || linked(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
     FileWrite w;
     w.change = describe([&] { return name + " written for " + label(k); });

@@ -18,6 +18,7 @@
 #include "interchange/vcard_document.h"
 #include "interchange/vtodo.h"
 #include "os/file_input.h"
+#include "sync/name_index.h"
 #include "sync/task_plan.h"
 #include "sync/task_state.h"
 
@@ -312,13 +313,14 @@ void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan*
 }
 
 // The figures of each linked file as the last sync left it: a file that still has them is not read.
-std::unordered_map<std::string_view, SyncLink*> knownFigures(SyncState& last) {
-  std::unordered_map<std::string_view, SyncLink*> known;
-  known.reserve(last.cards.size() + last.kept.size());
-  for (std::vector<SyncLink>* links : {&last.cards, &last.kept})
-    for (SyncLink& link : *links)
-      if (link.stamp.inode != 0) known.emplace(link.file, &link);
-  return known;
+// (Each file is found by its name among the links of the cards, then of the files kept.)
+SyncLink& linkAt(SyncState& last, std::size_t k) {
+  return k < last.cards.size() ? last.cards[k] : last.kept[k - last.cards.size()];
+}
+
+NameIndex knownFigures(SyncState& last) {
+  return NameIndex(last.cards.size() + last.kept.size(),
+                   [&last](std::size_t k) -> std::string_view { return linkAt(last, k).file; });
 }
 
 // The figures of a file this sync wrote, for the next sync to pass over it unread: only while the
@@ -737,10 +739,12 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   std::vector<VdirFile> files;
   if (folderThere) {
     // A linked file found with the figures it was left with is marked on its link, not read.
-    const auto known = knownFigures(*last);
+    const NameIndex known = knownFigures(*last);
     const KnownFigures lookUp = [&](std::string_view name) {
-      const auto found = known.find(name);
-      return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, &found->second->unread};
+      const std::optional<std::size_t> found = known.find(name);
+      if (!found) return KnownFile{};
+      SyncLink& link = linkAt(*last, *found);
+      return link.stamp.inode != 0 ? KnownFile{&link.stamp, &link.unread} : KnownFile{};
     };
     files = readVdir(calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); });
   }

@@ -128,16 +128,20 @@ void appendLine(std::string& text, char kind, const SyncLink& link, const CardTe
 // not of a card's length.
 bool unescapeCard(std::string_view text, CardText& card) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i, ++n) {
-    if (n == kTextSize) return false;
-    if (text[i] != '\\') {
-      card[n] = text[i];
-      continue;
-    }
-    if (i + 3 >= text.size()) return false;
-    if (text[i + 1] != 'x' || hexDigitValue(text[i + 2]) < 0 || hexDigitValue(text[i + 3]) < 0) return false;
-    card[n] = static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
-    i += 3;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t escape = std::min(text.find('\\', i), text.size());
+    if (n + (escape - i) > kTextSize) return false;
+    std::memcpy(card.data() + n, text.data() + i, escape - i);  // a run that stands as it is
+    n += escape - i;
+    i = escape;
+    if (i == text.size()) break;
+    if (n == kTextSize || i + 3 >= text.size() || text[i + 1] != 'x') return false;
+    const int high = hexDigitValue(text[i + 2]);
+    const int low = hexDigitValue(text[i + 3]);
+    if (high < 0 || low < 0) return false;
+    card[n++] = static_cast<char>(high * 16 + low);
+    i += 4;
   }
   return n == kTextSize;
 }

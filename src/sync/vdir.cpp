@@ -82,32 +82,38 @@ struct FolderCloser {
   void operator()(DIR* folder) const { calls->closedir(folder); }
 };
 
-// The names in a folder but "." and "..", sorted unless told; nothing when there is no folder.
-std::optional<std::vector<std::string>> entriesIfPresent(const SystemCalls& calls,
-                                                         const std::filesystem::path& directory,
-                                                         bool sorted = true) {
+// Each name in a folder but "." and "..", in the folder's own order; false when there is no folder.
+bool forEachEntry(const SystemCalls& calls, const std::filesystem::path& directory,
+                  const std::function<void(std::string_view)>& each) {
   DIR* opened = nullptr;
   do opened = calls.opendir(directory.c_str());
   while (opened == nullptr && errno == EINTR);
-  if (opened == nullptr && errno == ENOENT) return std::nullopt;
+  if (opened == nullptr && errno == ENOENT) return false;
   if (opened == nullptr) fail(errno, directory, "listing the folder");
   const std::unique_ptr<DIR, FolderCloser> folder(opened, FolderCloser{&calls});
-  std::vector<std::string> names;
   while (true) {
     errno = 0;
     const dirent* entry = calls.readdir(folder.get());
     if (entry == nullptr && errno != 0) fail(errno, directory, "listing the folder");
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") each(name);
   }
-  if (sorted) std::sort(names.begin(), names.end());
+  return true;
+}
+
+// The names in a folder but "." and "..", sorted; nothing when there is no folder.
+std::optional<std::vector<std::string>> entriesIfPresent(const SystemCalls& calls,
+                                                         const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  if (!forEachEntry(calls, directory, [&](std::string_view name) { names.emplace_back(name); }))
+    return std::nullopt;
+  std::sort(names.begin(), names.end());
   return names;
 }
 
-std::vector<std::string> entriesOf(const SystemCalls& calls, const std::filesystem::path& directory,
-                                   bool sorted = true) {
-  std::optional<std::vector<std::string>> names = entriesIfPresent(calls, directory, sorted);
+std::vector<std::string> entriesOf(const SystemCalls& calls, const std::filesystem::path& directory) {
+  std::optional<std::vector<std::string>> names = entriesIfPresent(calls, directory);
   if (!names) fail(ENOENT, directory, "listing the folder");
   return std::move(*names);
 }
@@ -333,12 +339,13 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
                                std::string_view extension) {
   std::vector<VdirFile> files;
-  std::vector<std::string> names = entriesOf(calls, directory, false);  // in the folder's order; the files sorted
   std::string path = directory.string() + '/';
   const std::size_t stem = path.size();
-  for (std::string& name : names) {
-    if (!name.ends_with(extension)) continue;
-    if (onEach) onEach(files.size());
+  std::size_t seen = 0;
+  // In the folder's own order, as `find` goes; the files read are then sorted by name.
+  const bool there = forEachEntry(calls, directory, [&](std::string_view name) {
+    if (!name.ends_with(extension)) return;
+    if (onEach) onEach(seen++);
     const KnownFile last = known ? known(name) : KnownFile{};
     if (last.stamp && last.stamp->inode != 0) {
       struct stat status {};
@@ -349,21 +356,20 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
         if (last.unread) {
           *last.stamp = FileStamp::of(status);
           *last.unread = true;
-          name = {};
-          continue;
+          return;
         }
         VdirFile file;
-        file.name = std::move(name);
+        file.name = std::string(name);
         file.stamp = FileStamp::of(status);
         file.skipped = true;
         files.push_back(std::move(file));
-        continue;
+        return;
       }
     }
-    std::optional<VdirFile> file = readEntry(calls, directory, name);
+    std::optional<VdirFile> file = readEntry(calls, directory, std::string(name));
     if (file) files.push_back(std::move(*file));
-    name = {};
-  }
+  });
+  if (!there) fail(ENOENT, directory, "listing the folder");
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
   return files;
 }
