@@ -744,7 +744,9 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
       const std::optional<std::size_t> found = known.find(name);
       if (!found) return KnownFile{};
       SyncLink& link = linkAt(*last, *found);
-      return link.stamp.inode != 0 ? KnownFile{&link.stamp, &link.unread} : KnownFile{};
+      // A link with no UID (a state of an older version) has its file read for it.
+      if (link.uid.empty()) return link.stamp.inode != 0 ? KnownFile{&link.stamp, nullptr} : KnownFile{};
+      return KnownFile{&link.stamp, &link.unread, link.fileHash};
     };
     files = readVdir(calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); });
   }

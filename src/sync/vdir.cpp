@@ -17,6 +17,7 @@
 #include "cards/record_file.h"
 #include "os/file_error.h"
 #include "os/file_replacement.h"
+#include "sync/sync_state.h"
 
 namespace tf {
 
@@ -367,6 +368,12 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
       }
     }
     std::optional<VdirFile> file = readEntry(calls, directory, std::string(name));
+    if (file && last.unread && last.hash && file->problem == VdirProblem::none &&
+        contentHash(file->content) == *last.hash) {
+      *last.stamp = file->stamp;
+      *last.unread = true;
+      return;
+    }
     if (file) files.push_back(std::move(*file));
   });
   if (!there) fail(ENOENT, directory, "listing the folder");

@@ -72,6 +72,9 @@ inline constexpr std::size_t kLargestVdirFile = std::size_t{16} << 20;
 struct KnownFile {
   FileStamp* stamp = nullptr;  // null: no such file; with a mark, given its figures as found
   bool* unread = nullptr;      // the device may be numbered anew at each mount
+  // The hash of its bytes at the last sync: a file read (its figures changed: copied, or fetched
+  // again) that still holds them is marked and let go as well.
+  std::optional<std::uint64_t> hash{};
 };
 using KnownFigures = std::function<KnownFile(std::string_view name)>;
 

@@ -55,6 +55,8 @@ inline int interruptions = 0;
 // The name of every call made, and the lock over it and the log (a file may be closed by
 // another thread).
 inline std::set<std::string> seen;
+// Each path opened, in order.
+inline std::vector<std::string> opened;
 // How many preads were made, each one made ("<fd> <offset> <count>"), and each read-ahead asked
 // for: "<offset> <length> <advice>".
 inline int preads = 0;
@@ -90,6 +92,7 @@ inline void reset() {
   log.clear();
   interruptions = 0;
   seen.clear();
+  opened.clear();
   preads = 0;
   reads.clear();
   advice.clear();
@@ -216,6 +219,10 @@ inline int fdatasync(int fd) {
 }
 
 inline int open(const char* path, int flags, mode_t mode) {
+  {
+    std::lock_guard guard(lock);
+    opened.emplace_back(path);
+  }
   return fails("open") ? -1 : ::open(path, flags, mode);
 }
 inline int close(int fd) { return fails("close", false) ? (::close(fd), -1) : ::close(fd); }

@@ -181,5 +181,37 @@ TEST(SyncFigures, AnEditThatKeepsSizeAndModificationTimeIsStillRead) {
   EXPECT_EQ(exportedText(ReadCards(root.path() / "tfc1").at(0), Field::company), "Acne");
 }
 
+// A folder copied back (every file's inode and times new, its bytes the same: a restore, or a
+// server's files fetched again) is read once, found unchanged, and its new figures taken: nothing
+// is written to either side, and the next sync opens none of its files.
+TEST(SyncFigures, AFolderCopiedBackIsReadOnceAndThenPassedOver) {
+  fake::Reset guard;
+  TempDir root("sync-copied");
+  WriteCards(root.path() / "tfc1", CompanyCards({"Acme", "Bolt", "Crane"}));
+  ASSERT_EQ(Sync(root.path(), realSystemCalls()).status, 0);
+  const std::vector<CardRecord> cards = ReadCards(root.path() / "tfc1");
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(root.path() / "dir"))
+    if (entry.path().extension() == ".vcf") files[entry.path().filename()] = ReadText(entry.path());
+  CopyTree(root.path() / "dir", root.path() / "copy");
+  fs::remove_all(root.path() / "dir");
+  fs::rename(root.path() / "copy", root.path() / "dir");
+  const auto vcfOpened = [] {
+    return std::count_if(fake::opened.begin(), fake::opened.end(),
+                         [](const std::string& path) { return path.ends_with(".vcf"); });
+  };
+  for (const long reads : {3, 0}) {
+    SCOPED_TRACE(reads);
+    fake::reset();
+    const Outcome run = Sync(root.path(), fake::calls);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("sync: 0 cards written to the folder, 0 files read into cards"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(vcfOpened(), reads);
+    EXPECT_EQ(ReadCards(root.path() / "tfc1"), cards);
+    for (const auto& [name, text] : files) EXPECT_EQ(ReadText(root.path() / "dir" / name), text) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tf::testing
