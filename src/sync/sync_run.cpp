@@ -423,7 +423,9 @@ struct Placed {
 
 // The bytes a write puts in place, made when it is written; nothing when the file it replaces is
 // no longer the one read (or holds no vCard any more).
-using ContentOf = std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why)>;
+// `mode`: the permissions of the file it replaces, when the content was made from it just now.
+using ContentOf =
+    std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why, std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
 const FileStamp& readStamp(const FileWrite& w) { return w.read; }
@@ -451,7 +453,8 @@ void putInPlace(const std::vector<Write>& writes, const std::function<const std:
       const Write& w = writes[k];
       if (progress) progress->show("writing to the folder", k, writes.size());
       VdirOutcome why = VdirOutcome::done;
-      const std::optional<std::string> content = contentOf(k, why);
+      std::optional<mode_t> mode;
+      const std::optional<std::string> content = contentOf(k, why, mode);
       if (!content) {
         drafts.emplace_back(calls);
         drafts.back().early = why == VdirOutcome::done ? VdirOutcome::changed : why;
@@ -459,7 +462,7 @@ void putInPlace(const std::vector<Write>& writes, const std::function<const std:
       }
       batch[k - first].hash = contentHash(*content);
       drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *content, readStamp(w),
-                                                      keeper.folder(), each)
+                                                      keeper.folder(), each, mode)
                                    : draftNewFile(calls, folder, nameOf(w), *content, each));
     }
     if (!each) makeDraftsDurable(calls, folder);
@@ -490,7 +493,8 @@ void dropLinks(std::vector<Link>& links, const std::vector<bool>& dropped) {
 // has gone or changed since, or is no plain file now (`why` says which: it is left for the next
 // sync). A failure to read it is the FileError of reading.
 std::optional<std::string> stillAsRead(const SystemCalls& calls, const std::filesystem::path& folder,
-                                       const std::string& name, const FileStamp& read, VdirOutcome& why) {
+                                       const std::string& name, const FileStamp& read, VdirOutcome& why,
+                                       std::optional<mode_t>& mode) {
   std::optional<VdirFile> now = readVdirEntry(calls, folder, name);
   why = VdirOutcome::changed;
   if (!now) return std::nullopt;
@@ -498,6 +502,7 @@ std::optional<std::string> stillAsRead(const SystemCalls& calls, const std::file
   if (now->problem == VdirProblem::unreadable)
     throw FileError(now->problemWords, (folder / name).string() + ": reading");
   if (now->problem != VdirProblem::none || !(now->stamp == read)) return std::nullopt;
+  mode = now->mode;
   return std::move(now->content);
 }
 
@@ -507,10 +512,11 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
                    const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
                    RunReport& report, Progress& progress) {
   std::vector<bool> dropped(plan.state.cards.size(), false);
-  const auto contentOf = [&](std::size_t k, VdirOutcome& why) -> std::optional<std::string> {
+  const auto contentOf = [&](std::size_t k, VdirOutcome& why,
+                             std::optional<mode_t>& mode) -> std::optional<std::string> {
     const FileWrite& w = plan.writes[k];
     if (!w.replaces) return writtenContent(w, plan, cards, lastTexts, format, {});
-    const std::optional<std::string> current = stillAsRead(calls, folder, nameOf(plan, w), w.read, why);
+    const std::optional<std::string> current = stillAsRead(calls, folder, nameOf(plan, w), w.read, why, mode);
     if (!current) return std::nullopt;
     return writtenContent(w, plan, cards, lastTexts, format, *current);
   };
@@ -539,7 +545,7 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
 void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
                    Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
-  const auto contentOf = [&](std::size_t k, VdirOutcome&) -> std::optional<std::string> {
+  const auto contentOf = [&](std::size_t k, VdirOutcome&, std::optional<mode_t>&) -> std::optional<std::string> {
     return plan.writes[k].content;
   };
   const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };

@@ -289,6 +289,7 @@ std::optional<VdirFile> readEntry(const SystemCalls& calls, const std::filesyste
   if (retryInterrupted([&] { return calls.fstat(fd.get(), &status); }) < 0)
     return withProblem(file, VdirProblem::unreadable, fileErrorMessage(errno));
   file.stamp = FileStamp::of(status);
+  file.mode = status.st_mode & 07777;
   if (!S_ISREG(status.st_mode)) return withProblem(file, VdirProblem::notPlain, kNotPlain);
   if (static_cast<std::uint64_t>(status.st_size) > kLargestVdirFile)
     return withProblem(file, VdirProblem::tooLarge, "larger than 16 MiB");
@@ -531,12 +532,16 @@ VdirDraft::~VdirDraft() {
 
 VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
                            const std::string& name, std::string_view content, const FileStamp& expected,
-                           const std::filesystem::path* keepDir, bool durable) {
+                           const std::filesystem::path* keepDir, bool durable, std::optional<mode_t> foundWith) {
   VdirDraft draft(calls);
   const std::filesystem::path target = directory / name;
   struct stat status {};
-  draft.early = standingNow(calls, target, expected, VdirOutcome::changed, status);
-  if (draft.early != VdirOutcome::done) return draft;
+  if (foundWith) {
+    status.st_mode = *foundWith;
+  } else {
+    draft.early = standingNow(calls, target, expected, VdirOutcome::changed, status);
+    if (draft.early != VdirOutcome::done) return draft;
+  }
   // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
   // it is kept.
   Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,

@@ -57,6 +57,7 @@ struct VdirFile {
   std::string problemWords{};
   FileStamp stamp{};     // of the file read; of nothing when it could not be opened
   bool skipped = false;  // not read: its figures are those of the last sync
+  std::uint32_t mode = 0;  // its permissions, when read
 };
 
 // What a careful write did: the folder as asked (`done`), or nothing, since the entry is no longer
@@ -128,9 +129,12 @@ struct VdirDraft {
 // The two halves of replaceVdirFile and createVdirFile: a draft written (synced to disk when
 // `durable`), then put in place. Drafts written without `durable` must be made durable before
 // they are put in place.
+// `foundWith`: the caller has just read the file, found as `expected`, with these permissions; it
+// is not looked at again (the placing still checks the file it displaces).
 VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
                            const std::string& name, std::string_view content, const FileStamp& expected,
-                           const std::filesystem::path* keepDir, bool durable);
+                           const std::filesystem::path* keepDir, bool durable,
+                           std::optional<mode_t> foundWith = std::nullopt);
 VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
                              const std::string& name, VdirDraft& draft, const FileStamp& expected,
                              const std::filesystem::path* keepDir);
