@@ -1,5 +1,5 @@
 // Commands run as child processes for the command benchmarks: each timed from fork to exit with
-// its peak memory from wait4, stopped with its first line of errors when it ends otherwise than
+// its own peak memory from wait4, stopped with its first line of errors when it ends otherwise than
 // it should; the medians and spreads of the rounds.
 #pragma once
 
@@ -37,12 +37,42 @@ struct Command {
   std::vector<int> goodStatuses{0};
 };
 
-// Runs a command to its end: standard input from /dev/null, standard error to `errors`.
+// wait4 gives a forked child's peak memory counting the pages it shared with the process that
+// forked it, the benchmark itself (tens of MB at 100,000 cards), until it ran the command. So each
+// command is started by a fresh copy of this program, a few MB, which forks it, waits for it and
+// writes its time and its own peak memory to a file: `PROGRAM --measure-child FILE COMMAND...`.
+inline constexpr const char* kMeasureChild = "--measure-child";
+
+// Called first in main: when this process is such a starter, runs the command and exits with
+// its status.
+inline void MeasureChildIfAsked(int argc, char** argv) {
+  if (argc < 4 || std::string(argv[1]) != kMeasureChild) return;
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) _exit(126);
+  if (child == 0) {
+    ::execvp(argv[3], argv + 3);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) _exit(126);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::FILE* report = std::fopen(argv[2], "w");
+  if (!report || std::fprintf(report, "%.9f %ld\n", seconds, usage.ru_maxrss) < 0 || std::fclose(report) != 0)
+    _exit(126);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// Runs a command to its end: standard input from /dev/null, standard error to `errors`; its time
+// and peak memory as the starter measured them.
 inline ChildRun RunChild(const Command& command, const fs::path& errors) {
-  std::vector<char*> argv;
+  const fs::path report = errors.string() + ".measured";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(kMeasureChild),
+                          const_cast<char*>(report.c_str())};
   for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {
@@ -53,14 +83,16 @@ inline ChildRun RunChild(const Command& command, const fs::path& errors) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execvp(argv[0], argv.data());
+    ::execv(argv[0], argv.data());
     _exit(127);
   }
   ChildRun run;
-  rusage usage{};
-  if (::wait4(child, &run.status, 0, &usage) != child) throw std::runtime_error("wait4 failed");
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
+  if (::waitpid(child, &run.status, 0) != child) throw std::runtime_error("waitpid failed");
+  std::FILE* measured = std::fopen(report.c_str(), "r");
+  if (!measured || std::fscanf(measured, "%lf %ld", &run.seconds, &run.peakKiB) != 2)
+    throw std::runtime_error("the command's time and memory were not measured");
+  std::fclose(measured);
+  fs::remove(report);
   return run;
 }
 

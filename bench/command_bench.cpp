@@ -183,6 +183,7 @@ int Run(int argc, char** argv) {
 }  // namespace tf::command_bench
 
 int main(int argc, char** argv) {
+  tf::bench::MeasureChildIfAsked(argc, argv);
   try {
     return tf::command_bench::Run(argc, argv);
   } catch (const std::exception& error) {

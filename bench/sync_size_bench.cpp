@@ -386,6 +386,7 @@ int Run(int argc, char** argv) {
 }  // namespace tf::sync_size_bench
 
 int main(int argc, char** argv) {
+  tf::bench::MeasureChildIfAsked(argc, argv);
   try {
     return tf::sync_size_bench::Run(argc, argv);
   } catch (const std::exception& error) {
