@@ -183,6 +183,10 @@ class Planner {
   }
 
   SyncPlan plan() {
+    // At most a write a card (and one for each new file): room made at once, never grown by steps
+    // that hold two copies (room not used is never touched).
+    plan_.writes.reserve(cards_.size());
+    writeCards_.reserve(cards_.size());
     fillUids();
     mapUnlinkedFiles();
     relinkRenamed();
