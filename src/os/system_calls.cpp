@@ -1,5 +1,7 @@
 #include "os/system_calls.h"
 
+#include <string>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace tf {
@@ -31,6 +34,15 @@ int pagesResident(int fd, off_t offset, off_t length) {
   for (const unsigned char cached : pages)
     if ((cached & 1) == 0) return 0;
   return 1;
+}
+
+// linkat(2) of the open file: by the descriptor itself where that is allowed (it takes a
+// capability), else through its /proc name.
+int linkOpenFile(int fd, const char* to) {
+  if (::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  const std::string byName = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, byName.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
@@ -56,6 +68,7 @@ const SystemCalls& realSystemCalls() {
             return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
           },
       .link = ::link,
+      .linkOpen = linkOpenFile,
       .unlink = ::unlink,
       .mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
       .rmdir = ::rmdir,

@@ -39,6 +39,8 @@ struct SystemCalls {
   int (*renameat2)(const char* from, const char* to, unsigned flags);
   // A second name for the file (a hard link); never replaces `to`.
   int (*link)(const char* from, const char* to);
+  // Gives the open file `fd`, made without a name (O_TMPFILE), the name `to`; never replaces `to`.
+  int (*linkOpen)(int fd, const char* to);
   int (*unlink)(const char* path);
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);

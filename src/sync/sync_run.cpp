@@ -473,7 +473,8 @@ void putInPlace(const std::vector<Write>& writes, const std::function<const std:
       if (progress) progress->show("putting in place", k, writes.size());
       done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keeper.folder())
                                  : placeNewFile(calls, folder, nameOf(w), draft);
-      if (done.outcome == VdirOutcome::done) done.figures = confirmedFigures(calls, folder, nameOf(w), draft.made);
+      if (done.outcome == VdirOutcome::done)
+        done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
       placed(k, done);
     }
   }

@@ -528,6 +528,7 @@ VdirOutcome settleRemoval(const SystemCalls& calls, const std::filesystem::path&
 
 VdirDraft::~VdirDraft() {
   if (!temporary.empty()) retryInterrupted([&] { return calls->unlink(temporary.c_str()); });
+  if (unnamed >= 0) calls->close(unnamed);
 }
 
 VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
@@ -567,11 +568,46 @@ VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::pa
   return replaceByRename(calls, target, temporary, expected, keepDir, name);
 }
 
+namespace {
+
+// Errors of a file system (or a kernel) that makes no file without a name, or of a process that
+// has as many files open as it may: a named temporary does instead.
+bool lacksUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EMFILE || error == ENFILE;
+}
+
+// Writes a draft that has a temporary name, from the bytes of an unnamed one.
+void nameTheDraft(const SystemCalls& calls, const std::filesystem::path& directory,
+                  const std::filesystem::path& target, VdirDraft& draft) {
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) < 0) fail(errno, target, "creating");
+  std::string content(static_cast<std::size_t>(status.st_size), '\0');
+  const Transfer got = readAt(calls, draft.unnamed, content.data(), content.size(), 0);
+  if (got.error != 0) fail(got.error, target, "creating");
+  content.resize(got.bytes);
+  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, &draft.made, true);
+  draft.temporary = temporary.path();
+  temporary.release();
+  calls.close(std::exchange(draft.unnamed, -1));
+}
+
+}  // namespace
+
 VdirDraft draftNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
                        const std::string& name, std::string_view content, bool durable) {
   VdirDraft draft(calls);
-  Temporary temporary =
-      writeTemporary(calls, directory, directory / name, content, std::nullopt, &draft.made, durable);
+  const std::filesystem::path target = directory / name;
+  Descriptor fd = openRetrying(calls, directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd.isOpen()) {
+    const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
+    if (put.error != 0) fail(put.error, target, "writing");
+    if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
+      fail(errno, target, "saving to disk");
+    draft.unnamed = fd.release();
+    return draft;
+  }
+  if (!lacksUnnamedFiles(errno)) fail(errno, target, "writing");
+  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, &draft.made, durable);
   draft.temporary = temporary.path();
   temporary.release();
   return draft;
@@ -580,6 +616,19 @@ VdirDraft draftNewFile(const SystemCalls& calls, const std::filesystem::path& di
 VdirOutcome placeNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
                          const std::string& name, VdirDraft& draft) {
   const std::filesystem::path target = directory / name;
+  if (draft.unnamed >= 0) {
+    if (retryInterrupted([&] { return calls.linkOpen(draft.unnamed, target.c_str()); }) == 0) {
+      struct stat status {};
+      draft.placed = retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) == 0;
+      if (draft.placed) draft.made = FileStamp::of(status);
+      calls.close(std::exchange(draft.unnamed, -1));
+      return VdirOutcome::done;
+    }
+    if (errno == EEXIST) return VdirOutcome::changed;
+    // No way to name it here (no /proc, say): its bytes go through a named temporary.
+    if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP) fail(errno, target, "creating");
+    nameTheDraft(calls, directory, target, draft);
+  }
   Temporary temporary(calls, std::exchange(draft.temporary, {}));
   if (moveNoReplace(calls, temporary.path(), target) == 0) {
     temporary.release();
@@ -607,8 +656,9 @@ VdirOutcome replaceVdirFile(const SystemCalls& calls, const std::filesystem::pat
 VdirOutcome createVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,
                            const std::string& name, std::string_view content, FileStamp* made) {
   VdirDraft draft = draftNewFile(calls, directory, name, content, true);
+  const VdirOutcome outcome = placeNewFile(calls, directory, name, draft);
   if (made != nullptr) *made = draft.made;
-  return placeNewFile(calls, directory, name, draft);
+  return outcome;
 }
 
 VdirOutcome removeVdirFile(const SystemCalls& calls, const std::filesystem::path& directory,

@@ -116,14 +116,20 @@ struct VdirDraft {
       : calls(other.calls),
         early(other.early),
         temporary(std::exchange(other.temporary, {})),
-        made(other.made) {}
+        unnamed(std::exchange(other.unnamed, -1)),
+        made(other.made),
+        placed(other.placed) {}
   VdirDraft& operator=(VdirDraft&&) = delete;
   ~VdirDraft();
 
   const SystemCalls* calls;
   VdirOutcome early = VdirOutcome::done;  // not drafted: the file was no longer the one read
   std::filesystem::path temporary;
-  FileStamp made;  // the new file's figures as written
+  // A new file made with no name at all (O_TMPFILE), open until it is given its own: nothing of
+  // it is ever seen in the folder, and an interrupted sync leaves nothing behind.
+  int unnamed = -1;
+  FileStamp made;       // the new file's figures as written; once placed, as it then is
+  bool placed = false;  // `made` is of the file as it stands under its name
 };
 
 // The two halves of replaceVdirFile and createVdirFile: a draft written (synced to disk when

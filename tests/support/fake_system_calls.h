@@ -223,6 +223,12 @@ inline int open(const char* path, int flags, mode_t mode) {
     std::lock_guard guard(lock);
     opened.emplace_back(path);
   }
+  // A file system that makes no file without a name: "O_TMPFILE" among the unsupported.
+  if (const auto lacking = unsupported.find("O_TMPFILE");
+      (flags & O_TMPFILE) == O_TMPFILE && lacking != unsupported.end()) {
+    errno = lacking->second;
+    return -1;
+  }
   return fails("open") ? -1 : ::open(path, flags, mode);
 }
 inline int close(int fd) { return fails("close", false) ? (::close(fd), -1) : ::close(fd); }
@@ -250,6 +256,11 @@ inline int link(const char* from, const char* to) {
   if (fails("link")) return -1;
   aboutToMove(from, to);
   return ::link(from, to);
+}
+inline int linkOpen(int fd, const char* to) {
+  if (fails("linkOpen")) return -1;
+  aboutToMove(("/proc/self/fd/" + std::to_string(fd)).c_str(), to);
+  return realSystemCalls().linkOpen(fd, to);
 }
 inline int unlink(const char* path) { return fails("unlink") ? -1 : ::unlink(path); }
 inline int mkdir(const char* path, mode_t mode) { return fails("mkdir") ? -1 : ::mkdir(path, mode); }
@@ -301,6 +312,7 @@ inline const SystemCalls calls{
     .rename = rename,
     .renameat2 = renameat2,
     .link = link,
+    .linkOpen = linkOpen,
     .unlink = unlink,
     .mkdir = mkdir,
     .rmdir = rmdir,

@@ -340,13 +340,24 @@ TEST_F(VdirTest, ARemovalLeavesBothWhenTheNameIsTakenAgainBeforeItIsPutBack) {
   EXPECT_EQ(TemporariesIn(dir), std::vector<std::string>{});
 }
 
+// A new file is made without a name and given its own at the end; where the file system makes
+// none without a name, or there is no way to name one (no /proc), through a temporary name.
 TEST_F(VdirTest, ANewFileNeverTakesAName) {
-  for (const bool noReplace : {true, false}) {
-    SCOPED_TRACE(noReplace ? "renameat2" : "no renameat2");
+  const struct {
+    const char* label;
+    std::map<std::string, int> unsupported;
+  } systems[] = {
+      {"unnamed files", {}},
+      {"unnamed files that cannot be named", {{"linkOpen", ENOENT}}},
+      {"no unnamed files", {{"O_TMPFILE", EOPNOTSUPP}}},
+      {"no unnamed files, no renameat2", {{"O_TMPFILE", EOPNOTSUPP}, {"renameat2", EINVAL}}},
+  };
+  for (const auto& system : systems) {
+    SCOPED_TRACE(system.label);
     fake::reset();
     fs::remove_all(dir);
     fs::create_directory(dir);
-    if (!noReplace) fake::unsupported = {{"renameat2", EINVAL}};
+    fake::unsupported = system.unsupported;
     EXPECT_EQ(createVdirFile(fake::calls, dir, "a.vcf", "mine"), VdirOutcome::done);
     EXPECT_EQ(ReadText(dir / "a.vcf"), "mine");
     EXPECT_EQ(createVdirFile(fake::calls, dir, "a.vcf", "again"), VdirOutcome::changed);
@@ -355,6 +366,16 @@ TEST_F(VdirTest, ANewFileNeverTakesAName) {
     EXPECT_EQ(createVdirFile(fake::calls, dir, "b.vcf", "mine"), VdirOutcome::changed);
     EXPECT_EQ(ReadText(dir / "b.vcf"), "phone");
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"a.vcf", "b.vcf"}));
+    FileStamp made;
+    EXPECT_EQ(createVdirFile(fake::calls, dir, "c.vcf", "mine", &made), VdirOutcome::done);
+    // Of the file made: as it stands under its name once named, its time of change and all; a
+    // temporary's rename moves that time on.
+    const FileStamp now = StampOf(dir / "c.vcf");
+    EXPECT_EQ(made.inode, now.inode);
+    EXPECT_EQ(made.modifiedNanoseconds, now.modifiedNanoseconds);
+    if (system.unsupported.empty()) {
+      EXPECT_EQ(made, now);
+    }
   }
 }
 
