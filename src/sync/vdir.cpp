@@ -526,6 +526,112 @@ VdirOutcome settleRemoval(const SystemCalls& calls, const std::filesystem::path&
 
 }  // namespace
 
+namespace {
+
+// Errors of a file system (or a kernel) that makes no file without a name, or of a process that
+// has as many files open as it may: a named temporary does instead.
+bool lacksUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EMFILE || error == ENFILE;
+}
+
+// Errors of giving an unnamed file a name where there is no way to (no /proc): it is then given a
+// temporary name and goes on as one.
+bool cannotName(int error) { return error == ENOENT || error == EPERM || error == EOPNOTSUPP; }
+
+// Writes `content` to a new file in `folder` that has no name, with `mode` when given; false when
+// the file system makes none. Failures are the FileError of `shown`.
+bool writeUnnamed(const SystemCalls& calls, const std::filesystem::path& folder, const std::filesystem::path& shown,
+                  std::string_view content, std::optional<mode_t> mode, bool durable, VdirDraft& draft) {
+  Descriptor fd = openRetrying(calls, folder, O_RDWR | O_TMPFILE | O_CLOEXEC, mode ? *mode : 0666);
+  if (!fd.isOpen() && lacksUnnamedFiles(errno)) return false;
+  if (!fd.isOpen()) fail(errno, shown, "writing");
+  const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
+  if (put.error != 0) fail(put.error, shown, "writing");
+  struct stat written {};
+  if (mode) {  // made with the mode less the umask: set whole when the umask took some of it
+    if (retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0) fail(errno, shown, "writing");
+    if ((written.st_mode & 07777) != *mode && retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
+      fail(errno, shown, "writing");
+  }
+  if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, shown, "saving to disk");
+  draft.unnamed = fd.release();
+  return true;
+}
+
+// Writes a draft that has a temporary name in `folder`, from the bytes of an unnamed one.
+void nameTheDraft(const SystemCalls& calls, const std::filesystem::path& folder, const std::filesystem::path& target,
+                  VdirDraft& draft) {
+  struct stat status {};
+  if (retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) < 0) fail(errno, target, "creating");
+  std::string content(static_cast<std::size_t>(status.st_size), '\0');
+  const Transfer got = readAt(calls, draft.unnamed, content.data(), content.size(), 0);
+  if (got.error != 0) fail(got.error, target, "creating");
+  content.resize(got.bytes);
+  Temporary temporary =
+      writeTemporary(calls, folder, target, content, status.st_mode & 07777, &draft.made, true);
+  draft.temporary = temporary.path();
+  temporary.release();
+  calls.close(std::exchange(draft.unnamed, -1));
+}
+
+// The figures of an unnamed draft once it stands under its name, from its own descriptor.
+void placedFigures(const SystemCalls& calls, VdirDraft& draft) {
+  struct stat status {};
+  draft.placed = retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) == 0;
+  if (draft.placed) draft.made = FileStamp::of(status);
+  calls.close(std::exchange(draft.unnamed, -1));
+}
+
+// Puts an unnamed draft in place of `target`: named in the kept folder under the old file's own
+// name (numbered when that is taken), then exchanged with it, the old file then standing under
+// that name. Nothing when it cannot be named here, or the exchange is not to be had: it then has
+// a temporary name in the kept folder and goes on as one.
+std::optional<VdirOutcome> placeUnnamed(const SystemCalls& calls, const std::filesystem::path& target,
+                                        VdirDraft& draft, const FileStamp& expected,
+                                        const std::filesystem::path& keepDir, const std::string& name) {
+  std::filesystem::path kept;
+  int linked = -1;
+  for (int n = 1; n <= kMostNumberedNames && linked < 0; ++n) {
+    kept = keepDir / numberedName(name, n);
+    linked = retryInterrupted([&] { return calls.linkOpen(draft.unnamed, kept.c_str()); });
+    if (linked < 0 && errno != EEXIST) break;
+  }
+  if (linked < 0) {
+    if (errno != EEXIST && !cannotName(errno)) fail(errno, target, "replacing");
+    nameTheDraft(calls, keepDir, target, draft);
+    return std::nullopt;
+  }
+  if (exchange(calls, kept, target) < 0) {
+    const int error = errno;
+    if (error == ENOENT || !lacksRenameFlags(error)) {
+      retryInterrupted([&] { return calls.unlink(kept.c_str()); });
+      if (error == ENOENT) return VdirOutcome::changed;
+      fail(error, target, "replacing");
+    }
+    // No exchange on this file system: the draft goes on under a temporary name.
+    const std::filesystem::path temporary = keepDir / newTemporaryName(calls, target);
+    if (retryInterrupted([&] { return calls.rename(kept.c_str(), temporary.c_str()); }) < 0)
+      fail(errno, target, "replacing");
+    draft.temporary = temporary;
+    calls.close(std::exchange(draft.unnamed, -1));
+    return std::nullopt;
+  }
+  struct stat status {};
+  const bool looked = linkStatusOf(calls, kept, status) == 0;
+  const int lookError = errno;
+  const VdirOutcome outcome = looked ? standing(status, expected, true) : VdirOutcome::changed;
+  if (outcome != VdirOutcome::done) {  // not the file read: traded back, the new version removed
+    if (exchange(calls, kept, target) < 0) fail(errno, target, "putting back the file found there");
+    retryInterrupted([&] { return calls.unlink(kept.c_str()); });
+    if (!looked) fail(lookError, target, "checking");
+    return outcome;
+  }
+  placedFigures(calls, draft);
+  return VdirOutcome::done;
+}
+
+}  // namespace
+
 VdirDraft::~VdirDraft() {
   if (!temporary.empty()) retryInterrupted([&] { return calls->unlink(temporary.c_str()); });
   if (unnamed >= 0) calls->close(unnamed);
@@ -544,7 +650,10 @@ VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path
     if (draft.early != VdirOutcome::done) return draft;
   }
   // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
-  // it is kept.
+  // it is kept. There the new version is made without a name, and named only just before the
+  // exchange: under the old file's own name, which the exchange then gives the old file.
+  if (keepDir != nullptr && writeUnnamed(calls, *keepDir, target, content, status.st_mode & 07777, durable, draft))
+    return draft;
   Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,
                                        status.st_mode & 07777, &draft.made, durable);
   draft.temporary = temporary.path();
@@ -557,6 +666,10 @@ VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::pa
                              const std::filesystem::path* keepDir) {
   if (draft.early != VdirOutcome::done) return draft.early;
   const std::filesystem::path target = directory / name;
+  if (draft.unnamed >= 0 && keepDir != nullptr) {
+    const std::optional<VdirOutcome> placed = placeUnnamed(calls, target, draft, expected, *keepDir, name);
+    if (placed) return *placed;
+  }
   Temporary temporary(calls, std::exchange(draft.temporary, {}));
   if (exchange(calls, temporary.path(), target) == 0) {
     const std::filesystem::path displaced = temporary.path();
@@ -568,45 +681,11 @@ VdirOutcome placeReplacement(const SystemCalls& calls, const std::filesystem::pa
   return replaceByRename(calls, target, temporary, expected, keepDir, name);
 }
 
-namespace {
-
-// Errors of a file system (or a kernel) that makes no file without a name, or of a process that
-// has as many files open as it may: a named temporary does instead.
-bool lacksUnnamedFiles(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EMFILE || error == ENFILE;
-}
-
-// Writes a draft that has a temporary name, from the bytes of an unnamed one.
-void nameTheDraft(const SystemCalls& calls, const std::filesystem::path& directory,
-                  const std::filesystem::path& target, VdirDraft& draft) {
-  struct stat status {};
-  if (retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) < 0) fail(errno, target, "creating");
-  std::string content(static_cast<std::size_t>(status.st_size), '\0');
-  const Transfer got = readAt(calls, draft.unnamed, content.data(), content.size(), 0);
-  if (got.error != 0) fail(got.error, target, "creating");
-  content.resize(got.bytes);
-  Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, &draft.made, true);
-  draft.temporary = temporary.path();
-  temporary.release();
-  calls.close(std::exchange(draft.unnamed, -1));
-}
-
-}  // namespace
-
 VdirDraft draftNewFile(const SystemCalls& calls, const std::filesystem::path& directory,
                        const std::string& name, std::string_view content, bool durable) {
   VdirDraft draft(calls);
   const std::filesystem::path target = directory / name;
-  Descriptor fd = openRetrying(calls, directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
-  if (fd.isOpen()) {
-    const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
-    if (put.error != 0) fail(put.error, target, "writing");
-    if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
-      fail(errno, target, "saving to disk");
-    draft.unnamed = fd.release();
-    return draft;
-  }
-  if (!lacksUnnamedFiles(errno)) fail(errno, target, "writing");
+  if (writeUnnamed(calls, directory, target, content, std::nullopt, durable, draft)) return draft;
   Temporary temporary = writeTemporary(calls, directory, target, content, std::nullopt, &draft.made, durable);
   draft.temporary = temporary.path();
   temporary.release();
@@ -618,15 +697,12 @@ VdirOutcome placeNewFile(const SystemCalls& calls, const std::filesystem::path& 
   const std::filesystem::path target = directory / name;
   if (draft.unnamed >= 0) {
     if (retryInterrupted([&] { return calls.linkOpen(draft.unnamed, target.c_str()); }) == 0) {
-      struct stat status {};
-      draft.placed = retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) == 0;
-      if (draft.placed) draft.made = FileStamp::of(status);
-      calls.close(std::exchange(draft.unnamed, -1));
+      placedFigures(calls, draft);
       return VdirOutcome::done;
     }
     if (errno == EEXIST) return VdirOutcome::changed;
     // No way to name it here (no /proc, say): its bytes go through a named temporary.
-    if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP) fail(errno, target, "creating");
+    if (!cannotName(errno)) fail(errno, target, "creating");
     nameTheDraft(calls, directory, target, draft);
   }
   Temporary temporary(calls, std::exchange(draft.temporary, {}));

@@ -245,6 +245,8 @@ TEST_F(VdirTest, AReplacementNeverWritesOverWhatItDidNotRead) {
     bool closesTheLastMoment;
   } systems[] = {
       {"renameat2 exchanges", {}, true},
+      {"no unnamed files", {{"O_TMPFILE", EOPNOTSUPP}}, true},
+      {"unnamed files that cannot be named", {{"linkOpen", ENOENT}}, true},
       {"no exchange", {{"renameat2", EINVAL}}, true},
       {"no exchange, no links", {{"renameat2", EINVAL}, {"link", EPERM}}, false},
   };
