@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <unordered_map>
 
 #include "cards/card_edit.h"
@@ -432,6 +437,95 @@ const FileStamp& readStamp(const FileWrite& w) { return w.read; }
 bool replaces(const TaskWrite& w) { return w.read != nullptr; }
 const FileStamp& readStamp(const TaskWrite& w) { return w.read->stamp; }
 
+// What is to be drafted for one write: its bytes, or why there are none.
+struct MadeContent {
+  std::optional<std::string> content;
+  VdirOutcome why = VdirOutcome::done;
+  std::optional<mode_t> mode;
+};
+
+// The contents of a run of writes, in order. When there are many they are made on a thread of
+// their own, a few ahead of their use: reading each file and rewriting it costs about as much as
+// drafting it, and the two then go on side by side. Everything the contents are made from (the
+// card file, the last state, the files they replace) is read on that thread alone while it runs.
+class ContentsAhead {
+ public:
+  static constexpr std::size_t kThreadedFrom = 1024;  // writes; fewer are made as they are drafted
+
+  ContentsAhead(const ContentOf& contentOf, std::size_t first, std::size_t end)
+      : contentOf_(contentOf), next_(first), end_(end) {
+    if (end - first >= kThreadedFrom) thread_ = std::thread([this] { makeAll(); });
+  }
+  ContentsAhead(const ContentsAhead&) = delete;
+  ContentsAhead& operator=(const ContentsAhead&) = delete;
+  ~ContentsAhead() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // The next write's content; what making it threw is thrown here.
+  MadeContent next() {
+    if (!thread_.joinable()) return make(next_++);
+    if (taken_.empty()) {  // the next run of them, taken at once: one hand-over a run, not one a write
+      std::unique_lock<std::mutex> guard(lock_);
+      changed_.wait(guard, [this] { return !ready_.empty() || failure_; });
+      if (ready_.empty()) std::rethrow_exception(failure_);
+      taken_.swap(ready_);
+      changed_.notify_all();
+    }
+    MadeContent made = std::move(taken_.front());
+    taken_.pop_front();
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kRun = 32;     // contents handed over at a time
+  static constexpr std::size_t kAhead = 256;  // made at most ahead of their use
+
+  MadeContent make(std::size_t k) {
+    MadeContent made;
+    made.content = contentOf_(k, made.why, made.mode);
+    return made;
+  }
+
+  void makeAll() {
+    try {
+      std::deque<MadeContent> run;
+      for (std::size_t k = next_; k < end_; ++k) {
+        run.push_back(make(k));
+        if (run.size() < kRun && k + 1 < end_) continue;
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return ready_.size() < kAhead || stopping_; });
+        if (stopping_) return;
+        const bool wasEmpty = ready_.empty();
+        for (MadeContent& made : run) ready_.push_back(std::move(made));
+        run.clear();
+        if (wasEmpty) changed_.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> guard(lock_);
+      failure_ = std::current_exception();
+      changed_.notify_all();
+    }
+  }
+
+  const ContentOf& contentOf_;
+  std::size_t next_;
+  std::size_t end_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<MadeContent> ready_;
+  std::deque<MadeContent> taken_;  // the drafting side's own, of the run it took
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // Writes put in place at once at most: their drafts are held, so many are done in batches.
 constexpr std::size_t kWriteBatch = std::size_t{1} << 14;
 
@@ -449,21 +543,27 @@ void putInPlace(const std::vector<Write>& writes, const std::function<const std:
     std::vector<VdirDraft> drafts;
     drafts.reserve(end - first);
     std::vector<Placed> batch(end - first);
-    for (std::size_t k = first; k < end; ++k) {
-      const Write& w = writes[k];
-      if (progress) progress->show("writing to the folder", k, writes.size());
-      VdirOutcome why = VdirOutcome::done;
-      std::optional<mode_t> mode;
-      const std::optional<std::string> content = contentOf(k, why, mode);
-      if (!content) {
-        drafts.emplace_back(calls);
-        drafts.back().early = why == VdirOutcome::done ? VdirOutcome::changed : why;
-        continue;
+    // Made now, before the contents' thread starts, when a write of the batch replaces a file.
+    const bool keeps = std::any_of(writes.begin() + static_cast<std::ptrdiff_t>(first),
+                                   writes.begin() + static_cast<std::ptrdiff_t>(end),
+                                   [](const Write& w) { return replaces(w); });
+    const std::filesystem::path* keepDir = keeps ? keeper.folder() : nullptr;
+    {
+      ContentsAhead contents(contentOf, first, end);
+      for (std::size_t k = first; k < end; ++k) {
+        const Write& w = writes[k];
+        if (progress) progress->show("writing to the folder", k, writes.size());
+        const MadeContent made = contents.next();
+        if (!made.content) {
+          drafts.emplace_back(calls);
+          drafts.back().early = made.why == VdirOutcome::done ? VdirOutcome::changed : made.why;
+          continue;
+        }
+        batch[k - first].hash = contentHash(*made.content);
+        drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *made.content, readStamp(w),
+                                                        keepDir, each, made.mode)
+                                     : draftNewFile(calls, folder, nameOf(w), *made.content, each));
       }
-      batch[k - first].hash = contentHash(*content);
-      drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *content, readStamp(w),
-                                                      keeper.folder(), each, mode)
-                                   : draftNewFile(calls, folder, nameOf(w), *content, each));
     }
     if (!each) makeDraftsDurable(calls, folder);
     for (std::size_t k = first; k < end; ++k) {

@@ -213,5 +213,68 @@ TEST(SyncFigures, AFolderCopiedBackIsReadOnceAndThenPassedOver) {
   }
 }
 
+// A sync of many writes: more than are drafted while their contents are made on a thread of their
+// own, and a state larger than the window its texts are read through. Every card of a bulk edit
+// beside a deletion keeps its own file, rewritten from the last sync's text; the old version of
+// each file is kept; the next sync is quiet.
+TEST(SyncMany, ABulkEditOfManyCardsRewritesEachFileOnceAndKeepsTheOld) {
+  TempDir root("sync-many");
+  constexpr int kCards = 1'300;
+  constexpr int kDeleted = 5;
+  std::vector<std::string> companies;
+  for (int n = 1; n <= kCards; ++n) companies.push_back("Firm " + std::to_string(n));
+  WriteCards(root.path() / "tfc1", CompanyCards(companies));
+  ASSERT_EQ(Sync(root.path(), realSystemCalls()).status, 0);
+  std::map<std::string, std::string> before;  // file by company
+  for (const auto& entry : fs::directory_iterator(root.path() / "dir")) {
+    if (entry.path().extension() != ".vcf") continue;
+    const std::string text = ReadText(entry.path());
+    const std::size_t org = text.find("ORG:");
+    before[text.substr(org + 4, text.find('\r', org) - org - 4)] = entry.path().filename();
+  }
+  ASSERT_EQ(before.size(), static_cast<std::size_t>(kCards));
+  ASSERT_GT(fs::file_size(root.path() / "dir" / ".telefiler-sync"), std::size_t{1} << 18);
+  std::vector<CardRecord> cards;
+  for (int n = 1; n <= kCards; ++n) {
+    if (n == kDeleted) continue;
+    const std::string company = "Firm " + std::to_string(n);
+    cards.push_back(TypedCard(static_cast<std::int32_t>(cards.size() + 1),
+                              {{Field::company, company}, {Field::notes, "bulk " + company}}));
+  }
+  WriteCards(root.path() / "tfc1", cards);
+
+  const Outcome bulk = Sync(root.path(), realSystemCalls());
+  EXPECT_EQ(bulk.status, 0) << bulk.err;
+  EXPECT_NE(bulk.out.find("sync: " + std::to_string(kCards - 1) + " cards written to the folder, 0 files read "
+                          "into cards, 1 file removed"),
+            std::string::npos)
+      << bulk.out;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(root.path() / "dir")) {
+    if (entry.path().extension() != ".vcf") continue;
+    ++files;
+    const std::string text = ReadText(entry.path());
+    const std::size_t org = text.find("ORG:");
+    const std::string company = text.substr(org + 4, text.find('\r', org) - org - 4);
+    EXPECT_EQ(before.at(company), entry.path().filename()) << "each card in its own file";
+    EXPECT_NE(text.find("NOTE:bulk " + company + "\r\n"), std::string::npos) << company;
+  }
+  EXPECT_EQ(files, static_cast<std::size_t>(kCards - 1));
+  std::size_t kept = 0;
+  for (const auto& day : fs::directory_iterator(root.path() / "dir" / ".telefiler-kept"))
+    for (const auto& entry : fs::directory_iterator(day.path())) {
+      ++kept;
+      EXPECT_EQ(ReadText(entry.path()).find("NOTE:"), std::string::npos) << "the old version";
+    }
+  EXPECT_EQ(kept, static_cast<std::size_t>(kCards));
+  for (const auto& entry : fs::recursive_directory_iterator(root.path() / "dir"))
+    EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary left: " << entry.path();
+  const Outcome quiet = Sync(root.path(), realSystemCalls());
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_NE(quiet.out.find("sync: 0 cards written to the folder, 0 files read into cards, 0 files removed"),
+            std::string::npos)
+      << quiet.out;
+}
+
 }  // namespace
 }  // namespace tf::testing
