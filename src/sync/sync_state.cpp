@@ -73,18 +73,35 @@ bool entryName(const std::string& name) {
 
 // The figures that tell a file unchanged without reading it: its size, its times of modification
 // and of change (seconds and nanoseconds) and its inode; "-" for each when they are not known.
+void appendNumber(std::string& text, std::uint64_t number) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  text.append(digits, end);
+}
+
+// A time as "seconds.nanoseconds", the nanoseconds in nine digits.
+void appendTime(std::string& text, std::int64_t seconds, std::int64_t nanoseconds) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds);
+  text.append(digits, end);
+  char fraction[10] = {'.', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  for (int k = 9; k > 0 && nanoseconds > 0; --k, nanoseconds /= 10) fraction[k] = static_cast<char>('0' + nanoseconds % 10);
+  text.append(fraction, sizeof fraction);
+}
+
 void appendStamp(std::string& text, const FileStamp& stamp) {
   if (stamp.inode == 0) {
     text += "-\t-\t-\t-\t";
     return;
   }
-  char figures[128];
-  std::snprintf(
-      figures, sizeof figures, "%lld\t%lld.%09lld\t%lld.%09lld\t%llu\t", static_cast<long long>(stamp.size),
-      static_cast<long long>(stamp.modifiedSeconds), static_cast<long long>(stamp.modifiedNanoseconds),
-      static_cast<long long>(stamp.changedSeconds), static_cast<long long>(stamp.changedNanoseconds),
-      static_cast<unsigned long long>(stamp.inode));
-  text += figures;
+  appendNumber(text, static_cast<std::uint64_t>(stamp.size));
+  text += '\t';
+  appendTime(text, stamp.modifiedSeconds, stamp.modifiedNanoseconds);
+  text += '\t';
+  appendTime(text, stamp.changedSeconds, stamp.changedNanoseconds);
+  text += '\t';
+  appendNumber(text, stamp.inode);
+  text += '\t';
 }
 
 template <typename Number>
@@ -109,11 +126,12 @@ bool parseStamp(std::span<const std::string_view> fields, FileStamp& stamp) {
 }
 
 void appendLine(std::string& text, char kind, const SyncLink& link, const CardText* card) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(link.fileHash));
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  char hash[16];
+  for (int k = 0; k < 16; ++k) hash[k] = kHexDigits[(link.fileHash >> (60 - 4 * k)) & 15];
   text += kind;
   text += '\t';
-  text += hash;
+  text.append(hash, sizeof hash);
   text += '\t';
   appendEscaped(text, link.file);
   text += '\t';
