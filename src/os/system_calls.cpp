@@ -1,7 +1,5 @@
 #include "os/system_calls.h"
 
-#include <string>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>

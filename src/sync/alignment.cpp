@@ -277,7 +277,8 @@ std::vector<std::int64_t> namesAt(const TextOf& text, const std::vector<std::siz
 // changed); the rest by the most fields equal. `bounded`: the gap ends at a matched card, so every
 // new card in it is an altered old one (new cards come only at the end).
 void pairAltered(const TextOf& lastText, const TextOf& nowText, const std::vector<std::size_t>& olds,
-                 const std::vector<std::size_t>& news, bool bounded, int step, std::vector<std::ptrdiff_t>& match) {
+                 const std::vector<std::size_t>& news, bool bounded, int step,
+                 std::vector<std::ptrdiff_t>& match) {
   if (olds.empty() || news.empty()) return;
   if (step == kNameSteps)
     return pairGap(lastText, nowText, olds, news, bounded && news.size() <= olds.size(), match);
@@ -326,8 +327,9 @@ std::vector<bool> pairMoved(const std::vector<std::int64_t>& a, const std::vecto
 
 }  // namespace
 
-std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last, std::span<const std::uint64_t> now,
-                                       const TextOf& lastText, const TextOf& nowText) {
+std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last,
+                                       std::span<const std::uint64_t> now, const TextOf& lastText,
+                                       const TextOf& nowText) {
   std::vector<std::ptrdiff_t> match(now.size(), kNewCard);
   std::vector<std::int64_t> a;
   std::vector<std::int64_t> b;
@@ -372,7 +374,8 @@ std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span
   };
   const std::vector<std::uint64_t> a = hashes(last);
   const std::vector<std::uint64_t> b = hashes(now);
-  return alignCards(a, b, [&](std::size_t k) { return last[k]; }, [&](std::size_t k) { return now[k]; });
+  return alignCards(
+      a, b, [&](std::size_t k) { return last[k]; }, [&](std::size_t k) { return now[k]; });
 }
 
 }  // namespace tf

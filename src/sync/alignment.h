@@ -31,8 +31,9 @@ inline constexpr std::ptrdiff_t kNewCard = -1;
 // where altered cards are to be paired, one card at a time, so that lists of any length cost a few
 // bytes a card.
 using TextOf = std::function<CardText(std::size_t)>;
-std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last, std::span<const std::uint64_t> now,
-                                       const TextOf& lastText, const TextOf& nowText);
+std::vector<std::ptrdiff_t> alignCards(std::span<const std::uint64_t> last,
+                                       std::span<const std::uint64_t> now, const TextOf& lastText,
+                                       const TextOf& nowText);
 
 // The same for texts held in memory.
 std::vector<std::ptrdiff_t> alignCards(std::span<const CardText> last, std::span<const CardText> now);

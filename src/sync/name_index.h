@@ -8,17 +8,21 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tf {
 
+// `NameOf` gives the name of each index as a string_view.
+template <class NameOf>
 class NameIndex {
  public:
-  using NameOf = std::function<std::string_view(std::size_t)>;
-
   // Indexes the names 0 to count - 1, each given by `nameOf`, which must go on giving the same
-  // names while the index is used. Of a name given twice, the first is found.
-  NameIndex(std::size_t count, NameOf nameOf) : nameOf_(std::move(nameOf)) {
+  // names while the index is used. Of a name given twice, the first is found; `twice`, when
+  // given, gets each later index with the first of its name.
+  NameIndex(std::size_t count, NameOf nameOf,
+            std::vector<std::pair<std::size_t, std::size_t>>* twice = nullptr)
+      : nameOf_(std::move(nameOf)) {
     std::size_t size = 16;
     while (size < count + count / 2) size *= 2;
     slots_.assign(size, 0);
@@ -26,12 +30,15 @@ class NameIndex {
       const std::string_view name = nameOf_(k);
       const std::uint64_t tag = tagOf(name);
       std::size_t at = tag & (size - 1);
-      bool there = false;
-      while (slots_[at] != 0 && !there) {
-        there = (slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name;
-        at = (at + 1) & (size - 1);
+      std::optional<std::size_t> first;
+      for (; slots_[at] != 0 && !first; at = (at + 1) & (size - 1))
+        if ((slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name)
+          first = indexIn(slots_[at]);
+      if (!first) {
+        slots_[at] = (tag & ~std::uint64_t{0xFFFFFFFF}) | (k + 1);
+      } else if (twice) {
+        twice->emplace_back(*first, k);
       }
-      if (!there) slots_[at] = (tag & ~std::uint64_t{0xFFFFFFFF}) | (k + 1);
     }
   }
 
@@ -39,7 +46,8 @@ class NameIndex {
   std::optional<std::size_t> find(std::string_view name) const {
     const std::uint64_t tag = tagOf(name);
     for (std::size_t at = tag & (slots_.size() - 1); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
-      if ((slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name) return indexIn(slots_[at]);
+      if ((slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name)
+        return indexIn(slots_[at]);
     return std::nullopt;
   }
 

@@ -12,6 +12,7 @@
 #include "interchange/card_values.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_document.h"
+#include "sync/name_index.h"
 #include "text/text_ops.h"
 
 namespace tf {
@@ -113,8 +114,8 @@ std::string uidOfFile(const VdirFile& file) {
 struct FileSide {
   enum { same, changed, refused, removed } how = same;
   std::uint64_t hash = 0;
-  CardText card{};  // for changed
-  Mapped mapped;    // for refused
+  CardText card{};                 // for changed
+  Mapped mapped;                   // for refused
   const VdirFile* file = nullptr;  // when it was read
   FileStamp stamp{};               // as the sync found it
 };
@@ -302,18 +303,23 @@ class Planner {
   // Two files that hold one UID are one contact twice: both are named, and neither of them that
   // is not linked already becomes a card.
   void holdSharedUids() {
-    std::unordered_map<std::string_view, std::vector<std::string_view>> names;
-    names.reserve(lastCards_.size() + lastKept_.size() + unlinkedFiles_.size());
+    std::vector<std::pair<std::string_view, std::string_view>> held;  // UID and file name
+    held.reserve(lastCards_.size() + lastKept_.size() + unlinkedFiles_.size());
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
       for (const SyncLink& l : *links)
-        if (!l.uid.empty() && present(l)) names[l.uid].push_back(l.file);
+        if (!l.uid.empty() && present(l)) held.emplace_back(l.uid, l.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
-      if (!u.mapped.uid.empty()) names[u.mapped.uid].push_back(u.file->name);
-    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> shared;
-    for (auto& [uid, files] : names)
-      if (files.size() > 1) shared.emplace_back(uid, std::move(files));
-    names = {};
-    std::sort(shared.begin(), shared.end());
+      if (!u.mapped.uid.empty()) held.emplace_back(u.mapped.uid, u.file->name);
+    std::vector<std::pair<std::size_t, std::size_t>> twice;
+    const auto uidOf = [&held](std::size_t k) { return held[k].first; };
+    { const NameIndex<decltype(uidOf)> uids(held.size(), uidOf, &twice); }
+    if (twice.empty()) return;
+    std::map<std::string_view, std::vector<std::string_view>> shared;
+    for (const auto& [first, again] : twice) {
+      std::vector<std::string_view>& files = shared[held[first].first];
+      if (files.empty()) files.push_back(held[first].second);
+      files.push_back(held[again].second);
+    }
     for (auto& [uid, files] : shared) {
       std::sort(files.begin(), files.end());
       std::string list;
@@ -342,9 +348,9 @@ class Planner {
     std::vector<std::uint64_t> nowHashes;
     nowHashes.reserve(cards_.size());
     for (std::size_t k = 0; k < cards_.size(); ++k) nowHashes.push_back(cards_.hash(k));
-    const std::vector<std::ptrdiff_t> match =
-        alignCards(lastHashes, nowHashes, [&](std::size_t e) { return lastText(lastCards_[e]); },
-                   [&](std::size_t k) { return cardText(k); });
+    const std::vector<std::ptrdiff_t> match = alignCards(
+        lastHashes, nowHashes, [&](std::size_t e) { return lastText(lastCards_[e]); },
+        [&](std::size_t k) { return cardText(k); });
     cardOfLink_.assign(lastCards_.size(), kNewCard);
     for (std::size_t k = 0; k < match.size(); ++k) {
       if (match[k] == kNewCard) continue;
@@ -522,7 +528,8 @@ class Planner {
         } else if (options_.prefer == Prefer::folder) {
           alterCard(k, side, e);
         } else {
-          conflict(label(k), l.file, here(), "the file's " + changedFields(lastText(l), side.card) + " changed");
+          conflict(label(k), l.file, here(),
+                   "the file's " + changedFields(lastText(l), side.card) + " changed");
         }
         return;
       case FileSide::refused:
@@ -534,7 +541,8 @@ class Planner {
         if (options_.prefer == Prefer::cards) {
           newFile(k);
         } else if (options_.prefer == Prefer::folder) {
-          pendingCardRemovals_.push_back({k, e, label(k) + " removed: " + l.file + " is gone from the folder"});
+          pendingCardRemovals_.push_back(
+              {k, e, label(k) + " removed: " + l.file + " is gone from the folder"});
         } else {
           conflict(label(k), l.file, here(), "the file removed");
         }
@@ -552,8 +560,10 @@ class Planner {
       case FileSide::same:
         return pendingFileRemovals_.push_back({l, side.stamp, removal()});
       case FileSide::changed:
-        if (options_.prefer == Prefer::cards) return pendingFileRemovals_.push_back({l, side.stamp, removal()});
-        if (options_.prefer == Prefer::folder) return addCard(side.card, *side.file, side.hash, side.mapped.uid);
+        if (options_.prefer == Prefer::cards)
+          return pendingFileRemovals_.push_back({l, side.stamp, removal()});
+        if (options_.prefer == Prefer::folder)
+          return addCard(side.card, *side.file, side.hash, side.mapped.uid);
         conflict("the deleted card " + name(), l.file, "the card deleted",
                  "the file's " + changedFields(lastText(l), side.card) + " changed");
         return kept_.push_back(l);
@@ -619,7 +629,8 @@ class Planner {
         addCard(*u->mapped.card, *u->file, contentHash(u->file->content), u->mapped.uid);
       }
     }
-    const auto unlinked = static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false));
+    const auto unlinked =
+        static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false));
     madeLinks_.reserve(madeLinks_.size() + unlinked);
     plan_.writes.reserve(plan_.writes.size() + unlinked);
     writeCards_.reserve(writeCards_.size() + unlinked);
@@ -628,7 +639,8 @@ class Planner {
   }
 
   // Of the unlinked cards of one company and contact, the one most like the file's card.
-  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates, const CardText& file) const {
+  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates,
+                                      const CardText& file) const {
     std::optional<std::size_t> best;
     int top = -1;
     for (const std::size_t k : candidates) {
@@ -723,8 +735,9 @@ class Planner {
       ++number;
       added_[k].text = {CardRef::From::card, number};
       if (options_.describe)
-        plan_.additions[k].change = cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) +
-                                    " added from " + added_[k].file;
+        plan_.additions[k].change =
+            cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) + " added from " +
+            added_[k].file;
       state.push_back(std::move(added_[k]));
     }
     plan_.state.kept = std::move(kept_);
@@ -799,10 +812,11 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
   return Planner(last, lastTexts, cards, files, options, newUuid).plan();
 }
 
-std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan, const CardSource& cards,
-                                          const LastTexts& lastTexts, VcardVersion format,
-                                          std::string_view current) {
-  const CardRecord card = write.to >= 0 ? plan.cards.at(static_cast<std::size_t>(write.to)) : cards.card(write.card);
+std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan,
+                                          const CardSource& cards, const LastTexts& lastTexts,
+                                          VcardVersion format, std::string_view current) {
+  const CardRecord card =
+      write.to >= 0 ? plan.cards.at(static_cast<std::size_t>(write.to)) : cards.card(write.card);
   if (!write.replaces) return newCardVcard(card, format, plan.state.cards.at(write.stateCard).uid);
   CardText from{};
   if (write.from.from == CardRef::From::held) {

@@ -127,9 +127,9 @@ inline const std::string& nameOf(const SyncPlan& plan, const FileWrite& write) {
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
 // they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.
-std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan, const CardSource& cards,
-                                          const LastTexts& lastTexts, VcardVersion format,
-                                          std::string_view current);
+std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan,
+                                          const CardSource& cards, const LastTexts& lastTexts,
+                                          VcardVersion format, std::string_view current);
 
 // The link of a write once the file is written, with bytes of `fileHash`, as `figures` show it.
 void linkWritten(SyncLink& link, const FileWrite& write, std::uint64_t fileHash, const FileStamp& figures);

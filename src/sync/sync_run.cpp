@@ -10,8 +10,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <unordered_map>
@@ -45,7 +45,8 @@ class StateFileTexts final : public LastTexts {
   CardText text(std::uint64_t at) const override {
     const std::uint64_t offset = placeOffset(at);
     const std::size_t length = placeLength(at);
-    if (!input_ || length > kWindow) throw FileError("changed while the sync ran", path_.string() + ": reading");
+    if (!input_ || length > kWindow)
+      throw FileError("changed while the sync ran", path_.string() + ": reading");
     if (offset < start_ || offset + length > start_ + window_.size()) {
       window_.resize(kWindow);
       window_.resize(input_->readAt(window_.data(), kWindow, offset));
@@ -175,7 +176,8 @@ void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& c
     for (CardAlteration& a : plan.alterations)
       if (a.number == change.number) alteration = &a;
     if (!alteration) {
-      plan.alterations.push_back({change.number, cards.card(static_cast<std::size_t>(change.number - 1)), {}, true});
+      plan.alterations.push_back(
+          {change.number, cards.card(static_cast<std::size_t>(change.number - 1)), {}, true});
       alteration = &plan.alterations.back();
     }
     applyTaskChange(alteration->card, change);
@@ -188,8 +190,9 @@ void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& c
 // The contacts' files of the cards the to-dos change, rewritten in the same sync so that DIR follows
 // the card file at once; a card whose link does not hold its text (a conflict left) waits, and so
 // does one whose file cannot follow now: its link keeps the card's text before the to-dos' change.
-void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, const std::vector<VdirFile>& files,
-                          const TaskPlan& tasks, const LastTexts& lastTexts, const Reread& reread) {
+void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
+                          const std::vector<VdirFile>& files, const TaskPlan& tasks,
+                          const LastTexts& lastTexts, const Reread& reread) {
   std::unordered_map<std::string_view, const VdirFile*> byName;
   for (const VdirFile& file : files) byName[file.name] = &file;
   std::unordered_map<std::int32_t, std::size_t> placeOf;
@@ -206,7 +209,8 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, co
     const std::size_t k = placeOf.at(change.number);
     SyncLink& link = plan.state.cards[k];
     const auto w = writeOf.find(k);
-    if ((w != writeOf.end() ? plan.writes[w->second].cardHash : link.cardHash) != cardHash(after[k].card.text))
+    if ((w != writeOf.end() ? plan.writes[w->second].cardHash : link.cardHash) !=
+        cardHash(after[k].card.text))
       continue;
     CardRecord to = after[k].card;
     applyTaskChange(to, change);
@@ -233,7 +237,8 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after, co
       file = again ? &*again : nullptr;
     }
     if (!file || file->problem != VdirProblem::none) continue;
-    if (rewrittenVcard(file->content, from, to) == file->content) continue;  // the file holds the change already
+    if (rewrittenVcard(file->content, from, to) == file->content)
+      continue;  // the file holds the change already
     std::string name = exportedText(to, Field::company);
     if (name.empty()) name = exportedText(to, Field::contact);
     FileWrite write;
@@ -323,9 +328,9 @@ SyncLink& linkAt(SyncState& last, std::size_t k) {
   return k < last.cards.size() ? last.cards[k] : last.kept[k - last.cards.size()];
 }
 
-NameIndex knownFigures(SyncState& last) {
-  return NameIndex(last.cards.size() + last.kept.size(),
-                   [&last](std::size_t k) -> std::string_view { return linkAt(last, k).file; });
+auto knownFigures(SyncState& last) {
+  const auto nameOf = [&last](std::size_t k) -> std::string_view { return linkAt(last, k).file; };
+  return NameIndex<decltype(nameOf)>(last.cards.size() + last.kept.size(), nameOf);
 }
 
 // The figures of a file this sync wrote, for the next sync to pass over it unread: only while the
@@ -429,8 +434,8 @@ struct Placed {
 // The bytes a write puts in place, made when it is written; nothing when the file it replaces is
 // no longer the one read (or holds no vCard any more).
 // `mode`: the permissions of the file it replaces, when the content was made from it just now.
-using ContentOf =
-    std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why, std::optional<mode_t>& mode)>;
+using ContentOf = std::function<std::optional<std::string>(std::size_t write, VdirOutcome& why,
+                                                           std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
 const FileStamp& readStamp(const FileWrite& w) { return w.read; }
@@ -534,9 +539,10 @@ constexpr std::size_t kWriteBatch = std::size_t{1} << 14;
 // it replaces is still the one read; a batch of many at a time. Tells `placed` each write's
 // outcome and, when done, its figures.
 template <class Write>
-void putInPlace(const std::vector<Write>& writes, const std::function<const std::string&(const Write&)>& nameOf,
-                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
-                Keeper& keeper, Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
+void putInPlace(const std::vector<Write>& writes,
+                const std::function<const std::string&(const Write&)>& nameOf, const ContentOf& contentOf,
+                const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
+                Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
   const bool each = writes.size() <= kFewWrites;
   for (std::size_t first = 0; first < writes.size(); first += kWriteBatch) {
     const std::size_t end = std::min(writes.size(), first + kWriteBatch);
@@ -571,8 +577,9 @@ void putInPlace(const std::vector<Write>& writes, const std::function<const std:
       VdirDraft& draft = drafts[k - first];
       Placed& done = batch[k - first];
       if (progress) progress->show("putting in place", k, writes.size());
-      done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keeper.folder())
-                                 : placeNewFile(calls, folder, nameOf(w), draft);
+      done.outcome = replaces(w)
+                         ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keeper.folder())
+                         : placeNewFile(calls, folder, nameOf(w), draft);
       if (done.outcome == VdirOutcome::done)
         done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
       placed(k, done);
@@ -646,7 +653,8 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
 void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
                    Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
-  const auto contentOf = [&](std::size_t k, VdirOutcome&, std::optional<mode_t>&) -> std::optional<std::string> {
+  const auto contentOf = [&](std::size_t k, VdirOutcome&,
+                             std::optional<mode_t>&) -> std::optional<std::string> {
     return plan.writes[k].content;
   };
   const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
@@ -844,9 +852,10 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   if (!request.dryRun) makeVdir(calls, folder);
   if (!request.dryRun && request.tasks) makeVdir(calls, *request.tasks);
   std::vector<VdirFile> files;
+  std::vector<std::string> temporaries;  // of an interrupted sync, found as the folder is read
   if (folderThere) {
     // A linked file found with the figures it was left with is marked on its link, not read.
-    const NameIndex known = knownFigures(*last);
+    const auto known = knownFigures(*last);
     const KnownFigures lookUp = [&](std::string_view name) {
       const std::optional<std::size_t> found = known.find(name);
       if (!found) return KnownFile{};
@@ -855,12 +864,16 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
       if (link.uid.empty()) return link.stamp.inode != 0 ? KnownFile{&link.stamp, nullptr} : KnownFile{};
       return KnownFile{&link.stamp, &link.unread, link.fileHash};
     };
-    files = readVdir(calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); });
+    files = readVdir(
+        calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); }, ".vcf",
+        &temporaries);
   }
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;
-  SyncPlan plan = planSync(std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); });
-  const bool withTasks = request.tasks && planTaskSide(request, *lastTexts, cards, files, now, plan, tasks, err);
+  SyncPlan plan =
+      planSync(std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); });
+  const bool withTasks =
+      request.tasks && planTaskSide(request, *lastTexts, cards, files, now, plan, tasks, err);
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) {
@@ -871,15 +884,15 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   if (!request.dryRun && !plan.guardHeld) {
     // A file size limit then fails the write, instead of the signal ending the sync half-way.
     ::signal(SIGXFSZ, SIG_IGN);
-    keepStaleTemporaries(calls, folder, now);
+    keepStaleTemporaries(calls, folder, now, &temporaries);
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, cards, *lastTexts, request.options.format, calls, folder, keeper, report, progress);
     if (withTasks) carryOutTaskSide(request, tasks, now, report);
     carryOutCards(plan, cards, request.options, calls, keeper, store);
     if (!stateThere || stateFingerprint(plan.state) != lastFigure) {
       writeVdirState(calls, folder, kStateFileName, [&](const std::function<void(std::string_view)>& put) {
-        writeStateText(plan.state, [&](const SyncLink& link) { return textOf(link, plan, *lastTexts, store); },
-                       put);
+        writeStateText(
+            plan.state, [&](const SyncLink& link) { return textOf(link, plan, *lastTexts, store); }, put);
       });
       syncVdir(calls, folder);
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "text/text_ops.h"
@@ -85,7 +85,8 @@ void appendTime(std::string& text, std::int64_t seconds, std::int64_t nanosecond
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds);
   text.append(digits, end);
   char fraction[10] = {'.', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  for (int k = 9; k > 0 && nanoseconds > 0; --k, nanoseconds /= 10) fraction[k] = static_cast<char>('0' + nanoseconds % 10);
+  for (int k = 9; k > 0 && nanoseconds > 0; --k, nanoseconds /= 10)
+    fraction[k] = static_cast<char>('0' + nanoseconds % 10);
   text.append(fraction, sizeof fraction);
 }
 
@@ -237,7 +238,8 @@ std::uint64_t cardHash(const CardText& text) {
 // aside).
 std::uint64_t stateFingerprint(const SyncState& state) {
   std::uint64_t figure = 14695981039346656037ull;
-  for (const auto& [tag, links] : {std::pair{'C', &state.cards}, {'K', &state.kept}, {'S', &state.setAside}}) {
+  for (const auto& [tag, links] :
+       {std::pair{'C', &state.cards}, {'K', &state.kept}, {'S', &state.setAside}}) {
     mixNumber(figure, static_cast<std::uint64_t>(tag) << 32 | links->size());
     for (const SyncLink& link : *links) {
       mix(figure, link.file);

@@ -109,9 +109,9 @@ class StateReader {
   void takeLine(std::string_view line);
 
   SyncState state_;
-  std::string partial_;     // a line not yet ended
-  std::uint64_t fed_ = 0;   // bytes of the text before the piece being read
-  std::uint64_t start_ = 0; // where the line being taken begins in the text
+  std::string partial_;      // a line not yet ended
+  std::uint64_t fed_ = 0;    // bytes of the text before the piece being read
+  std::uint64_t start_ = 0;  // where the line being taken begins in the text
   std::size_t lines_ = 0;
   int version_ = 0;
   std::string error_;

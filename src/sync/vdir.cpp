@@ -339,13 +339,14 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
-                               std::string_view extension) {
+                               std::string_view extension, std::vector<std::string>* temporaries) {
   std::vector<VdirFile> files;
   std::string path = directory.string() + '/';
   const std::size_t stem = path.size();
   std::size_t seen = 0;
   // In the folder's own order, as `find` goes; the files read are then sorted by name.
   const bool there = forEachEntry(calls, directory, [&](std::string_view name) {
+    if (temporaries && isTemporary(name)) temporaries->emplace_back(name);
     if (!name.ends_with(extension)) return;
     if (onEach) onEach(seen++);
     const KnownFile last = known ? known(name) : KnownFile{};
@@ -353,8 +354,8 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
       struct stat status {};
       path.resize(stem);
       path += name;
-      if (retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) == 0 && S_ISREG(status.st_mode) &&
-          sameFigures(FileStamp::of(status), *last.stamp)) {
+      if (retryInterrupted([&] { return calls.lstat(path.c_str(), &status); }) == 0 &&
+          S_ISREG(status.st_mode) && sameFigures(FileStamp::of(status), *last.stamp)) {
         if (last.unread) {
           *last.stamp = FileStamp::of(status);
           *last.unread = true;
@@ -540,8 +541,9 @@ bool cannotName(int error) { return error == ENOENT || error == EPERM || error =
 
 // Writes `content` to a new file in `folder` that has no name, with `mode` when given; false when
 // the file system makes none. Failures are the FileError of `shown`.
-bool writeUnnamed(const SystemCalls& calls, const std::filesystem::path& folder, const std::filesystem::path& shown,
-                  std::string_view content, std::optional<mode_t> mode, bool durable, VdirDraft& draft) {
+bool writeUnnamed(const SystemCalls& calls, const std::filesystem::path& folder,
+                  const std::filesystem::path& shown, std::string_view content, std::optional<mode_t> mode,
+                  bool durable, VdirDraft& draft) {
   Descriptor fd = openRetrying(calls, folder, O_RDWR | O_TMPFILE | O_CLOEXEC, mode ? *mode : 0666);
   if (!fd.isOpen() && lacksUnnamedFiles(errno)) return false;
   if (!fd.isOpen()) fail(errno, shown, "writing");
@@ -550,19 +552,22 @@ bool writeUnnamed(const SystemCalls& calls, const std::filesystem::path& folder,
   struct stat written {};
   if (mode) {  // made with the mode less the umask: set whole when the umask took some of it
     if (retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0) fail(errno, shown, "writing");
-    if ((written.st_mode & 07777) != *mode && retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
+    if ((written.st_mode & 07777) != *mode &&
+        retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
       fail(errno, shown, "writing");
   }
-  if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0) fail(errno, shown, "saving to disk");
+  if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
+    fail(errno, shown, "saving to disk");
   draft.unnamed = fd.release();
   return true;
 }
 
 // Writes a draft that has a temporary name in `folder`, from the bytes of an unnamed one.
-void nameTheDraft(const SystemCalls& calls, const std::filesystem::path& folder, const std::filesystem::path& target,
-                  VdirDraft& draft) {
+void nameTheDraft(const SystemCalls& calls, const std::filesystem::path& folder,
+                  const std::filesystem::path& target, VdirDraft& draft) {
   struct stat status {};
-  if (retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) < 0) fail(errno, target, "creating");
+  if (retryInterrupted([&] { return calls.fstat(draft.unnamed, &status); }) < 0)
+    fail(errno, target, "creating");
   std::string content(static_cast<std::size_t>(status.st_size), '\0');
   const Transfer got = readAt(calls, draft.unnamed, content.data(), content.size(), 0);
   if (got.error != 0) fail(got.error, target, "creating");
@@ -639,7 +644,8 @@ VdirDraft::~VdirDraft() {
 
 VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path& directory,
                            const std::string& name, std::string_view content, const FileStamp& expected,
-                           const std::filesystem::path* keepDir, bool durable, std::optional<mode_t> foundWith) {
+                           const std::filesystem::path* keepDir, bool durable,
+                           std::optional<mode_t> foundWith) {
   VdirDraft draft(calls);
   const std::filesystem::path target = directory / name;
   struct stat status {};
@@ -652,7 +658,8 @@ VdirDraft draftReplacement(const SystemCalls& calls, const std::filesystem::path
   // In the kept folder, the old file lands there by the exchange itself: whatever fails later,
   // it is kept. There the new version is made without a name, and named only just before the
   // exchange: under the old file's own name, which the exchange then gives the old file.
-  if (keepDir != nullptr && writeUnnamed(calls, *keepDir, target, content, status.st_mode & 07777, durable, draft))
+  if (keepDir != nullptr &&
+      writeUnnamed(calls, *keepDir, target, content, status.st_mode & 07777, durable, draft))
     return draft;
   Temporary temporary = writeTemporary(calls, keepDir != nullptr ? *keepDir : directory, target, content,
                                        status.st_mode & 07777, &draft.made, durable);
@@ -849,9 +856,9 @@ void pruneKept(const SystemCalls& calls, const std::filesystem::path& directory,
 }
 
 void keepStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory,
-                          std::chrono::system_clock::time_point now) {
+                          std::chrono::system_clock::time_point now, const std::vector<std::string>* found) {
   std::filesystem::path kept;
-  for (const std::string& name : entriesOf(calls, directory)) {
+  for (const std::string& name : found ? *found : entriesOf(calls, directory)) {
     if (!isTemporary(name)) continue;
     if (kept.empty()) kept = keptFolder(calls, directory, now);
     std::filesystem::path keptAs;
@@ -877,7 +884,8 @@ void makeVdir(const SystemCalls& calls, const std::filesystem::path& directory) 
 
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
                     std::string_view content) {
-  writeVdirState(calls, directory, name, [&](const std::function<void(std::string_view)>& put) { put(content); });
+  writeVdirState(calls, directory, name,
+                 [&](const std::function<void(std::string_view)>& put) { put(content); });
 }
 
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,

@@ -55,8 +55,8 @@ struct VdirFile {
   std::string content;  // empty unless `problem` is none
   VdirProblem problem = VdirProblem::none;
   std::string problemWords{};
-  FileStamp stamp{};     // of the file read; of nothing when it could not be opened
-  bool skipped = false;  // not read: its figures are those of the last sync
+  FileStamp stamp{};       // of the file read; of nothing when it could not be opened
+  bool skipped = false;    // not read: its figures are those of the last sync
   std::uint32_t mode = 0;  // its permissions, when read
 };
 
@@ -83,10 +83,12 @@ using KnownFigures = std::function<KnownFile(std::string_view name)>;
 // stamp, or its problem. A file gone while listed is passed over; a folder that cannot be listed is a
 // FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
 // read.
+// `temporaries`, when given, gets the names of the temporary files of a sync found there.
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known = {},
                                const std::function<void(std::size_t)>& onEach = {},
-                               std::string_view extension = ".vcf");
+                               std::string_view extension = ".vcf",
+                               std::vector<std::string>* temporaries = nullptr);
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.
@@ -191,8 +193,10 @@ void pruneKept(const SystemCalls& calls, const std::filesystem::path& directory,
 
 // Moves the temporary files an interrupted sync left behind into the kept folder of `now` (made
 // only when there is one), since one may hold a file that was being replaced.
+// `found`: the temporaries a listing of the folder by this sync found, rather than listing it again.
 void keepStaleTemporaries(const SystemCalls& calls, const std::filesystem::path& directory,
-                          std::chrono::system_clock::time_point now);
+                          std::chrono::system_clock::time_point now,
+                          const std::vector<std::string>* found = nullptr);
 
 // Makes the folder's entries durable.
 void syncVdir(const SystemCalls& calls, const std::filesystem::path& directory);

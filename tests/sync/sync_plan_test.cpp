@@ -39,13 +39,15 @@ struct Sides {
   std::vector<CardRecord> cards = {Acme(), Bolt()};
   std::map<std::string, std::string> files = {{"a.vcf", FileOf(Acme(), "a")}, {"b.vcf", FileOf(Bolt(), "b")}};
   HeldTexts texts;
-  SyncState state{{Link("a.vcf", FileOf(Acme(), "a"), Acme(), "a"), Link("b.vcf", FileOf(Bolt(), "b"), Bolt(), "b")},
-                  {},
-                  {}};
+  SyncState state{
+      {Link("a.vcf", FileOf(Acme(), "a"), Acme(), "a"), Link("b.vcf", FileOf(Bolt(), "b"), Bolt(), "b")},
+      {},
+      {}};
   SyncOptions options;
 
   // A link of the state to a file of `content` from `card`.
-  SyncLink Link(const std::string& name, const std::string& content, const CardRecord& card, const std::string& uid) {
+  SyncLink Link(const std::string& name, const std::string& content, const CardRecord& card,
+                const std::string& uid) {
     return {name, contentHash(content), cardHash(card.text), uid, {}, texts.hold(card.text)};
   }
 
@@ -60,7 +62,8 @@ struct Sides {
       folder.back().content = content;
     }
     int uuids = 0;
-    return planSync(state, texts, HeldCards(cards), folder, options, [&] { return "u" + std::to_string(++uuids); });
+    return planSync(state, texts, HeldCards(cards), folder, options,
+                    [&] { return "u" + std::to_string(++uuids); });
   }
 
   // Does what the plan says, as the sync's run does: files; cards altered, then deleted in one

@@ -245,7 +245,8 @@ TEST(SyncMany, ABulkEditOfManyCardsRewritesEachFileOnceAndKeepsTheOld) {
 
   const Outcome bulk = Sync(root.path(), realSystemCalls());
   EXPECT_EQ(bulk.status, 0) << bulk.err;
-  EXPECT_NE(bulk.out.find("sync: " + std::to_string(kCards - 1) + " cards written to the folder, 0 files read "
+  EXPECT_NE(bulk.out.find("sync: " + std::to_string(kCards - 1) +
+                          " cards written to the folder, 0 files read "
                           "into cards, 1 file removed"),
             std::string::npos)
       << bulk.out;

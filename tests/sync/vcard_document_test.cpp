@@ -251,7 +251,8 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   HeldTexts texts;
   SyncState state;
   const CardText cafe = TypedCard(1, {{Field::company, "Caf\x82"}, {Field::notes, "a\\b\tc"}}).text;
-  state.cards.push_back({"a b\t\\c.vcf", 0x0123456789abcdefull, cardHash(cafe), "uid\tone", {}, texts.hold(cafe)});
+  state.cards.push_back(
+      {"a b\t\\c.vcf", 0x0123456789abcdefull, cardHash(cafe), "uid\tone", {}, texts.hold(cafe)});
   state.kept.push_back({"kept.vcf", 7, cardHash(blankCard().text), "",
                         FileStamp{.inode = 12,
                                   .size = 450,
@@ -265,7 +266,8 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   const auto sameLinks = [&](const SyncState& back) {
     ASSERT_EQ(back.cards.size(), 1u);
     ASSERT_EQ(back.kept.size(), 1u);
-    for (const auto& [read, written] : {std::pair{&back.cards[0], &state.cards[0]}, {&back.kept[0], &state.kept[0]}}) {
+    for (const auto& [read, written] :
+         {std::pair{&back.cards[0], &state.cards[0]}, {&back.kept[0], &state.kept[0]}}) {
       SyncLink withoutText = *read;
       withoutText.text = written->text;
       EXPECT_EQ(withoutText, *written);
