@@ -263,11 +263,13 @@ std::vector<std::int64_t> namesAt(const TextOf& text, const std::vector<std::siz
     const CardText card = text(k);
     const std::string_view company = heldText(card, layoutOf(Field::company));
     const std::string_view contact = heldText(card, layoutOf(Field::contact));
-    const std::string name = step == 0   ? std::string(company) + '\t' + std::string(contact)
-                             : step == 1 ? std::string(company)
-                                         : std::string(contact);
-    const bool empty = step == 0 ? company.empty() && contact.empty() : name.empty();
-    names.push_back(empty ? -1 : static_cast<std::int64_t>(std::hash<std::string>{}(name) >> 1));
+    const std::size_t companyHash = std::hash<std::string_view>{}(company);
+    const std::size_t contactHash = std::hash<std::string_view>{}(contact);
+    const std::size_t both = (companyHash * 0x9E3779B97F4A7C15ull) ^ contactHash;
+    const bool empty =
+        step == 0 ? company.empty() && contact.empty() : (step == 1 ? company : contact).empty();
+    const std::size_t name = step == 0 ? both : step == 1 ? companyHash : contactHash;
+    names.push_back(empty ? -1 : static_cast<std::int64_t>(name >> 1));
   }
   return names;
 }

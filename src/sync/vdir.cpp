@@ -535,6 +535,16 @@ bool lacksUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EMFILE || error == ENFILE;
 }
 
+// The process's umask, read once (reading it means setting it, and back).
+mode_t processUmask() {
+  static const mode_t mask = [] {
+    const mode_t was = ::umask(0);
+    ::umask(was);
+    return was;
+  }();
+  return mask;
+}
+
 // Errors of giving an unnamed file a name where there is no way to (no /proc): it is then given a
 // temporary name and goes on as one.
 bool cannotName(int error) { return error == ENOENT || error == EPERM || error == EOPNOTSUPP; }
@@ -549,13 +559,10 @@ bool writeUnnamed(const SystemCalls& calls, const std::filesystem::path& folder,
   if (!fd.isOpen()) fail(errno, shown, "writing");
   const Transfer put = writeAt(calls, fd.get(), content.data(), content.size(), 0);
   if (put.error != 0) fail(put.error, shown, "writing");
-  struct stat written {};
-  if (mode) {  // made with the mode less the umask: set whole when the umask took some of it
-    if (retryInterrupted([&] { return calls.fstat(fd.get(), &written); }) < 0) fail(errno, shown, "writing");
-    if ((written.st_mode & 07777) != *mode &&
-        retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
-      fail(errno, shown, "writing");
-  }
+  // Made with the mode less the umask: set whole when the umask takes some of it.
+  if (mode && (*mode & processUmask()) != 0 &&
+      retryInterrupted([&] { return calls.fchmod(fd.get(), *mode); }) < 0)
+    fail(errno, shown, "writing");
   if (durable && retryInterrupted([&] { return calls.fsync(fd.get()); }) < 0)
     fail(errno, shown, "saving to disk");
   draft.unnamed = fd.release();
