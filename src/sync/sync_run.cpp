@@ -1,6 +1,7 @@
 #include "sync/sync_run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -534,6 +535,24 @@ class ContentsAhead {
 // Writes put in place at once at most: their drafts are held, so many are done in batches.
 constexpr std::size_t kWriteBatch = std::size_t{1} << 14;
 
+// As many writes as may be drafted before they are put in place: each draft of a new version
+// holds its file open until then, so no more than the process may have open, less some for the
+// rest; the limit raised first as far as it goes.
+std::size_t writeBatch() {
+  static const std::size_t batch = [] {
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0) return std::size_t{256};
+    const rlim_t wanted = std::min<rlim_t>(open.rlim_max, kWriteBatch + 1024);
+    if (open.rlim_cur < wanted) {
+      open.rlim_cur = wanted;
+      if (::setrlimit(RLIMIT_NOFILE, &open) != 0) ::getrlimit(RLIMIT_NOFILE, &open);
+    }
+    const rlim_t room = open.rlim_cur > 512 ? open.rlim_cur - 256 : open.rlim_cur / 2;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(room), 16, kWriteBatch);
+  }();
+  return batch;
+}
+
 // Puts every write of a folder in place: each new version written first, then made durable at
 // once (a sync of each costs far more when there are many), then each put in place while the file
 // it replaces is still the one read; a batch of many at a time. Tells `placed` each write's
@@ -544,8 +563,9 @@ void putInPlace(const std::vector<Write>& writes,
                 const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
                 Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
   const bool each = writes.size() <= kFewWrites;
-  for (std::size_t first = 0; first < writes.size(); first += kWriteBatch) {
-    const std::size_t end = std::min(writes.size(), first + kWriteBatch);
+  const std::size_t most = writeBatch();
+  for (std::size_t first = 0; first < writes.size(); first += most) {
+    const std::size_t end = std::min(writes.size(), first + most);
     std::vector<VdirDraft> drafts;
     drafts.reserve(end - first);
     std::vector<Placed> batch(end - first);

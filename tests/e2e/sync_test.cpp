@@ -349,4 +349,27 @@ TEST(SyncKilled, ASecondSyncEndsWhereOneSyncWould) {
 }
 
 }  // namespace
+// Each new version a sync drafts holds its file open until it is put in place; under a low limit
+// of open files a sync of many files drafts fewer at a time, and still writes every one.
+TEST(SyncOpenFiles, ALowLimitOfOpenFilesStillSyncsEveryFile) {
+  TempDir directory("sync-open-files");
+  const fs::path root = directory.path();
+  std::vector<CardFields> cards;
+  for (int k = 0; k < 1'200; ++k) cards.push_back({.company = "Card " + std::to_string(k)});
+  WriteCardFile(root, EncodeCardFile(cards));
+  const std::string sync = std::string("ulimit -n 64 && exec ") + TELEFILER_BINARY + " sync dir";
+  const Shell first = Sh(root, sync);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(VcardsIn(root / "dir").size(), cards.size());
+  for (CardFields& card : cards) card.notes = "again";
+  WriteCardFile(root, EncodeCardFile(cards));
+  const Shell bulk = Sh(root, sync);
+  ASSERT_EQ(bulk.status, 0) << bulk.output;
+  EXPECT_NE(bulk.output.find("sync: 1200 cards written to the folder"), std::string::npos) << bulk.output;
+  const std::map<std::string, std::string> files = VcardsIn(root / "dir");
+  EXPECT_EQ(files.size(), cards.size());
+  for (const auto& [name, content] : files) EXPECT_NE(content.find("NOTE:again"), std::string::npos) << name;
+  EXPECT_NE(Sh(root, sync).output.find("sync: 0 cards written to the folder"), std::string::npos);
+}
+
 }  // namespace tf::e2e
