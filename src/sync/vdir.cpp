@@ -597,7 +597,9 @@ void placedFigures(const SystemCalls& calls, VdirDraft& draft) {
 // Puts an unnamed draft in place of `target`: named in the kept folder under the old file's own
 // name (numbered when that is taken), then exchanged with it, the old file then standing under
 // that name. Nothing when it cannot be named here, or the exchange is not to be had: it then has
-// a temporary name in the kept folder and goes on as one.
+// a temporary name in the kept folder and goes on as one. A sync killed between the naming and the
+// exchange leaves the new version in the kept folder under the old file's name, the old file still
+// in place: nothing is lost, and the next sync writes the file again.
 std::optional<VdirOutcome> placeUnnamed(const SystemCalls& calls, const std::filesystem::path& target,
                                         VdirDraft& draft, const FileStamp& expected,
                                         const std::filesystem::path& keepDir, const std::string& name) {

@@ -1,6 +1,8 @@
 // The folder of the sync: one vCard a file, as vdirsyncer's filesystem storage and khard keep it.
-// Every file is written through a temporary file whose name does not end in ".vcf" (vdirsyncer
-// uploads every ".vcf" and passes over ".tmp"), synced and moved into place.
+// Every file is written whole before it has its name: made with no name (O_TMPFILE), synced, then
+// named; or, where the file system makes no such file, written under a temporary name that does
+// not end in ".vcf" (vdirsyncer uploads every ".vcf" and passes over ".tmp"), synced and moved
+// into place.
 //
 // Other programs (vdirsyncer above all) change the folder while a sync runs, so nothing here
 // writes blind: every file is read with the stamp of what was read, and a file is replaced or
