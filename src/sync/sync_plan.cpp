@@ -1,5 +1,6 @@
 #include "sync/sync_plan.h"
 
+#include <deque>
 #include <list>
 #include <map>
 #include <optional>
@@ -54,9 +55,12 @@ std::string_view heldText(const CardText& text, Field field) {
   return held;
 }
 
-// What a file holds as a card, or why it cannot be one.
+// What a file holds as a card, or why it cannot be one. The card's text is at hand only while
+// the file's bytes are; a digested file's is read again when it is needed.
 struct Mapped {
-  std::optional<CardText> card;
+  bool fits = false;             // it gives a card
+  std::uint64_t cardHash = 0;    // of that card's text
+  std::optional<CardText> card;  // the text, when at hand
   std::string reason;
   std::string uid;
   bool group = false;        // a group vCard: no contact, and no refusal
@@ -66,6 +70,34 @@ struct Mapped {
 std::string uidOf(const Vcard& vcard) {
   const VcardProperty* uid = vcard.find("UID");
   return uid ? std::string(trimTrailing(vcardUnescape(uid->value))) : std::string();
+}
+
+// Maps bytes that were read whole.
+Mapped mapContent(std::string_view content) {
+  Mapped mapped;
+  mapped.contentOnly = true;
+  const std::vector<Vcard> vcards = parseVcards(content);
+  if (vcards.size() != 1) {
+    mapped.reason =
+        vcards.empty() ? "not a vCard" : "holds " + std::to_string(vcards.size()) + " vCards, not one";
+    return mapped;
+  }
+  mapped.uid = uidOf(vcards[0]);
+  if (!vcards[0].error.empty()) {
+    mapped.reason = vcards[0].error;
+  } else if (isGroupVcard(vcards[0])) {
+    mapped.group = true;
+    mapped.reason = "a group, not a contact";
+  } else {
+    CardOrReason made = cardFromValues(valuesFromVcard(vcards[0]));
+    mapped.reason = std::move(made.reason);
+    if (mapped.reason.empty()) {
+      mapped.card = made.card.text;
+      mapped.fits = true;
+      mapped.cardHash = cardHash(made.card.text);
+    }
+  }
+  return mapped;
 }
 
 Mapped mapFile(const VdirFile& file) {
@@ -83,29 +115,21 @@ Mapped mapFile(const VdirFile& file) {
     mapped.reason = "larger than 16 MiB";
     return mapped;
   }
-  const std::vector<Vcard> vcards = parseVcards(file.content);
-  if (vcards.size() != 1) {
-    mapped.reason =
-        vcards.empty() ? "not a vCard" : "holds " + std::to_string(vcards.size()) + " vCards, not one";
-    return mapped;
-  }
-  mapped.uid = uidOf(vcards[0]);
-  if (!vcards[0].error.empty()) {
-    mapped.reason = vcards[0].error;
-  } else if (isGroupVcard(vcards[0])) {
-    mapped.group = true;
-    mapped.reason = "a group, not a contact";
-  } else {
-    CardOrReason made = cardFromValues(valuesFromVcard(vcards[0]));
-    mapped.reason = std::move(made.reason);
-    if (mapped.reason.empty()) mapped.card = made.card.text;
-  }
+  if (!file.digest) return mapContent(file.content);
+  const VdirDigest& digest = *file.digest;
+  mapped.fits = digest.fits;
+  mapped.cardHash = digest.cardHash;
+  mapped.uid = digest.uid;
+  mapped.reason = digest.reason;
+  mapped.group = digest.group;
+  mapped.contentOnly = digest.contentOnly;
   return mapped;
 }
 
 // The UID a file holds; empty when none, or when it cannot be read as one vCard.
 std::string uidOfFile(const VdirFile& file) {
   if (file.problem != VdirProblem::none) return {};
+  if (file.digest) return file.digest->uid;
   const std::vector<Vcard> vcards = parseVcards(file.content);
   return vcards.size() == 1 ? uidOf(vcards[0]) : std::string();
 }
@@ -168,7 +192,7 @@ class Planner {
  public:
   Planner(SyncState& last, const LastTexts& lastTexts, const CardSource& cards,
           const std::vector<VdirFile>& files, const SyncOptions& options,
-          const std::function<std::string()>& newUuid)
+          const std::function<std::string()>& newUuid, const Reread& reread)
       : lastCards_(std::move(last.cards)),
         lastKept_(std::move(last.kept)),
         lastSetAside_(std::move(last.setAside)),
@@ -177,6 +201,7 @@ class Planner {
         files_(files),
         options_(options),
         newUuid_(newUuid),
+        reread_(reread),
         linkOf_(cards.size(), kNoLink) {
     byName_.reserve(files.size());
     for (const VdirFile& file : files) byName_[file.name] = &file;
@@ -223,12 +248,34 @@ class Planner {
   };
   struct UnlinkedFile {
     const VdirFile* file;
-    Mapped mapped;
-    bool held = false;  // shares its UID with another file: not taken as a card
+    const VdirDigest* mapped;  // what it gives
+    bool held = false;         // shares its UID with another file: not taken as a card
   };
-
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
   // Whether a name is a link's, the names gathered the first time one is asked about.
+  // The hash of a file's bytes: taken as it was read, or (a file made in memory) of what it holds.
+  static std::uint64_t hashOf(const VdirFile& file) {
+    return file.digest || file.hash != 0 ? file.hash : contentHash(file.content);
+  }
+
+  // The card text a file gives: at hand, or read again for a file whose bytes were let go, while it
+  // still holds those bytes; nothing when it has changed since.
+  std::optional<CardText> textOf(const VdirFile& file, const Mapped& mapped) const {
+    if (mapped.card) return mapped.card;
+    if (!file.digest) return mapContent(file.content).card;
+    if (!reread_) return std::nullopt;
+    const std::optional<VdirFile> again = reread_(file.name);
+    if (!again || again->problem != VdirProblem::none || contentHash(again->content) != file.hash)
+      return std::nullopt;
+    return mapContent(again->content).card;
+  }
+
+  static Mapped changedMeanwhile() {
+    Mapped mapped;
+    mapped.reason = "changed while the sync ran; left for the next sync";
+    return mapped;
+  }
+
   bool linked(std::string_view name) {
     if (linkedNames_.empty()) {
       linkedNames_.reserve(lastCards_.size() + lastKept_.size());
@@ -268,17 +315,38 @@ class Planner {
   }
 
   void mapUnlinkedFiles() {
+    unlinkedFiles_.reserve(files_.size());
     for (const VdirFile& file : files_) {
-      if (!linked(file.name)) unlinkedFiles_.push_back({&file, mapFile(file)});
+      if (linked(file.name)) continue;
+      const VdirDigest* digest = file.digest ? &*file.digest : &digestOf(file);
+      unlinkedFiles_.push_back({&file, digest});
     }
+  }
+
+  // What a file not digested gives (a folder made in memory), kept by the planner.
+  const VdirDigest& digestOf(const VdirFile& file) {
+    const Mapped mapped = mapFile(file);
+    return ownDigests_.emplace_back(VdirDigest{mapped.fits, mapped.cardHash, mapped.uid, mapped.reason,
+                                               mapped.group, mapped.contentOnly});
+  }
+
+  static Mapped mappedOf(const VdirDigest& digest) {
+    Mapped mapped;
+    mapped.fits = digest.fits;
+    mapped.cardHash = digest.cardHash;
+    mapped.uid = digest.uid;
+    mapped.reason = digest.reason;
+    mapped.group = digest.group;
+    mapped.contentOnly = digest.contentOnly;
+    return mapped;
   }
 
   // A linked file gone under its name but there under another, with its UID, was renamed (a
   // server or vdirsyncer may name files as it likes): it stays linked, under its new name.
   void relinkRenamed() {
-    std::unordered_map<std::string, std::vector<std::size_t>> byUid;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byUid;
     for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
-      if (!unlinkedFiles_[u].mapped.uid.empty()) byUid[unlinkedFiles_[u].mapped.uid].push_back(u);
+      if (!unlinkedFiles_[u].mapped->uid.empty()) byUid[unlinkedFiles_[u].mapped->uid].push_back(u);
     if (byUid.empty()) return;
     std::set<std::size_t> renamed;
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
@@ -287,17 +355,17 @@ class Planner {
         const auto found = byUid.find(l.uid);
         if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
         const std::string& name = unlinkedFiles_[found->second[0]].file->name;
-        plan_.links.push_back(l.file + " renamed " + name);
+        if (options_.describe) plan_.links.push_back(l.file + " renamed " + name);
         linkedNames_.erase(l.file);  // before its name changes under the view
         l.file = name;
         if (!linkedNames_.empty()) linkedNames_.insert(unlinkedFiles_[found->second[0]].file->name);
         renamed.insert(found->second[0]);
       }
     }
-    std::vector<UnlinkedFile> rest;
+    std::size_t kept = 0;
     for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
-      if (!renamed.count(u)) rest.push_back(std::move(unlinkedFiles_[u]));
-    unlinkedFiles_ = std::move(rest);
+      if (!renamed.count(u)) unlinkedFiles_[kept++] = unlinkedFiles_[u];
+    unlinkedFiles_.resize(kept);
   }
 
   // Two files that hold one UID are one contact twice: both are named, and neither of them that
@@ -309,7 +377,7 @@ class Planner {
       for (const SyncLink& l : *links)
         if (!l.uid.empty() && present(l)) held.emplace_back(l.uid, l.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
-      if (!u.mapped.uid.empty()) held.emplace_back(u.mapped.uid, u.file->name);
+      if (!u.mapped->uid.empty()) held.emplace_back(u.mapped->uid, u.file->name);
     std::vector<std::pair<std::size_t, std::size_t>> twice;
     const auto uidOf = [&held](std::size_t k) { return held[k].first; };
     { const NameIndex<decltype(uidOf)> uids(held.size(), uidOf, &twice); }
@@ -328,14 +396,14 @@ class Planner {
                                "); none of them is taken as a new card until one is removed");
       ++plan_.refusals;
       for (UnlinkedFile& u : unlinkedFiles_)
-        if (u.mapped.uid == uid) u.held = true;
+        if (u.mapped->uid == uid) u.held = true;
     }
   }
 
   bool unlinkedFileHolds(std::uint64_t hash) {
     if (unlinkedCards_.empty())
       for (const UnlinkedFile& u : unlinkedFiles_)
-        if (!u.held && u.mapped.card) unlinkedCards_.insert(cardHash(*u.mapped.card));
+        if (!u.held && u.mapped->fits) unlinkedCards_.insert(u.mapped->cardHash);
     return unlinkedCards_.count(hash) != 0;
   }
 
@@ -382,15 +450,21 @@ class Planner {
       return side;
     }
     if (side.file->problem == VdirProblem::none) {
-      side.hash = contentHash(side.file->content);
+      side.hash = hashOf(*side.file);
       if (side.hash == l.fileHash) return side;
     }
     side.mapped = mapFile(*side.file);
-    if (!side.mapped.card) {
+    if (!side.mapped.fits) {
       side.how = FileSide::refused;
-    } else if (cardHash(*side.mapped.card) != l.cardHash) {
-      side.how = FileSide::changed;
-      side.card = *side.mapped.card;
+    } else if (side.mapped.cardHash != l.cardHash) {
+      const std::optional<CardText> text = textOf(*side.file, side.mapped);
+      if (!text) {
+        side.how = FileSide::refused;
+        side.mapped = changedMeanwhile();
+      } else {
+        side.how = FileSide::changed;
+        side.card = *text;
+      }
     }
     return side;  // a file that reads as the same card is no change, whatever its bytes
   }
@@ -404,7 +478,7 @@ class Planner {
   // is no plain file, is reported every time.
   void refuse(const VdirFile& file, const Mapped& mapped, const std::string& after = "") {
     if (mapped.contentOnly) {
-      const std::uint64_t hash = contentHash(file.content);
+      const std::uint64_t hash = hashOf(file);
       setAside_.push_back({file.name, hash, 0, mapped.uid});
       const auto before = setAsideBefore_.find(file.name);
       if (before != setAsideBefore_.end() && before->second == hash) {
@@ -579,13 +653,13 @@ class Planner {
 
   void linkUnlinked(std::size_t k, const UnlinkedFile& u) {
     linkedCards_[k] = true;
-    const std::uint64_t hash = contentHash(u.file->content);
-    if (cardHash(*u.mapped.card) == cards_.hash(k)) {
-      link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped.uid, u.file->stamp, ofCard(k)});
+    const std::uint64_t hash = hashOf(*u.file);
+    if (u.mapped->cardHash == cards_.hash(k)) {
+      link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped->uid, u.file->stamp, ofCard(k)});
     } else {
-      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false, u.mapped.uid);
+      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false, u.mapped->uid);
     }
-    plan_.links.push_back(label(k) + " linked with " + u.file->name);
+    if (options_.describe) plan_.links.push_back(label(k) + " linked with " + u.file->name);
   }
 
   // New cards and new files: the pairs that hold the same card are one contact, then those of one
@@ -595,7 +669,7 @@ class Planner {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> exact;
     std::unordered_map<std::string, std::vector<std::size_t>> named;
     const bool anyFile = std::any_of(unlinkedFiles_.begin(), unlinkedFiles_.end(),
-                                     [](const UnlinkedFile& u) { return !u.held && u.mapped.card; });
+                                     [](const UnlinkedFile& u) { return !u.held && u.mapped->fits; });
     for (std::size_t k = cards_.size(); anyFile && k-- > 0;) {
       if (linkedCards_[k]) continue;
       exact[cards_.hash(k)].push_back(k);
@@ -604,15 +678,15 @@ class Planner {
     std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
       if (u.held) continue;
-      if (u.mapped.group) {
+      if (u.mapped->group) {
         ++plan_.groups;
         continue;
       }
-      if (!u.mapped.card) {
-        refuse(*u.file, u.mapped);
+      if (!u.mapped->fits) {
+        refuse(*u.file, mappedOf(*u.mapped));
         continue;
       }
-      std::vector<std::size_t>& same = exact[cardHash(*u.mapped.card)];
+      std::vector<std::size_t>& same = exact[u.mapped->cardHash];
       while (!same.empty() && linkedCards_[same.back()]) same.pop_back();
       if (same.empty()) {
         unpaired.push_back(&u);
@@ -622,11 +696,16 @@ class Planner {
       same.pop_back();
     }
     for (const UnlinkedFile* u : unpaired) {
-      const std::optional<std::size_t> k = likeCard(named[pairKey(*u->mapped.card)], *u->mapped.card);
+      const std::optional<CardText> text = textOf(*u->file, Mapped{});
+      if (!text) {
+        refuse(*u->file, changedMeanwhile());
+        continue;
+      }
+      const std::optional<std::size_t> k = likeCard(named[pairKey(*text)], *text);
       if (k) {
         linkUnlinked(*k, *u);
       } else {
-        addCard(*u->mapped.card, *u->file, contentHash(u->file->content), u->mapped.uid);
+        addCard(*text, *u->file, hashOf(*u->file), u->mapped->uid);
       }
     }
     const auto unlinked =
@@ -783,12 +862,14 @@ class Planner {
   const std::vector<VdirFile>& files_;  // by name
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
+  const Reread& reread_;
   std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
   // Names the links' own (never changed while it holds them) or the files'. A new file's random
   // name is checked against these, not against the other new ones.
   std::unordered_set<std::string_view> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
+  std::deque<VdirDigest> ownDigests_;                // of the files not digested
   std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
   std::vector<bool> linkedCards_;
@@ -808,8 +889,15 @@ class Planner {
 
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid) {
-  return Planner(last, lastTexts, cards, files, options, newUuid).plan();
+                  const std::function<std::string()>& newUuid, const Reread& reread) {
+  return Planner(last, lastTexts, cards, files, options, newUuid, reread).plan();
+}
+
+void digestVdirFile(VdirFile& file) {
+  const Mapped mapped = mapContent(file.content);
+  file.digest =
+      VdirDigest{mapped.fits, mapped.cardHash, mapped.uid, mapped.reason, mapped.group, mapped.contentOnly};
+  std::string().swap(file.content);
 }
 
 std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan,

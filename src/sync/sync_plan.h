@@ -97,10 +97,10 @@ struct SyncPlan {
   std::vector<FileWrite> writes;
   std::vector<FileRemoval> fileRemovals;
   std::vector<CardAlteration> alterations;
-  std::vector<CardRemoval> cardRemovals;   // in one compaction, after the alterations
-  std::vector<CardAddition> additions;     // after the compaction
-  std::vector<std::string> links;          // cards and files found to be one contact, files renamed
-  std::vector<std::string> problems;       // conflicts, refusals and guards, one line each
+  std::vector<CardRemoval> cardRemovals;  // in one compaction, after the alterations
+  std::vector<CardAddition> additions;    // after the compaction
+  std::vector<std::string> links;     // cards and files found to be one contact, files renamed (described)
+  std::vector<std::string> problems;  // conflicts, refusals and guards, one line each
   std::vector<std::string> setAsideFiles;  // files that cannot be a card, reported before: for --verbose
   std::size_t conflicts = 0;
   std::size_t refusals = 0;
@@ -115,10 +115,15 @@ struct SyncPlan {
   std::vector<CardRecord> cards;    // cards as the to-dos change them, that writes are made from
 };
 
-// Plans one sync. `newUuid` gives the UID of each new file.
+// Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
+// were let go (digested) again, when its card's text is needed.
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   const std::vector<VdirFile>& files, const SyncOptions& options,
-                  const std::function<std::string()>& newUuid);
+                  const std::function<std::string()>& newUuid, const Reread& reread = {});
+
+// Takes from a file read whole what the plan needs (the card it gives, its hash, its UID, or why it
+// gives none) and lets its bytes go.
+void digestVdirFile(VdirFile& file);
 
 // The name of the file a write writes: that of the link it makes.
 inline const std::string& nameOf(const SyncPlan& plan, const FileWrite& write) {

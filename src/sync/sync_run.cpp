@@ -233,7 +233,7 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
     const auto found = byName.find(link.file);
     const VdirFile* file = found == byName.end() ? nullptr : found->second;
     std::optional<VdirFile> again;
-    if ((file && file->skipped) || (!file && link.unread)) {
+    if ((file && (file->skipped || file->digest)) || (!file && link.unread)) {
       again = reread(link.file);
       file = again ? &*again : nullptr;
     }
@@ -886,12 +886,13 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     };
     files = readVdir(
         calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); }, ".vcf",
-        &temporaries);
+        &temporaries, digestVdirFile);
   }
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;
-  SyncPlan plan =
-      planSync(std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); });
+  SyncPlan plan = planSync(
+      std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); },
+      [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
   const bool withTasks =
       request.tasks && planTaskSide(request, *lastTexts, cards, files, now, plan, tasks, err);
   progress.clear();

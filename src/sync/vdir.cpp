@@ -334,12 +334,15 @@ std::optional<FileStamp> vdirEntryFigures(const SystemCalls& calls, const std::f
 
 std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::filesystem::path& directory,
                                       const std::string& name) {
-  return readEntry(calls, directory, name);
+  std::optional<VdirFile> file = readEntry(calls, directory, name);
+  if (file) file->hash = contentHash(file->content);
+  return file;
 }
 
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
-                               std::string_view extension, std::vector<std::string>* temporaries) {
+                               std::string_view extension, std::vector<std::string>* temporaries,
+                               const std::function<void(VdirFile&)>& digest) {
   std::vector<VdirFile> files;
   std::string path = directory.string() + '/';
   const std::size_t stem = path.size();
@@ -370,13 +373,15 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
       }
     }
     std::optional<VdirFile> file = readEntry(calls, directory, std::string(name));
-    if (file && last.unread && last.hash && file->problem == VdirProblem::none &&
-        contentHash(file->content) == *last.hash) {
+    if (!file) return;
+    file->hash = contentHash(file->content);
+    if (last.unread && last.hash && file->problem == VdirProblem::none && file->hash == *last.hash) {
       *last.stamp = file->stamp;
       *last.unread = true;
       return;
     }
-    if (file) files.push_back(std::move(*file));
+    if (digest && file->problem == VdirProblem::none) digest(*file);
+    files.push_back(std::move(*file));
   });
   if (!there) fail(ENOENT, directory, "listing the folder");
   std::sort(files.begin(), files.end(), [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });

@@ -52,14 +52,26 @@ enum class VdirProblem {
   unreadable,  // `problemWords` say why ("Permission denied")
 };
 
+// What the sync took from a file's bytes, which it then let go: a folder of any size is not held.
+struct VdirDigest {
+  bool fits = false;           // they give a card
+  std::uint64_t cardHash = 0;  // of that card's text
+  std::string uid{};
+  std::string reason{};      // why they give none
+  bool group = false;        // a group vCard
+  bool contentOnly = false;  // refused for what they hold
+};
+
 struct VdirFile {
   std::string name;
-  std::string content;  // empty unless `problem` is none
+  std::string content;  // empty unless `problem` is none, or when digested
   VdirProblem problem = VdirProblem::none;
   std::string problemWords{};
-  FileStamp stamp{};       // of the file read; of nothing when it could not be opened
-  bool skipped = false;    // not read: its figures are those of the last sync
-  std::uint32_t mode = 0;  // its permissions, when read
+  FileStamp stamp{};                   // of the file read; of nothing when it could not be opened
+  bool skipped = false;                // not read: its figures are those of the last sync
+  std::uint32_t mode = 0;              // its permissions, when read
+  std::uint64_t hash = 0;              // of its bytes, when read
+  std::optional<VdirDigest> digest{};  // its bytes let go, what they give kept
 };
 
 // What a careful write did: the folder as asked (`done`), or nothing, since the entry is no longer
@@ -85,12 +97,14 @@ using KnownFigures = std::function<KnownFile(std::string_view name)>;
 // stamp, or its problem. A file gone while listed is passed over; a folder that cannot be listed is a
 // FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
 // read.
-// `temporaries`, when given, gets the names of the temporary files of a sync found there.
+// `temporaries`, when given, gets the names of the temporary files of a sync found there;
+// `digest`, when given, takes what it needs from each file read and lets its bytes go.
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known = {},
                                const std::function<void(std::size_t)>& onEach = {},
                                std::string_view extension = ".vcf",
-                               std::vector<std::string>* temporaries = nullptr);
+                               std::vector<std::string>* temporaries = nullptr,
+                               const std::function<void(VdirFile&)>& digest = {});
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.
