@@ -184,8 +184,11 @@ int pairingScore(const CardText& card, const CardText& file) {
   return 2 * equal >= filled ? equal : -1;
 }
 
-std::string pairKey(const CardText& text) {
-  return std::string(heldText(text, Field::company)) + '\t' + std::string(heldText(text, Field::contact));
+// The hash of a card's company and contact together.
+std::uint64_t pairKey(const CardText& text) {
+  const std::size_t company = std::hash<std::string_view>{}(heldText(text, Field::company));
+  const std::size_t contact = std::hash<std::string_view>{}(heldText(text, Field::contact));
+  return (company * 0x9E3779B97F4A7C15ull) ^ contact;
 }
 
 class Planner {
@@ -209,10 +212,11 @@ class Planner {
   }
 
   SyncPlan plan() {
-    // At most a write a card (and one for each new file): room made at once, never grown by steps
-    // that hold two copies (room not used is never touched).
+    // At most a write and a link made a card: room made at once, never grown by steps that hold two
+    // copies (room not used is never touched).
     plan_.writes.reserve(cards_.size());
     writeCards_.reserve(cards_.size());
+    madeLinks_.reserve(cards_.size());
     fillUids();
     mapUnlinkedFiles();
     relinkRenamed();
@@ -667,14 +671,10 @@ class Planner {
   // become cards at the end, the other cards new files.
   void planUnlinked() {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> exact;
-    std::unordered_map<std::string, std::vector<std::size_t>> named;
     const bool anyFile = std::any_of(unlinkedFiles_.begin(), unlinkedFiles_.end(),
                                      [](const UnlinkedFile& u) { return !u.held && u.mapped->fits; });
-    for (std::size_t k = cards_.size(); anyFile && k-- > 0;) {
-      if (linkedCards_[k]) continue;
-      exact[cards_.hash(k)].push_back(k);
-      named[pairKey(cardText(k))].push_back(k);
-    }
+    for (std::size_t k = cards_.size(); anyFile && k-- > 0;)
+      if (!linkedCards_[k]) exact[cards_.hash(k)].push_back(k);
     std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
       if (u.held) continue;
@@ -695,6 +695,11 @@ class Planner {
       linkUnlinked(same.back(), u);
       same.pop_back();
     }
+    exact = {};
+    // The cards still unlinked by their company and contact, for the files no card holds exactly.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> named;
+    for (std::size_t k = 0; k < cards_.size() && !unpaired.empty(); ++k)
+      if (!linkedCards_[k]) named[pairKey(cardText(k))].push_back(k);
     for (const UnlinkedFile* u : unpaired) {
       const std::optional<CardText> text = textOf(*u->file, Mapped{});
       if (!text) {

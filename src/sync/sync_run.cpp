@@ -886,7 +886,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     };
     files = readVdir(
         calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); }, ".vcf",
-        &temporaries, digestVdirFile);
+        &temporaries, digestVdirFile, last->cards.empty() && last->kept.empty());
   }
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;

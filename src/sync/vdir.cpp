@@ -342,8 +342,14 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
                                std::string_view extension, std::vector<std::string>* temporaries,
-                               const std::function<void(VdirFile&)>& digest) {
+                               const std::function<void(VdirFile&)>& digest, bool countFirst) {
   std::vector<VdirFile> files;
+  if (countFirst) {
+    std::size_t count = 0;
+    forEachEntry(calls, directory,
+                 [&](std::string_view name) { count += name.ends_with(extension) ? 1 : 0; });
+    files.reserve(count + count / 64);
+  }
   std::string path = directory.string() + '/';
   const std::size_t stem = path.size();
   std::size_t seen = 0;
