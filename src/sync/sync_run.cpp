@@ -1,5 +1,6 @@
 #include "sync/sync_run.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -557,53 +558,91 @@ std::size_t writeBatch() {
 // once (a sync of each costs far more when there are many), then each put in place while the file
 // it replaces is still the one read; a batch of many at a time. Tells `placed` each write's
 // outcome and, when done, its figures.
+// The drafts of one batch of writes, each with its content's hash; drafting stops at the first
+// failure, which is thrown.
+struct Batch {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::vector<VdirDraft> drafts;
+  std::vector<Placed> placed;
+};
+
+template <class Write>
+void draftBatch(const std::vector<Write>& writes,
+                const std::function<const std::string&(const Write&)>& nameOf, const ContentOf& contentOf,
+                const SystemCalls& calls, const std::filesystem::path& folder,
+                const std::filesystem::path* keepDir, bool each, Progress* progress, Batch& batch) {
+  batch.drafts.reserve(batch.end - batch.first);
+  batch.placed.assign(batch.end - batch.first, Placed{});
+  ContentsAhead contents(contentOf, batch.first, batch.end);
+  for (std::size_t k = batch.first; k < batch.end; ++k) {
+    const Write& w = writes[k];
+    if (progress) progress->show("writing to the folder", k, writes.size());
+    const MadeContent made = contents.next();
+    if (!made.content) {
+      batch.drafts.emplace_back(calls);
+      batch.drafts.back().early = made.why == VdirOutcome::done ? VdirOutcome::changed : made.why;
+      continue;
+    }
+    batch.placed[k - batch.first].hash = contentHash(*made.content);
+    batch.drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *made.content,
+                                                          readStamp(w), keepDir, each, made.mode)
+                                       : draftNewFile(calls, folder, nameOf(w), *made.content, each));
+  }
+}
+
+// Puts every write of a folder in place: each new version written first, then made durable at
+// once (a sync of each costs far more when there are many), then each put in place while the file
+// it replaces is still the one read; a batch of many at a time, the next batch drafted on a
+// thread of its own while one is put in place. Tells `placed` each write's outcome and, when
+// done, its figures.
 template <class Write>
 void putInPlace(const std::vector<Write>& writes,
                 const std::function<const std::string&(const Write&)>& nameOf, const ContentOf& contentOf,
                 const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
                 Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
+  if (writes.empty()) return;
   const bool each = writes.size() <= kFewWrites;
-  const std::size_t most = writeBatch();
-  for (std::size_t first = 0; first < writes.size(); first += most) {
-    const std::size_t end = std::min(writes.size(), first + most);
-    std::vector<VdirDraft> drafts;
-    drafts.reserve(end - first);
-    std::vector<Placed> batch(end - first);
-    // Made now, before the contents' thread starts, when a write of the batch replaces a file.
-    const bool keeps = std::any_of(writes.begin() + static_cast<std::ptrdiff_t>(first),
-                                   writes.begin() + static_cast<std::ptrdiff_t>(end),
-                                   [](const Write& w) { return replaces(w); });
-    const std::filesystem::path* keepDir = keeps ? keeper.folder() : nullptr;
-    {
-      ContentsAhead contents(contentOf, first, end);
-      for (std::size_t k = first; k < end; ++k) {
-        const Write& w = writes[k];
-        if (progress) progress->show("writing to the folder", k, writes.size());
-        const MadeContent made = contents.next();
-        if (!made.content) {
-          drafts.emplace_back(calls);
-          drafts.back().early = made.why == VdirOutcome::done ? VdirOutcome::changed : made.why;
-          continue;
-        }
-        batch[k - first].hash = contentHash(*made.content);
-        drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *made.content, readStamp(w),
-                                                        keepDir, each, made.mode)
-                                     : draftNewFile(calls, folder, nameOf(w), *made.content, each));
-      }
-    }
+  // Two batches are drafted at once, each holding its files open.
+  const std::size_t most = std::max<std::size_t>(writeBatch() / 2, 16);
+  // Made now, before any thread starts, when a write replaces a file.
+  const bool keeps = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return replaces(w); });
+  const std::filesystem::path* keepDir = keeps ? keeper.folder() : nullptr;
+  Batch batch{0, std::min(writes.size(), most), {}, {}};
+  draftBatch(writes, nameOf, contentOf, calls, folder, keepDir, each, progress, batch);
+  while (true) {
     if (!each) makeDraftsDurable(calls, folder);
-    for (std::size_t k = first; k < end; ++k) {
-      const Write& w = writes[k];
-      VdirDraft& draft = drafts[k - first];
-      Placed& done = batch[k - first];
-      if (progress) progress->show("putting in place", k, writes.size());
-      done.outcome = replaces(w)
-                         ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keeper.folder())
-                         : placeNewFile(calls, folder, nameOf(w), draft);
-      if (done.outcome == VdirOutcome::done)
-        done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
-      placed(k, done);
+    Batch next{batch.end, std::min(writes.size(), batch.end + most), {}, {}};
+    std::exception_ptr failure;
+    std::thread drafter;
+    if (next.first < next.end)
+      drafter = std::thread([&] {
+        try {
+          draftBatch(writes, nameOf, contentOf, calls, folder, keepDir, each, nullptr, next);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    try {
+      for (std::size_t k = batch.first; k < batch.end; ++k) {
+        const Write& w = writes[k];
+        VdirDraft& draft = batch.drafts[k - batch.first];
+        Placed& done = batch.placed[k - batch.first];
+        if (progress) progress->show("putting in place", k, writes.size());
+        done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keepDir)
+                                   : placeNewFile(calls, folder, nameOf(w), draft);
+        if (done.outcome == VdirOutcome::done)
+          done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
+        placed(k, done);
+      }
+    } catch (...) {
+      if (drafter.joinable()) drafter.join();
+      throw;
     }
+    if (drafter.joinable()) drafter.join();
+    if (failure) std::rethrow_exception(failure);
+    if (next.first >= next.end) return;
+    batch = std::move(next);
   }
 }
 
@@ -838,6 +877,8 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   Progress progress(request.progress);  // from the start: a wait for the lock counts too
   const SystemCalls& calls = *request.calls;
   drawRandomAfresh();
+  // The sync's threads share one heap: one each would keep what the others' work freed there.
+  ::mallopt(M_ARENA_MAX, 1);
   const std::filesystem::path& folder = request.folder;
   const bool folderThere = statVdir(calls, folder);
   bool stateThere = false;
