@@ -623,18 +623,42 @@ void putInPlace(const std::vector<Write>& writes,
           failure = std::current_exception();
         }
       });
+    const auto place = [&](std::size_t k) {
+      const Write& w = writes[k];
+      VdirDraft& draft = batch.drafts[k - batch.first];
+      Placed& done = batch.placed[k - batch.first];
+      done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keepDir)
+                                 : placeNewFile(calls, folder, nameOf(w), draft);
+      if (done.outcome == VdirOutcome::done)
+        done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
+    };
     try {
-      for (std::size_t k = batch.first; k < batch.end; ++k) {
-        const Write& w = writes[k];
-        VdirDraft& draft = batch.drafts[k - batch.first];
-        Placed& done = batch.placed[k - batch.first];
-        if (progress) progress->show("putting in place", k, writes.size());
-        done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keepDir)
-                                   : placeNewFile(calls, folder, nameOf(w), draft);
-        if (done.outcome == VdirOutcome::done)
-          done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
-        placed(k, done);
+      // A large batch is put in place by two threads, each its half; what became of each write is
+      // then told in order.
+      const bool halves = batch.end - batch.first >= ContentsAhead::kThreadedFrom;
+      const std::size_t middle = halves ? batch.first + (batch.end - batch.first) / 2 : batch.end;
+      std::exception_ptr placing;
+      std::thread second;
+      if (halves)
+        second = std::thread([&] {
+          try {
+            for (std::size_t k = middle; k < batch.end; ++k) place(k);
+          } catch (...) {
+            placing = std::current_exception();
+          }
+        });
+      try {
+        for (std::size_t k = batch.first; k < middle; ++k) {
+          if (progress) progress->show("putting in place", k, writes.size());
+          place(k);
+        }
+      } catch (...) {
+        if (second.joinable()) second.join();
+        throw;
       }
+      if (second.joinable()) second.join();
+      if (placing) std::rethrow_exception(placing);
+      for (std::size_t k = batch.first; k < batch.end; ++k) placed(k, batch.placed[k - batch.first]);
     } catch (...) {
       if (drafter.joinable()) drafter.join();
       throw;
