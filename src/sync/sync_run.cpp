@@ -900,7 +900,7 @@ CardText textOf(const SyncLink& link, const SyncPlan& plan, const LastTexts& las
 int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err) {
   Progress progress(request.progress);  // from the start: a wait for the lock counts too
   const SystemCalls& calls = *request.calls;
-  drawRandomAfresh();
+  startVdirSync();
   // The sync's threads share one heap: one each would keep what the others' work freed there.
   ::mallopt(M_ARENA_MAX, 1);
   const std::filesystem::path& folder = request.folder;

@@ -932,7 +932,10 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
   temporary.release();
 }
 
-void drawRandomAfresh() { randomPool() = RandomPool{}; }
+void startVdirSync() {
+  randomPool() = RandomPool{};
+  processUmask();  // read now, while no other thread of the sync makes a file
+}
 
 std::string newUuid(const SystemCalls& calls) {
   std::array<std::uint8_t, 16> bytes{};

@@ -232,8 +232,9 @@ void writeVdirState(const SystemCalls& calls, const std::filesystem::path& direc
 void writeVdirState(const SystemCalls& calls, const std::filesystem::path& directory, const std::string& name,
                     const std::function<void(const std::function<void(std::string_view)>&)>& produce);
 
-// Forgets the random bytes drawn before, so that each sync draws its own from the kernel.
-void drawRandomAfresh();
+// Readies the folder's writes for one sync, before it starts any thread: the random bytes drawn
+// before are forgotten (each sync draws its own from the kernel), and the umask is read.
+void startVdirSync();
 
 // A new random (version 4) UUID, from the kernel's random source.
 std::string newUuid(const SystemCalls& calls);
