@@ -100,6 +100,22 @@ Mapped mapContent(std::string_view content) {
   return mapped;
 }
 
+// A digest as the plan maps files, and back.
+Mapped mappedOf(const VdirDigest& digest) {
+  Mapped mapped;
+  mapped.fits = digest.fits;
+  mapped.cardHash = digest.cardHash;
+  mapped.uid = digest.uid;
+  mapped.reason = digest.reason;
+  mapped.group = digest.group;
+  mapped.contentOnly = digest.contentOnly;
+  return mapped;
+}
+
+VdirDigest digestOf(const Mapped& mapped) {
+  return {mapped.fits, mapped.cardHash, mapped.uid, mapped.reason, mapped.group, mapped.contentOnly};
+}
+
 Mapped mapFile(const VdirFile& file) {
   Mapped mapped;
   if (file.problem == VdirProblem::notPlain) {
@@ -115,15 +131,7 @@ Mapped mapFile(const VdirFile& file) {
     mapped.reason = "larger than 16 MiB";
     return mapped;
   }
-  if (!file.digest) return mapContent(file.content);
-  const VdirDigest& digest = *file.digest;
-  mapped.fits = digest.fits;
-  mapped.cardHash = digest.cardHash;
-  mapped.uid = digest.uid;
-  mapped.reason = digest.reason;
-  mapped.group = digest.group;
-  mapped.contentOnly = digest.contentOnly;
-  return mapped;
+  return file.digest ? mappedOf(*file.digest) : mapContent(file.content);
 }
 
 // The UID a file holds; empty when none, or when it cannot be read as one vCard.
@@ -322,27 +330,14 @@ class Planner {
     unlinkedFiles_.reserve(files_.size());
     for (const VdirFile& file : files_) {
       if (linked(file.name)) continue;
-      const VdirDigest* digest = file.digest ? &*file.digest : &digestOf(file);
+      const VdirDigest* digest = file.digest ? &*file.digest : &ownDigest(file);
       unlinkedFiles_.push_back({&file, digest});
     }
   }
 
   // What a file not digested gives (a folder made in memory), kept by the planner.
-  const VdirDigest& digestOf(const VdirFile& file) {
-    const Mapped mapped = mapFile(file);
-    return ownDigests_.emplace_back(VdirDigest{mapped.fits, mapped.cardHash, mapped.uid, mapped.reason,
-                                               mapped.group, mapped.contentOnly});
-  }
-
-  static Mapped mappedOf(const VdirDigest& digest) {
-    Mapped mapped;
-    mapped.fits = digest.fits;
-    mapped.cardHash = digest.cardHash;
-    mapped.uid = digest.uid;
-    mapped.reason = digest.reason;
-    mapped.group = digest.group;
-    mapped.contentOnly = digest.contentOnly;
-    return mapped;
+  const VdirDigest& ownDigest(const VdirFile& file) {
+    return ownDigests_.emplace_back(digestOf(mapFile(file)));
   }
 
   // A linked file gone under its name but there under another, with its UID, was renamed (a
@@ -899,9 +894,7 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
 }
 
 void digestVdirFile(VdirFile& file) {
-  const Mapped mapped = mapContent(file.content);
-  file.digest =
-      VdirDigest{mapped.fits, mapped.cardHash, mapped.uid, mapped.reason, mapped.group, mapped.contentOnly};
+  file.digest = digestOf(mapContent(file.content));
   std::string().swap(file.content);
 }
 
