@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -201,21 +202,19 @@ std::uint64_t pairKey(const CardText& text) {
 
 class Planner {
  public:
-  Planner(SyncState& last, const LastTexts& lastTexts, const CardSource& cards,
-          const std::vector<VdirFile>& files, const SyncOptions& options,
-          const std::function<std::string()>& newUuid, const Reread& reread)
+  Planner(SyncState& last, const LastTexts& lastTexts, const CardSource& cards, std::vector<VdirFile>& files,
+          const SyncOptions& options, const std::function<std::string()>& newUuid, const Reread& reread)
       : lastCards_(std::move(last.cards)),
         lastKept_(std::move(last.kept)),
         lastSetAside_(std::move(last.setAside)),
         lastTexts_(lastTexts),
         cards_(cards),
-        files_(files),
+        files_(std::move(files)),
         options_(options),
         newUuid_(newUuid),
         reread_(reread),
+        byName_(files_.size(), FileName{&files_}),
         linkOf_(cards.size(), kNoLink) {
-    byName_.reserve(files.size());
-    for (const VdirFile& file : files) byName_[file.name] = &file;
     for (const SyncLink& link : lastSetAside_) setAsideBefore_[link.file] = link.fileHash;
   }
 
@@ -260,8 +259,19 @@ class Planner {
   };
   struct UnlinkedFile {
     const VdirFile* file;
-    const VdirDigest* mapped;  // what it gives
-    bool held = false;         // shares its UID with another file: not taken as a card
+    VdirDigest* mapped;  // what it gives
+    bool held = false;   // shares its UID with another file: not taken as a card
+  };
+  // A link made for a file of the folder, which takes the file's name and UID once the plan no
+  // longer looks files up by name: a folder's names are held once.
+  struct NamedLater {
+    std::uint32_t link;   // kMadeLink | its place in madeLinks_, or its place in added_
+    std::uint32_t file;   // in files_
+    VdirDigest* uidFrom;  // null: the link has its UID
+  };
+  struct FileName {
+    const std::vector<VdirFile>* files;
+    std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
   };
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
   // Whether a name is a link's, the names gathered the first time one is asked about.
@@ -299,7 +309,11 @@ class Planner {
   }
 
   // Whether a linked file is in the folder: passed over unread, or read.
-  bool present(const SyncLink& l) const { return l.unread || byName_.count(l.file) != 0; }
+  bool present(const SyncLink& l) const { return l.unread || byName_.find(l.file).has_value(); }
+  const VdirFile* fileNamed(std::string_view name) const {
+    const std::optional<std::size_t> found = byName_.find(name);
+    return found ? &files_[*found] : nullptr;
+  }
   CardText lastText(const SyncLink& link) const { return lastTexts_.text(link.text.at); }
   CardText cardText(std::size_t k) const { return cards_.card(k).text; }
 
@@ -321,24 +335,22 @@ class Planner {
   void fillUids() {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
-        if (l.uid.empty() && byName_.count(l.file)) l.uid = uidOfFile(*byName_.at(l.file));
+        if (const VdirFile* file = l.uid.empty() ? fileNamed(l.file) : nullptr) l.uid = uidOfFile(*file);
       }
     }
   }
 
   void mapUnlinkedFiles() {
     unlinkedFiles_.reserve(files_.size());
-    for (const VdirFile& file : files_) {
+    for (VdirFile& file : files_) {
       if (linked(file.name)) continue;
-      const VdirDigest* digest = file.digest ? &*file.digest : &ownDigest(file);
+      VdirDigest* digest = file.digest ? &*file.digest : &ownDigest(file);
       unlinkedFiles_.push_back({&file, digest});
     }
   }
 
   // What a file not digested gives (a folder made in memory), kept by the planner.
-  const VdirDigest& ownDigest(const VdirFile& file) {
-    return ownDigests_.emplace_back(digestOf(mapFile(file)));
-  }
+  VdirDigest& ownDigest(const VdirFile& file) { return ownDigests_.emplace_back(digestOf(mapFile(file))); }
 
   // A linked file gone under its name but there under another, with its UID, was renamed (a
   // server or vdirsyncer may name files as it likes): it stays linked, under its new name.
@@ -437,12 +449,11 @@ class Planner {
       side.stamp = l.stamp;
       return side;
     }
-    const auto found = byName_.find(l.file);
-    if (found == byName_.end()) {
+    side.file = fileNamed(l.file);
+    if (!side.file) {
       side.how = FileSide::removed;
       return side;
     }
-    side.file = found->second;
     side.stamp = side.file->stamp;
     if (side.file->skipped) {
       side.hash = l.fileHash;
@@ -506,9 +517,10 @@ class Planner {
 
   // Rewrites a file from card k: only what the card changed from the last sync's text of the link
   // (`from`), or from what the file holds (none). `linked`: the card's link is one of the last
-  // sync's, kept until the file is written. Its hash is known once it is.
+  // sync's, kept until the file is written, and given `uid`; else the caller makes it. Its hash is
+  // known once it is written.
   void rewriteFile(const std::string& name, const FileStamp& read, CardRef from, std::size_t k, bool linked,
-                   const std::string& uid) {
+                   const std::string& uid = {}) {
     FileWrite w;
     w.change = describe([&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
@@ -518,17 +530,13 @@ class Planner {
     w.linked = linked;
     w.cardHash = cards_.hash(k);
     w.text = ofCard(k);
-    if (linked) {
-      lastCards_[linkOf_[k]].uid = uid;
-    } else {
-      link(k, SyncLink{name, 0, 0, uid, {}, {}});
-    }
+    if (linked) lastCards_[linkOf_[k]].uid = uid;
     write(k, std::move(w));
   }
 
   void newFile(std::size_t k) {
     std::string uuid = newUuid_();
-    while (byName_.count(uuid + ".vcf") || linked(uuid + ".vcf")) uuid = newUuid_();
+    while (fileNamed(uuid + ".vcf") || linked(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
     FileWrite w;
     w.change = describe([&] { return name + " written for " + label(k); });
@@ -558,9 +566,27 @@ class Planner {
     link(k, e);
   }
 
-  void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, const std::string& uid) {
+  // A card added from a file; its link takes the file's name later, and its UID from `uidFrom`
+  // when that is given.
+  void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, std::string uid,
+               VdirDigest* uidFrom = nullptr) {
     plan_.additions.push_back({cardOf(card), ""});
-    added_.push_back(SyncLink{file.name, hash, cardHash(card), uid, file.stamp, {}});
+    nameLater(static_cast<std::uint32_t>(added_.size()), file, uidFrom);
+    added_.push_back(SyncLink{{}, hash, cardHash(card), std::move(uid), file.stamp, {}});
+  }
+
+  void nameLater(std::uint32_t link, const VdirFile& file, VdirDigest* uidFrom) {
+    namedLater_.push_back({link, static_cast<std::uint32_t>(&file - files_.data()), uidFrom});
+  }
+
+  // Each link made for a file takes its name and UID, once nothing looks a file up by name.
+  void nameTheMadeLinks() {
+    for (NamedLater& n : namedLater_) {
+      SyncLink& l = n.link & kMadeLink ? madeLinks_[n.link & ~kMadeLink] : added_[n.link];
+      l.file = std::move(files_[n.file].name);
+      if (n.uidFrom) l.uid = std::move(n.uidFrom->uid);
+    }
+    namedLater_ = {};
   }
 
   void planLink(std::size_t e, std::ptrdiff_t at) {
@@ -650,26 +676,28 @@ class Planner {
     }
   }
 
+  // Card k and an unlinked file are one contact: linked, the file rewritten when its card is not
+  // the same (its hash and figures are known once it is written).
   void linkUnlinked(std::size_t k, const UnlinkedFile& u) {
     linkedCards_[k] = true;
-    const std::uint64_t hash = hashOf(*u.file);
-    if (u.mapped->cardHash == cards_.hash(k)) {
-      link(k, SyncLink{u.file->name, hash, cards_.hash(k), u.mapped->uid, u.file->stamp, ofCard(k)});
-    } else {
-      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false, u.mapped->uid);
-    }
     if (options_.describe) plan_.links.push_back(label(k) + " linked with " + u.file->name);
+    nameLater(kMadeLink | static_cast<std::uint32_t>(madeLinks_.size()), *u.file, u.mapped);
+    if (u.mapped->cardHash == cards_.hash(k)) {
+      link(k, SyncLink{{}, hashOf(*u.file), cards_.hash(k), {}, u.file->stamp, ofCard(k)});
+    } else {
+      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false);
+      link(k, SyncLink{});
+    }
   }
 
   // New cards and new files: the pairs that hold the same card are one contact, then those of one
   // company and contact alike in most other fields (the card's side goes across); the other files
   // become cards at the end, the other cards new files.
   void planUnlinked() {
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> exact;
     const bool anyFile = std::any_of(unlinkedFiles_.begin(), unlinkedFiles_.end(),
                                      [](const UnlinkedFile& u) { return !u.held && u.mapped->fits; });
-    for (std::size_t k = cards_.size(); anyFile && k-- > 0;)
-      if (!linkedCards_[k]) exact[cards_.hash(k)].push_back(k);
+    CardsByKey exact;
+    if (anyFile) exact = unlinkedCardsBy([this](std::size_t k) { return cards_.hash(k); });
     std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
       if (u.held) continue;
@@ -681,31 +709,28 @@ class Planner {
         refuse(*u.file, mappedOf(*u.mapped));
         continue;
       }
-      std::vector<std::size_t>& same = exact[u.mapped->cardHash];
-      while (!same.empty() && linkedCards_[same.back()]) same.pop_back();
-      if (same.empty()) {
+      const std::optional<std::size_t> same = exact.firstUnlinked(u.mapped->cardHash, linkedCards_);
+      if (!same) {
         unpaired.push_back(&u);
         continue;
       }
-      linkUnlinked(same.back(), u);
-      same.pop_back();
+      linkUnlinked(*same, u);
     }
     exact = {};
     // The cards still unlinked by their company and contact, for the files no card holds exactly.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> named;
-    for (std::size_t k = 0; k < cards_.size() && !unpaired.empty(); ++k)
-      if (!linkedCards_[k]) named[pairKey(cardText(k))].push_back(k);
+    CardsByKey named;
+    if (!unpaired.empty()) named = unlinkedCardsBy([this](std::size_t k) { return pairKey(cardText(k)); });
     for (const UnlinkedFile* u : unpaired) {
       const std::optional<CardText> text = textOf(*u->file, Mapped{});
       if (!text) {
         refuse(*u->file, changedMeanwhile());
         continue;
       }
-      const std::optional<std::size_t> k = likeCard(named[pairKey(*text)], *text);
+      const std::optional<std::size_t> k = likeCard(named.of(pairKey(*text)), *text);
       if (k) {
         linkUnlinked(*k, *u);
       } else {
-        addCard(*text, *u->file, hashOf(*u->file), u->mapped->uid);
+        addCard(*text, *u->file, hashOf(*u->file), {}, u->mapped);
       }
     }
     const auto unlinked =
@@ -717,12 +742,50 @@ class Planner {
       if (!linkedCards_[k]) newFile(k);
   }
 
+  // Cards found by a key of each (its hash, its company and contact): a sorted table of 16 bytes a
+  // card, where a map of a list for each key would cost ten times as much.
+  struct CardsByKey {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cards;  // key and card, in order
+    std::vector<std::uint32_t> taken;  // at the first of each key: how many of its cards are linked
+
+    std::span<const std::pair<std::uint64_t, std::uint32_t>> of(std::uint64_t key) const {
+      const auto first = std::lower_bound(cards.begin(), cards.end(), std::pair{key, std::uint32_t{0}});
+      auto last = first;
+      while (last != cards.end() && last->first == key) ++last;
+      return {first, last};
+    }
+
+    // The first card of `key` not yet linked (the first in tfc1), taken.
+    std::optional<std::size_t> firstUnlinked(std::uint64_t key, const std::vector<bool>& linked) {
+      const auto first = std::lower_bound(cards.begin(), cards.end(), std::pair{key, std::uint32_t{0}});
+      if (first == cards.end() || first->first != key) return std::nullopt;
+      const auto g = static_cast<std::size_t>(first - cards.begin());
+      std::size_t at = g + taken[g];
+      while (at < cards.size() && cards[at].first == key && linked[cards[at].second]) ++at;
+      taken[g] = static_cast<std::uint32_t>(at - g);
+      if (at == cards.size() || cards[at].first != key) return std::nullopt;
+      ++taken[g];
+      return cards[at].second;
+    }
+  };
+
+  template <class KeyOf>
+  CardsByKey unlinkedCardsBy(KeyOf keyOf) const {
+    CardsByKey by;
+    by.cards.reserve(static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false)));
+    for (std::size_t k = 0; k < cards_.size(); ++k)
+      if (!linkedCards_[k]) by.cards.emplace_back(keyOf(k), static_cast<std::uint32_t>(k));
+    std::sort(by.cards.begin(), by.cards.end());
+    by.taken.assign(by.cards.size(), 0);
+    return by;
+  }
+
   // Of the unlinked cards of one company and contact, the one most like the file's card.
-  std::optional<std::size_t> likeCard(const std::vector<std::size_t>& candidates,
+  std::optional<std::size_t> likeCard(std::span<const std::pair<std::uint64_t, std::uint32_t>> candidates,
                                       const CardText& file) const {
     std::optional<std::size_t> best;
     int top = -1;
-    for (const std::size_t k : candidates) {
+    for (const auto& [key, k] : candidates) {
       if (linkedCards_[k]) continue;
       const int score = pairingScore(cardText(k), file);
       if (score > top || (score == top && best && k < *best)) top = score, best = k;
@@ -788,6 +851,9 @@ class Planner {
   // place in the vector that holds them when their order allows, since a copy of the state is
   // the largest thing a sync of many cards holds.
   void buildState() {
+    nameTheMadeLinks();
+    files_ = {};
+    ownDigests_ = {};
     std::vector<std::uint32_t> place(cards_.size(), 0);
     std::vector<std::uint32_t> kept;  // the cards that keep a link, in order
     kept.reserve(cards_.size());
@@ -809,7 +875,6 @@ class Planner {
     for (std::size_t w = 0; w < plan_.writes.size(); ++w) plan_.writes[w].stateCard = place[writeCards_[w]];
     std::vector<SyncLink>& state = plan_.state.cards;
     state = movedInPlace(kept);
-    madeLinks_ = {};
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
       ++number;
       added_[k].text = {CardRef::From::card, number};
@@ -825,33 +890,33 @@ class Planner {
 
   SyncLink& linkAt(std::uint32_t of) { return of & kMadeLink ? madeLinks_[of & ~kMadeLink] : lastCards_[of]; }
 
-  // The links of `kept`'s cards, in order. When they all come from one vector, each from a later
-  // place than the one before, each can move down within it: nothing is copied.
+  // The links of `kept`'s cards, in order, moved within one vector rather than copied: the last
+  // sync's links and those made are first put in one (the smaller moved onto the end of the
+  // larger), then each link moved to its place, along the cycles of the permutation.
   std::vector<SyncLink> movedInPlace(const std::vector<std::uint32_t>& kept) {
-    const bool made = !kept.empty() && (linkOf_[kept[0]] & kMadeLink);
-    std::vector<SyncLink>& from = made ? madeLinks_ : lastCards_;
-    bool inPlace = true;
-    std::int64_t before = -1;
-    for (std::size_t i = 0; i < kept.size() && inPlace; ++i) {
+    const bool intoMade = madeLinks_.size() > lastCards_.size();
+    std::vector<SyncLink>& base = intoMade ? madeLinks_ : lastCards_;
+    std::vector<SyncLink>& other = intoMade ? lastCards_ : madeLinks_;
+    const std::size_t offset = base.size();  // where `other`'s links then are
+    base.reserve(base.size() + other.size());
+    for (SyncLink& l : other) base.push_back(std::move(l));
+    other = {};
+    std::vector<std::uint32_t> to(base.size(), kNoLink);  // by link: its place in the state
+    for (std::size_t i = 0; i < kept.size(); ++i) {
       const std::uint32_t of = linkOf_[kept[i]];
-      const auto at = static_cast<std::int64_t>(of & ~kMadeLink);
-      inPlace = ((of & kMadeLink) != 0) == made && at > before && at >= static_cast<std::int64_t>(i);
-      before = at;
+      const bool made = (of & kMadeLink) != 0;
+      const std::size_t at = (of & ~kMadeLink) + (made != intoMade ? offset : 0);
+      to[at] = static_cast<std::uint32_t>(i);
     }
-    std::vector<SyncLink> links;
-    if (inPlace) {
-      for (std::size_t i = 0; i < kept.size(); ++i) {
-        const std::size_t at = linkOf_[kept[i]] & ~kMadeLink;
-        if (at != i) from[i] = std::move(from[at]);
+    for (std::size_t j = 0; j < base.size(); ++j) {
+      while (to[j] != kNoLink && to[j] != j) {
+        const std::uint32_t t = to[j];
+        std::swap(base[j], base[t]);
+        std::swap(to[j], to[t]);
       }
-      from.resize(kept.size());
-      links = std::move(from);
-    } else {
-      links.reserve(kept.size());
-      for (const std::uint32_t k : kept) links.push_back(std::move(linkAt(linkOf_[k])));
     }
-    lastCards_ = {};
-    return links;
+    base.resize(kept.size());
+    return std::move(base);
   }
 
   std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed; reused in place
@@ -859,11 +924,11 @@ class Planner {
   std::vector<SyncLink> lastSetAside_;
   const LastTexts& lastTexts_;
   const CardSource& cards_;
-  const std::vector<VdirFile>& files_;  // by name
+  std::vector<VdirFile> files_;  // by name
   const SyncOptions& options_;
   const std::function<std::string()>& newUuid_;
   const Reread& reread_;
-  std::unordered_map<std::string_view, const VdirFile*> byName_;  // names the files' own
+  NameIndex<FileName> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
   // Names the links' own (never changed while it holds them) or the files'. A new file's random
   // name is checked against these, not against the other new ones.
@@ -878,6 +943,7 @@ class Planner {
   std::vector<SyncLink> madeLinks_;
   std::vector<std::size_t> writeCards_;  // the card of each write
   std::vector<SyncLink> added_;
+  std::vector<NamedLater> namedLater_;  // the links that take a file's name
   std::vector<SyncLink> kept_;
   std::vector<SyncLink> setAside_;
   std::vector<PendingCardRemoval> pendingCardRemovals_;
@@ -888,7 +954,7 @@ class Planner {
 }  // namespace
 
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
-                  const std::vector<VdirFile>& files, const SyncOptions& options,
+                  std::vector<VdirFile> files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid, const Reread& reread) {
   return Planner(last, lastTexts, cards, files, options, newUuid, reread).plan();
 }

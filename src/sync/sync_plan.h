@@ -116,9 +116,10 @@ struct SyncPlan {
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
-// were let go (digested) again, when its card's text is needed.
+// were let go (digested) again, when its card's text is needed. The files' names and UIDs go into
+// the plan's state.
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
-                  const std::vector<VdirFile>& files, const SyncOptions& options,
+                  std::vector<VdirFile> files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid, const Reread& reread = {});
 
 // Takes from a file read whole what the plan needs (the card it gives, its hash, its UID, or why it

@@ -136,27 +136,50 @@ std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::file
 }
 
 // The cards as the contacts' plan leaves them, each with its contact's UID from the plan's state
-// (one link per card, in card order); nothing when the two do not line up.
-std::optional<std::vector<TaskCard>> cardsAfter(const SyncPlan& plan, const CardSource& cards) {
-  std::unordered_map<std::int32_t, const CardRecord*> altered;
-  for (const CardAlteration& a : plan.alterations) altered[a.number] = &a.card;
-  std::vector<bool> removed(cards.size() + 1, false);
-  for (const CardRemoval& r : plan.cardRemovals) removed[static_cast<std::size_t>(r.number)] = true;
-  std::vector<TaskCard> after;
-  for (std::int32_t n = 1; n <= static_cast<std::int32_t>(cards.size()); ++n) {
-    if (removed[static_cast<std::size_t>(n)]) continue;
-    const auto found = altered.find(n);
-    after.push_back(
-        {{}, found == altered.end() ? cards.card(static_cast<std::size_t>(n - 1)) : *found->second, n, 0});
+// (one link per card, in card order), each made from tfc1 or the plan when it is asked for.
+class CardsAfter final : public TaskCards {
+ public:
+  CardsAfter(const SyncPlan& plan, const CardSource& cards) : plan_(plan), cards_(cards) {
+    for (const CardAlteration& a : plan.alterations) altered_[a.number] = &a.card;
+    std::vector<bool> removed(cards.size() + 1, false);
+    for (const CardRemoval& r : plan.cardRemovals) removed[static_cast<std::size_t>(r.number)] = true;
+    numbers_.reserve(cards.size() + plan.additions.size());
+    for (std::int32_t n = 1; n <= static_cast<std::int32_t>(cards.size()); ++n)
+      if (!removed[static_cast<std::size_t>(n)]) numbers_.push_back(n);
+    kept_ = numbers_.size();
+    numbers_.resize(kept_ + plan.additions.size(), 0);
   }
-  for (const CardAddition& a : plan.additions) after.push_back({{}, a.card, 0, 0});
-  if (after.size() != plan.state.cards.size()) return std::nullopt;
-  for (std::size_t k = 0; k < after.size(); ++k) {
-    after[k].uid = plan.state.cards[k].uid;
-    after[k].shown = static_cast<std::int32_t>(k + 1);
+
+  // Whether they line up with the plan's state.
+  bool lineUp() const { return numbers_.size() == plan_.state.cards.size(); }
+
+  std::size_t size() const override { return numbers_.size(); }
+  std::string_view uid(std::size_t k) const override { return plan_.state.cards[k].uid; }
+  TaskCard card(std::size_t k) const override {
+    return {std::string(uid(k)), record(k), numbers_[k], static_cast<std::int32_t>(k + 1)};
   }
-  return after;
-}
+
+  CardRecord record(std::size_t k) const {
+    if (k >= kept_) return plan_.additions[k - kept_].card;
+    const auto found = altered_.find(numbers_[k]);
+    return found == altered_.end() ? cards_.card(static_cast<std::size_t>(numbers_[k] - 1)) : *found->second;
+  }
+
+  // The place of the card numbered `number` before the sync; nothing when it is deleted.
+  std::optional<std::size_t> placeOf(std::int32_t number) const {
+    const auto end = numbers_.begin() + static_cast<std::ptrdiff_t>(kept_);
+    const auto found = std::lower_bound(numbers_.begin(), end, number);
+    if (found == end || *found != number) return std::nullopt;
+    return static_cast<std::size_t>(found - numbers_.begin());
+  }
+
+ private:
+  const SyncPlan& plan_;
+  const CardSource& cards_;
+  std::unordered_map<std::int32_t, const CardRecord*> altered_;
+  std::vector<std::int32_t> numbers_;  // before the sync, in order; 0 for the added, after them
+  std::size_t kept_ = 0;               // the cards of tfc1 that stay
+};
 
 // A guard of the to-dos stops the contacts' side too: nothing written anywhere, the last state kept.
 void holdContacts(SyncPlan& plan) {
@@ -173,16 +196,15 @@ void holdContacts(SyncPlan& plan) {
 // The cards' changes the to-dos bring joined to the contacts' alterations, so that each card is
 // written once with both.
 void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& cards) {
+  std::unordered_map<std::int32_t, std::size_t> alterationOf;
+  if (!tasks.cardChanges.empty())
+    for (std::size_t a = 0; a < plan.alterations.size(); ++a) alterationOf[plan.alterations[a].number] = a;
   for (const TaskCardChange& change : tasks.cardChanges) {
-    CardAlteration* alteration = nullptr;
-    for (CardAlteration& a : plan.alterations)
-      if (a.number == change.number) alteration = &a;
-    if (!alteration) {
+    const auto [found, made] = alterationOf.emplace(change.number, plan.alterations.size());
+    if (made)
       plan.alterations.push_back(
           {change.number, cards.card(static_cast<std::size_t>(change.number - 1)), {}, true});
-      alteration = &plan.alterations.back();
-    }
-    applyTaskChange(alteration->card, change);
+    applyTaskChange(plan.alterations[found->second].card, change);
   }
   plan.problems.insert(plan.problems.end(), tasks.problems.begin(), tasks.problems.end());
   plan.conflicts += tasks.conflicts;
@@ -192,29 +214,19 @@ void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& c
 // The contacts' files of the cards the to-dos change, rewritten in the same sync so that DIR follows
 // the card file at once; a card whose link does not hold its text (a conflict left) waits, and so
 // does one whose file cannot follow now: its link keeps the card's text before the to-dos' change.
-void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
-                          const std::vector<VdirFile>& files, const TaskPlan& tasks,
+void followInContactFiles(SyncPlan& plan, const CardsAfter& after, const TaskPlan& tasks,
                           const LastTexts& lastTexts, const Reread& reread) {
-  std::unordered_map<std::string_view, const VdirFile*> byName;
-  for (const VdirFile& file : files) byName[file.name] = &file;
-  std::unordered_map<std::int32_t, std::size_t> placeOf;
-  for (std::size_t k = 0; k < after.size(); ++k)
-    if (after[k].number != 0) placeOf[after[k].number] = k;
+  if (tasks.cardChanges.empty()) return;
   std::unordered_map<std::size_t, std::size_t> writeOf;
   for (std::size_t w = 0; w < plan.writes.size(); ++w) writeOf[plan.writes[w].stateCard] = w;
-  const auto textOf = [&](const SyncLink& link, std::size_t k) {
-    if (link.text.from == CardRef::From::last) return lastTexts.text(link.text.at);
-    if (link.text.from == CardRef::From::held) return plan.heldTexts.at(link.text.at);
-    return after[k].card.text;
-  };
   for (const TaskCardChange& change : tasks.cardChanges) {
-    const std::size_t k = placeOf.at(change.number);
+    const std::size_t k = after.placeOf(change.number).value();
+    const CardRecord card = after.record(k);
     SyncLink& link = plan.state.cards[k];
     const auto w = writeOf.find(k);
-    if ((w != writeOf.end() ? plan.writes[w->second].cardHash : link.cardHash) !=
-        cardHash(after[k].card.text))
+    if ((w != writeOf.end() ? plan.writes[w->second].cardHash : link.cardHash) != cardHash(card.text))
       continue;
-    CardRecord to = after[k].card;
+    CardRecord to = card;
     applyTaskChange(to, change);
     if (w != writeOf.end()) {  // the file is written anyway: from the card with the to-dos' change
       FileWrite& write = plan.writes[w->second];
@@ -225,26 +237,24 @@ void followInContactFiles(SyncPlan& plan, const std::vector<TaskCard>& after,
       continue;
     }
     CardRecord from = blankCard();
-    from.text = textOf(link, k);
+    from.text = link.text.from == CardRef::From::last   ? lastTexts.text(link.text.at)
+                : link.text.from == CardRef::From::held ? plan.heldTexts.at(link.text.at)
+                                                        : card.text;
     // The card in tfc1 changes; until its file follows, the link keeps the text the file holds.
     if (link.text.from == CardRef::From::card) {
       plan.heldTexts.push_back(from.text);
       link.text = {CardRef::From::held, plan.heldTexts.size() - 1};
     }
-    const auto found = byName.find(link.file);
-    const VdirFile* file = found == byName.end() ? nullptr : found->second;
-    std::optional<VdirFile> again;
-    if ((file && (file->skipped || file->digest)) || (!file && link.unread)) {
-      again = reread(link.file);
-      file = again ? &*again : nullptr;
-    }
+    // The file as it is now (the sync let its bytes go, or did not read it).
+    const std::optional<VdirFile> again = reread(link.file);
+    const VdirFile* file = again ? &*again : nullptr;
     if (!file || file->problem != VdirProblem::none) continue;
     if (rewrittenVcard(file->content, from, to) == file->content)
       continue;  // the file holds the change already
     std::string name = exportedText(to, Field::company);
     if (name.empty()) name = exportedText(to, Field::contact);
     FileWrite write;
-    write.change = link.file + " rewritten from card " + std::to_string(after[k].shown) + " (" + name + ")";
+    write.change = link.file + " rewritten from card " + std::to_string(k + 1) + " (" + name + ")";
     write.replaces = true;
     write.linked = true;
     write.read = file->stamp;
@@ -813,16 +823,16 @@ struct TaskSide {
 // Reads TASKDIR and plans its side from the contacts' plan; a guard of either side holds both.
 // False when the to-dos cannot follow the cards this time (reported).
 bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const CardSource& cards,
-                  const std::vector<VdirFile>& files, std::chrono::system_clock::time_point now,
-                  SyncPlan& plan, TaskSide& side, std::ostream& err) {
+                  std::chrono::system_clock::time_point now, SyncPlan& plan, TaskSide& side,
+                  std::ostream& err) {
   const SystemCalls& calls = *request.calls;
   const std::filesystem::path& folder = *request.tasks;
   if (plan.guardHeld) {
     side.plan.state = side.last;
     return true;
   }
-  const std::optional<std::vector<TaskCard>> after = cardsAfter(plan, cards);
-  if (!after) {
+  const CardsAfter after(plan, cards);
+  if (!after.lineUp()) {
     err << "telefiler sync: the cards and DIR's state do not line up; the to-dos are left for the next "
            "sync\n";
     return false;
@@ -838,12 +848,12 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
   side.plan = planTasks(
-      side.last, *after, side.files, options, clock, [&calls] { return newUuid(calls); },
+      side.last, after, side.files, options, clock, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
   if (side.plan.guardHeld) {
     holdContacts(plan);
   } else {
-    followInContactFiles(plan, *after, files, side.plan, lastTexts,
+    followInContactFiles(plan, after, side.plan, lastTexts,
                          [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
   }
   mergeTaskChanges(plan, side.plan, cards);
@@ -956,10 +966,9 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;
   SyncPlan plan = planSync(
-      std::move(*last), *lastTexts, cards, files, options, [&calls] { return newUuid(calls); },
+      std::move(*last), *lastTexts, cards, std::move(files), options, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
-  const bool withTasks =
-      request.tasks && planTaskSide(request, *lastTexts, cards, files, now, plan, tasks, err);
+  const bool withTasks = request.tasks && planTaskSide(request, *lastTexts, cards, now, plan, tasks, err);
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) {

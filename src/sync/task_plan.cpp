@@ -7,6 +7,7 @@
 #include "cards/card_date.h"
 #include "interchange/card_texts.h"
 #include "interchange/vtodo.h"
+#include "sync/name_index.h"
 #include "sync/sync_state.h"
 
 namespace tf {
@@ -101,7 +102,7 @@ struct TaskFile {
 
 class TaskPlanner {
  public:
-  TaskPlanner(const TaskState& last, const std::vector<TaskCard>& cards, const std::vector<VdirFile>& files,
+  TaskPlanner(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
               const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid,
               const Reread& reread)
       : last_(last), cards_(cards), options_(options), clock_(clock), newUuid_(newUuid), reread_(reread) {
@@ -123,9 +124,12 @@ class TaskPlanner {
   TaskPlan plan() {
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
-    std::set<std::string> cardUids;
-    for (const TaskCard& card : cards_) {
-      if (card.uid.empty() || !cardUids.insert(card.uid).second) {
+    // Of the cards of one UID, the first has the to-do.
+    const NameIndex cardUids(cards_.size(), [this](std::size_t k) { return cards_.uid(k); });
+    const auto hasCard = [&cardUids](std::string_view uid) { return !uid.empty() && cardUids.find(uid); };
+    for (std::size_t k = 0; k < cards_.size(); ++k) {
+      const TaskCard card = cards_.card(k);
+      if (card.uid.empty() || cardUids.find(card.uid) != k) {
         countNoDay(card);
         continue;
       }
@@ -140,7 +144,7 @@ class TaskPlanner {
     }
     std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l) {
-      if (cardUids.count(last_.links[l].card) == 0) {
+      if (!hasCard(last_.links[l].card)) {
         if (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone"))
           planDeletedCard(last_.links[l], fileOfLink[l]);
       } else if (!fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0) {
@@ -500,7 +504,7 @@ class TaskPlanner {
   }
 
   const TaskState& last_;
-  const std::vector<TaskCard>& cards_;
+  const TaskCards& cards_;
   const TaskOptions& options_;
   const TaskClock& clock_;
   const std::function<std::string()>& newUuid_;
@@ -537,8 +541,8 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card) {
   return day;
 }
 
-TaskPlan planTasks(const TaskState& last, const std::vector<TaskCard>& cards,
-                   const std::vector<VdirFile>& files, const TaskOptions& options, const TaskClock& clock,
+TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
+                   const TaskOptions& options, const TaskClock& clock,
                    const std::function<std::string()>& newUuid, const Reread& reread) {
   return TaskPlanner(last, cards, files, options, clock, newUuid, reread).plan();
 }

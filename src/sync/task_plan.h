@@ -9,6 +9,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -25,6 +26,29 @@ struct TaskCard {
   CardRecord card;          // as the contacts' sync leaves it
   std::int32_t number = 0;  // its number before the sync; 0 for a card this sync adds
   std::int32_t shown = 0;   // its number after the sync, for the reports
+};
+
+// The cards after the contacts' sync, each made when the plan comes to it: a card file of any
+// size costs the to-dos a few bytes a card.
+class TaskCards {
+ public:
+  virtual ~TaskCards() = default;
+  virtual std::size_t size() const = 0;
+  virtual TaskCard card(std::size_t k) const = 0;
+  // Card k's UID, which stays where it is while the plan is made.
+  virtual std::string_view uid(std::size_t k) const = 0;
+};
+
+// Cards held in memory.
+class HeldTaskCards final : public TaskCards {
+ public:
+  explicit HeldTaskCards(const std::vector<TaskCard>& cards) : cards_(cards) {}
+  std::size_t size() const override { return cards_.size(); }
+  TaskCard card(std::size_t k) const override { return cards_[k]; }
+  std::string_view uid(std::size_t k) const override { return cards_[k].uid; }
+
+ private:
+  const std::vector<TaskCard>& cards_;
 };
 
 struct TaskOptions {
@@ -93,8 +117,8 @@ struct TaskPlan {
 std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do.
-TaskPlan planTasks(const TaskState& last, const std::vector<TaskCard>& cards,
-                   const std::vector<VdirFile>& files, const TaskOptions& options, const TaskClock& clock,
+TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
+                   const TaskOptions& options, const TaskClock& clock,
                    const std::function<std::string()>& newUuid, const Reread& reread = {});
 
 }  // namespace tf

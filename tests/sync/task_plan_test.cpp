@@ -56,7 +56,8 @@ struct Sides {
       folder.back().content = content;
     }
     int uuids = 0;
-    return planTasks(state, cards, folder, options, clock, [&] { return "t" + std::to_string(++uuids); });
+    return planTasks(state, HeldTaskCards(cards), folder, options, clock,
+                     [&] { return "t" + std::to_string(++uuids); });
   }
 
   // Does what the plan says, as the sync's run does: files, then cards, the state last.
