@@ -101,20 +101,23 @@ Mapped mapContent(std::string_view content) {
   return mapped;
 }
 
-// A digest as the plan maps files, and back.
-Mapped mappedOf(const VdirDigest& digest) {
+// Whether a file's bytes were let go once it was digested.
+bool letGo(const VdirFile& file) { return file.digest && file.content.empty(); }
+
+// A digest, and the reason it gives no card, as the plan maps files; and back.
+Mapped mappedOf(const VdirDigest& digest, const std::string& reason) {
   Mapped mapped;
   mapped.fits = digest.fits;
   mapped.cardHash = digest.cardHash;
   mapped.uid = digest.uid;
-  mapped.reason = digest.reason;
+  mapped.reason = reason;
   mapped.group = digest.group;
   mapped.contentOnly = digest.contentOnly;
   return mapped;
 }
 
 VdirDigest digestOf(const Mapped& mapped) {
-  return {mapped.fits, mapped.cardHash, mapped.uid, mapped.reason, mapped.group, mapped.contentOnly};
+  return {mapped.cardHash, mapped.uid, mapped.fits, mapped.group, mapped.contentOnly};
 }
 
 Mapped mapFile(const VdirFile& file) {
@@ -132,7 +135,7 @@ Mapped mapFile(const VdirFile& file) {
     mapped.reason = "larger than 16 MiB";
     return mapped;
   }
-  return file.digest ? mappedOf(*file.digest) : mapContent(file.content);
+  return letGo(file) ? mappedOf(*file.digest, file.problemWords) : mapContent(file.content);
 }
 
 // The UID a file holds; empty when none, or when it cannot be read as one vCard.
@@ -258,17 +261,17 @@ class Planner {
     std::string change;
   };
   struct UnlinkedFile {
-    const VdirFile* file;
-    VdirDigest* mapped;  // what it gives
-    bool held = false;   // shares its UID with another file: not taken as a card
+    VdirFile* file;     // digested
+    bool held = false;  // shares its UID with another file: not taken as a card
+    VdirDigest& digest() const { return *file->digest; }  // what it gives
   };
   // A link made for a file of the folder, which takes the file's name and UID once the plan no
   // longer looks files up by name: a folder's names are held once.
   struct NamedLater {
-    std::uint32_t link;   // kMadeLink | its place in madeLinks_, or its place in added_
-    std::uint32_t file;   // in files_
-    VdirDigest* uidFrom;  // null: the link has its UID
+    std::uint32_t link;  // kMadeLink | its place in madeLinks_, or its place in added_
+    std::uint32_t file;  // in files_, with kTakeUid when the link takes the file's UID as well
   };
+  static constexpr std::uint32_t kTakeUid = 0x80000000;
   struct FileName {
     const std::vector<VdirFile>* files;
     std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
@@ -284,7 +287,7 @@ class Planner {
   // still holds those bytes; nothing when it has changed since.
   std::optional<CardText> textOf(const VdirFile& file, const Mapped& mapped) const {
     if (mapped.card) return mapped.card;
-    if (!file.digest) return mapContent(file.content).card;
+    if (!letGo(file)) return mapContent(file.content).card;
     if (!reread_) return std::nullopt;
     const std::optional<VdirFile> again = reread_(file.name);
     if (!again || again->problem != VdirProblem::none || contentHash(again->content) != file.hash)
@@ -344,33 +347,50 @@ class Planner {
     unlinkedFiles_.reserve(files_.size());
     for (VdirFile& file : files_) {
       if (linked(file.name)) continue;
-      VdirDigest* digest = file.digest ? &*file.digest : &ownDigest(file);
-      unlinkedFiles_.push_back({&file, digest});
+      if (!file.digest) digestInMemory(file);
+      unlinkedFiles_.push_back({&file});
     }
   }
 
-  // What a file not digested gives (a folder made in memory), kept by the planner.
-  VdirDigest& ownDigest(const VdirFile& file) { return ownDigests_.emplace_back(digestOf(mapFile(file))); }
+  // What a file not digested gives (a folder made in memory, or a file that could not be read),
+  // its bytes kept.
+  static void digestInMemory(VdirFile& file) {
+    Mapped mapped = mapFile(file);
+    file.problemWords = std::move(mapped.reason);
+    file.digest = digestOf(mapped);
+    if (file.hash == 0) file.hash = contentHash(file.content);  // as hashOf gives it
+  }
 
   // A linked file gone under its name but there under another, with its UID, was renamed (a
   // server or vdirsyncer may name files as it likes): it stays linked, under its new name.
   void relinkRenamed() {
-    std::unordered_map<std::string_view, std::vector<std::size_t>> byUid;
-    for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u)
-      if (!unlinkedFiles_[u].mapped->uid.empty()) byUid[unlinkedFiles_[u].mapped->uid].push_back(u);
-    if (byUid.empty()) return;
+    // The UIDs of the links whose files are gone, each with the one unlinked file that holds it.
+    constexpr std::ptrdiff_t kNone = -1;
+    constexpr std::ptrdiff_t kMany = -2;
+    std::unordered_map<std::string_view, std::ptrdiff_t> fileOfUid;
+    for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
+      for (const SyncLink& l : *links)
+        if (!l.uid.empty() && !present(l)) fileOfUid.emplace(l.uid, kNone);
+    if (fileOfUid.empty()) return;
+    for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u) {
+      const auto found = fileOfUid.find(unlinkedFiles_[u].digest().uid);
+      if (found != fileOfUid.end())
+        found->second = found->second == kNone ? static_cast<std::ptrdiff_t>(u) : kMany;
+    }
     std::set<std::size_t> renamed;
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
         if (l.uid.empty() || present(l)) continue;
-        const auto found = byUid.find(l.uid);
-        if (found == byUid.end() || found->second.size() != 1 || renamed.count(found->second[0])) continue;
-        const std::string& name = unlinkedFiles_[found->second[0]].file->name;
+        const auto found = fileOfUid.find(l.uid);
+        if (found == fileOfUid.end() || found->second < 0) continue;
+        const auto u = static_cast<std::size_t>(found->second);
+        if (renamed.count(u)) continue;
+        const std::string& name = unlinkedFiles_[u].file->name;
         if (options_.describe) plan_.links.push_back(l.file + " renamed " + name);
         linkedNames_.erase(l.file);  // before its name changes under the view
         l.file = name;
-        if (!linkedNames_.empty()) linkedNames_.insert(unlinkedFiles_[found->second[0]].file->name);
-        renamed.insert(found->second[0]);
+        if (!linkedNames_.empty()) linkedNames_.insert(unlinkedFiles_[u].file->name);
+        renamed.insert(u);
       }
     }
     std::size_t kept = 0;
@@ -388,7 +408,7 @@ class Planner {
       for (const SyncLink& l : *links)
         if (!l.uid.empty() && present(l)) held.emplace_back(l.uid, l.file);
     for (const UnlinkedFile& u : unlinkedFiles_)
-      if (!u.mapped->uid.empty()) held.emplace_back(u.mapped->uid, u.file->name);
+      if (!u.digest().uid.empty()) held.emplace_back(u.digest().uid, u.file->name);
     std::vector<std::pair<std::size_t, std::size_t>> twice;
     const auto uidOf = [&held](std::size_t k) { return held[k].first; };
     { const NameIndex<decltype(uidOf)> uids(held.size(), uidOf, &twice); }
@@ -407,20 +427,25 @@ class Planner {
                                "); none of them is taken as a new card until one is removed");
       ++plan_.refusals;
       for (UnlinkedFile& u : unlinkedFiles_)
-        if (u.mapped->uid == uid) u.held = true;
+        if (u.digest().uid == uid) u.held = true;
     }
   }
 
   bool unlinkedFileHolds(std::uint64_t hash) {
     if (unlinkedCards_.empty())
       for (const UnlinkedFile& u : unlinkedFiles_)
-        if (!u.held && u.mapped->fits) unlinkedCards_.insert(u.mapped->cardHash);
+        if (!u.held && u.digest().fits) unlinkedCards_.insert(u.digest().cardHash);
     return unlinkedCards_.count(hash) != 0;
   }
 
   // Which card each link of the last sync is now. A card paired with a link whose file is gone,
   // that a new file holds exactly, is that file's card (a sync that stopped after adding it).
   void alignWithLastSync() {
+    linkedCards_.assign(cards_.size(), false);
+    if (lastCards_.empty() || cards_.size() == 0) {  // nothing to align: a lost state, or an empty side
+      cardOfLink_.assign(lastCards_.size(), kNewCard);
+      return;
+    }
     std::vector<std::uint64_t> lastHashes;
     lastHashes.reserve(lastCards_.size());
     for (const SyncLink& l : lastCards_) lastHashes.push_back(l.cardHash);
@@ -437,7 +462,6 @@ class Planner {
       if (l.cardHash != nowHashes[k] && !present(l) && unlinkedFileHolds(nowHashes[k])) continue;
       cardOfLink_[static_cast<std::size_t>(match[k])] = static_cast<std::ptrdiff_t>(k);
     }
-    linkedCards_.assign(cards_.size(), false);
     for (const std::ptrdiff_t k : cardOfLink_)
       if (k != kNewCard) linkedCards_[static_cast<std::size_t>(k)] = true;
   }
@@ -566,25 +590,27 @@ class Planner {
     link(k, e);
   }
 
-  // A card added from a file; its link takes the file's name later, and its UID from `uidFrom`
-  // when that is given.
+  // A card added from a file; its link takes the file's name later, and its UID as well with
+  // `takeUid` (else it has `uid`).
   void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, std::string uid,
-               VdirDigest* uidFrom = nullptr) {
+               bool takeUid = false) {
     plan_.additions.push_back({cardOf(card), ""});
-    nameLater(static_cast<std::uint32_t>(added_.size()), file, uidFrom);
+    nameLater(static_cast<std::uint32_t>(added_.size()), file, takeUid);
     added_.push_back(SyncLink{{}, hash, cardHash(card), std::move(uid), file.stamp, {}});
   }
 
-  void nameLater(std::uint32_t link, const VdirFile& file, VdirDigest* uidFrom) {
-    namedLater_.push_back({link, static_cast<std::uint32_t>(&file - files_.data()), uidFrom});
+  void nameLater(std::uint32_t link, const VdirFile& file, bool takeUid) {
+    namedLater_.push_back(
+        {link, static_cast<std::uint32_t>(&file - files_.data()) | (takeUid ? kTakeUid : 0)});
   }
 
   // Each link made for a file takes its name and UID, once nothing looks a file up by name.
   void nameTheMadeLinks() {
     for (NamedLater& n : namedLater_) {
       SyncLink& l = n.link & kMadeLink ? madeLinks_[n.link & ~kMadeLink] : added_[n.link];
-      l.file = std::move(files_[n.file].name);
-      if (n.uidFrom) l.uid = std::move(n.uidFrom->uid);
+      VdirFile& file = files_[n.file & ~kTakeUid];
+      l.file = std::move(file.name);
+      if (n.file & kTakeUid) l.uid = std::move(file.digest->uid);
     }
     namedLater_ = {};
   }
@@ -681,8 +707,8 @@ class Planner {
   void linkUnlinked(std::size_t k, const UnlinkedFile& u) {
     linkedCards_[k] = true;
     if (options_.describe) plan_.links.push_back(label(k) + " linked with " + u.file->name);
-    nameLater(kMadeLink | static_cast<std::uint32_t>(madeLinks_.size()), *u.file, u.mapped);
-    if (u.mapped->cardHash == cards_.hash(k)) {
+    nameLater(kMadeLink | static_cast<std::uint32_t>(madeLinks_.size()), *u.file, true);
+    if (u.digest().cardHash == cards_.hash(k)) {
       link(k, SyncLink{{}, hashOf(*u.file), cards_.hash(k), {}, u.file->stamp, ofCard(k)});
     } else {
       rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false);
@@ -695,21 +721,21 @@ class Planner {
   // become cards at the end, the other cards new files.
   void planUnlinked() {
     const bool anyFile = std::any_of(unlinkedFiles_.begin(), unlinkedFiles_.end(),
-                                     [](const UnlinkedFile& u) { return !u.held && u.mapped->fits; });
+                                     [](const UnlinkedFile& u) { return !u.held && u.digest().fits; });
     CardsByKey exact;
     if (anyFile) exact = unlinkedCardsBy([this](std::size_t k) { return cards_.hash(k); });
     std::vector<const UnlinkedFile*> unpaired;
     for (const UnlinkedFile& u : unlinkedFiles_) {
       if (u.held) continue;
-      if (u.mapped->group) {
+      if (u.digest().group) {
         ++plan_.groups;
         continue;
       }
-      if (!u.mapped->fits) {
-        refuse(*u.file, mappedOf(*u.mapped));
+      if (!u.digest().fits) {
+        refuse(*u.file, mappedOf(u.digest(), u.file->problemWords));
         continue;
       }
-      const std::optional<std::size_t> same = exact.firstUnlinked(u.mapped->cardHash, linkedCards_);
+      const std::optional<std::size_t> same = exact.firstUnlinked(u.digest().cardHash, linkedCards_);
       if (!same) {
         unpaired.push_back(&u);
         continue;
@@ -730,7 +756,7 @@ class Planner {
       if (k) {
         linkUnlinked(*k, *u);
       } else {
-        addCard(*text, *u->file, hashOf(*u->file), {}, u->mapped);
+        addCard(*text, *u->file, hashOf(*u->file), {}, true);
       }
     }
     const auto unlinked =
@@ -853,7 +879,6 @@ class Planner {
   void buildState() {
     nameTheMadeLinks();
     files_ = {};
-    ownDigests_ = {};
     std::vector<std::uint32_t> place(cards_.size(), 0);
     std::vector<std::uint32_t> kept;  // the cards that keep a link, in order
     kept.reserve(cards_.size());
@@ -934,7 +959,6 @@ class Planner {
   // name is checked against these, not against the other new ones.
   std::unordered_set<std::string_view> linkedNames_;
   std::vector<UnlinkedFile> unlinkedFiles_;
-  std::deque<VdirDigest> ownDigests_;                // of the files not digested
   std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
   std::vector<bool> linkedCards_;
@@ -960,7 +984,9 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
 }
 
 void digestVdirFile(VdirFile& file) {
-  file.digest = digestOf(mapContent(file.content));
+  Mapped mapped = mapContent(file.content);
+  file.problemWords = std::move(mapped.reason);
+  file.digest = digestOf(mapped);
   std::string().swap(file.content);
 }
 

@@ -45,7 +45,7 @@ struct FileStamp {
 };
 
 // Why a ".vcf" entry of the folder could not be read as a card.
-enum class VdirProblem {
+enum class VdirProblem : std::uint8_t {
   none,
   tooLarge,
   notPlain,    // a symbolic link, FIFO, folder, socket or device
@@ -53,24 +53,27 @@ enum class VdirProblem {
 };
 
 // What the sync took from a file's bytes, which it then let go: a folder of any size is not held.
+// Why they give no card is the file's `problemWords`.
 struct VdirDigest {
-  bool fits = false;           // they give a card
-  std::uint64_t cardHash = 0;  // of that card's text
+  std::uint64_t cardHash = 0;  // of the card they give
   std::string uid{};
-  std::string reason{};      // why they give none
+  bool fits = false;         // they give a card
   bool group = false;        // a group vCard
   bool contentOnly = false;  // refused for what they hold
 };
 
+// One entry of the folder, as it was read. A folder of many thousands is held as these while a
+// sync is planned: its fields are laid out to leave no gaps.
 struct VdirFile {
   std::string name;
   std::string content;  // empty unless `problem` is none, or when digested
-  VdirProblem problem = VdirProblem::none;
+  // Why it could not be read; for a file digested whose bytes give no card, why they give none.
   std::string problemWords{};
-  FileStamp stamp{};                   // of the file read; of nothing when it could not be opened
+  FileStamp stamp{};       // of the file read; of nothing when it could not be opened
+  std::uint64_t hash = 0;  // of its bytes, when read
+  VdirProblem problem = VdirProblem::none;
   bool skipped = false;                // not read: its figures are those of the last sync
   std::uint32_t mode = 0;              // its permissions, when read
-  std::uint64_t hash = 0;              // of its bytes, when read
   std::optional<VdirDigest> digest{};  // its bytes let go, what they give kept
 };
 
