@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interchange/card_texts.h"
+#include "interchange/card_values.h"
 #include "interchange/card_vcard.h"
 #include "interchange/vcard_document.h"
 #include "support/card_files.h"
@@ -418,6 +419,36 @@ TEST(SyncPlan, WithoutAStateACardAndAFileOfOneContactPair) {
       EXPECT_EQ(valuesFromVcard(parseVcards(sides.files["a.vcf"]).at(0)).phoneBack, "10/01/27");
     }
   }
+}
+
+// The state's links follow the cards one for one, however the links came: kept from the last
+// sync, made for a file that holds a new card, made for a new card's new file, or for a card added
+// from a file; the folder listed in an order unlike the cards'.
+TEST(SyncPlan, TheStateLinksEachCardInOrderWhateverMadeItsLink) {
+  const CardRecord n1 = Other("New one");
+  const CardRecord n2 = Other("New two");
+  const CardRecord n3 = Other("New three");
+  const CardRecord x = Other("From the phone");
+  Sides sides;  // a.vcf and b.vcf linked with Acme and Bolt
+  sides.cards = {n3, Acme(), n2, Bolt(), n1};
+  sides.files["m1.vcf"] = FileOf(n1, "m1");
+  sides.files["m3.vcf"] = FileOf(n3, "m3");
+  sides.files["p.vcf"] = FileOf(x, "p");
+  const SyncPlan plan = sides.plan();
+  EXPECT_EQ(Summary(plan), "write u1.vcf, add From the phone, link, link");
+  sides.carryOut(plan);
+  ASSERT_EQ(sides.state.cards.size(), 6u);
+  const char* const names[] = {"m3.vcf", "a.vcf", "u1.vcf", "b.vcf", "m1.vcf", "p.vcf"};
+  for (std::size_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const SyncLink& link = sides.state.cards[k];
+    EXPECT_EQ(link.file, names[k]);
+    EXPECT_EQ(link.uid, link.file.substr(0, link.file.size() - 4));
+    EXPECT_EQ(link.cardHash, cardHash(sides.cards[k].text));
+    const CardOrReason held = cardFromValues(valuesFromVcard(parseVcards(sides.files.at(link.file)).at(0)));
+    EXPECT_EQ(held.card.text, sides.cards[k].text);
+  }
+  EXPECT_EQ(Summary(sides.plan()), "nothing");
 }
 
 // A file that cannot be a card is reported, then set aside while it stays as it is, and reported
