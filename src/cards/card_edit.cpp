@@ -26,6 +26,10 @@ std::int32_t appendCard(CardStore& store, CardRecord card) {
   return n;
 }
 
+std::size_t appendCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next) {
+  return WriteNewCards(store, next);
+}
+
 void removeCards(CardStore& store, std::vector<std::int32_t> numbers) {
   if (numbers.empty()) return;
   store.cardBuffer.sequence = 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "cards/card_file.h"
@@ -14,6 +16,10 @@ void alterCard(CardStore& store, std::int32_t n, CardRecord card);
 
 // Adds `card` after the last card, numbered on from it; gives its number.
 std::int32_t appendCard(CardStore& store, CardRecord card);
+
+// Adds each card `next` gives (until it gives none) after the last card, numbered on from it,
+// durable at once; gives how many. A write that fails adds none of them.
+std::size_t appendCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next);
 
 // Removes the numbered cards (each from 1 to cardCount, none twice) in one compaction: the cards
 // after each move up and every card kept is numbered by its new place, and tfc1 is a whole card

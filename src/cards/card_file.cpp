@@ -213,6 +213,26 @@ void WriteCard(CardStore& store, std::int32_t n) {
   }
 }
 
+std::size_t WriteNewCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next) {
+  checkCardFileInPlace(store, store.cardCount);
+  const off_t length = store.cardFile.length();
+  const std::int32_t before = store.cardCount;
+  try {
+    while (std::optional<CardRecord> card = next()) {
+      const std::int32_t n = newCardNumber(store);
+      card->sequence = n;
+      store.cardFile.write(n, *card);
+      store.cardCount = n;
+    }
+    if (store.cardCount != before) store.cardFile.syncData();
+  } catch (const FileError&) {
+    store.cardCount = before;
+    restoreRecord(store, before + 1, std::nullopt, length);
+    throw;
+  }
+  return static_cast<std::size_t>(store.cardCount - before);
+}
+
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n) {
   file.writeSequence(n, card.sequence);
 }

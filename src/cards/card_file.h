@@ -83,6 +83,11 @@ std::int32_t findCardByLetter(CardStore& store, std::int32_t n, std::string_view
 // name tfc1 no longer leads to the open file or leads to fewer cards than cardCount; a write that
 // fails puts the file back as it was.
 void WriteCard(CardStore& store, std::int32_t n);
+// Writes each card `next` gives (until it gives none) after the last card, numbered and sequenced
+// on from it, and makes them all durable at once, with cardCount counting them; gives how many.
+// Nothing is written when tfc1 no longer leads to the open file; a write that fails puts the file
+// and cardCount back as they were.
+std::size_t WriteNewCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next);
 // Writes only the sequence of the card in cardBuffer over the first 4 bytes of record n.
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);
 // Writes the card as the record after the last one read or written on the file.

@@ -27,13 +27,19 @@ CardRecord cardOf(const CardText& text) {
   return card;
 }
 
-// "card 3 (Acme)": the number and the company, or the contact when there is no company.
-std::string cardLabel(std::int32_t number, const CardText& text) {
+// A card's company, or its contact when there is no company.
+std::string cardName(const CardText& text) {
   const CardRecord card = cardOf(text);
   std::string name = exportedText(card, Field::company);
   if (name.find_first_not_of(' ') == std::string::npos) name = exportedText(card, Field::contact);
-  return "card " + std::to_string(number) + " (" + name + ")";
+  return name;
 }
+
+// "card 3 (Acme)": the number and the name.
+std::string cardLabel(std::int32_t number, std::string_view name) {
+  return "card " + std::to_string(number) + " (" + std::string(name) + ")";
+}
+std::string cardLabel(std::int32_t number, const CardText& text) { return cardLabel(number, cardName(text)); }
 
 // The names of the fields two cards hold differently, for a conflict's report.
 std::string changedFields(const CardText& a, const CardText& b) {
@@ -590,13 +596,20 @@ class Planner {
     link(k, e);
   }
 
-  // A card added from a file; its link takes the file's name later, and its UID as well with
-  // `takeUid` (else it has `uid`).
-  void addCard(const CardText& card, const VdirFile& file, std::uint64_t hash, std::string uid,
-               bool takeUid = false) {
-    plan_.additions.push_back({cardOf(card), ""});
+  // A card added from a file, of `card` (its text, when at hand). The text is held only while
+  // the file's bytes are; else the file is read again when the card is added. Its link takes the
+  // file's name later, and its UID as well with `takeUid` (else it has `uid`).
+  void addCard(const std::optional<CardText>& text, std::uint64_t card, const VdirFile& file,
+               std::uint64_t hash, std::string uid, bool takeUid = false) {
+    CardAddition addition;
+    if (text && !letGo(file)) {
+      addition.held = static_cast<std::int32_t>(plan_.addedTexts.size());
+      plan_.addedTexts.push_back(*text);
+    }
+    if (options_.describe && text) addition.change = cardName(*text);  // its line made once it is numbered
+    plan_.additions.push_back(std::move(addition));
     nameLater(static_cast<std::uint32_t>(added_.size()), file, takeUid);
-    added_.push_back(SyncLink{{}, hash, cardHash(card), std::move(uid), file.stamp, {}});
+    added_.push_back(SyncLink{{}, hash, card, std::move(uid), file.stamp, {}});
   }
 
   void nameLater(std::uint32_t link, const VdirFile& file, bool takeUid) {
@@ -688,7 +701,7 @@ class Planner {
         if (options_.prefer == Prefer::cards)
           return pendingFileRemovals_.push_back({l, side.stamp, removal()});
         if (options_.prefer == Prefer::folder)
-          return addCard(side.card, *side.file, side.hash, side.mapped.uid);
+          return addCard(side.card, cardHash(side.card), *side.file, side.hash, side.mapped.uid);
         conflict("the deleted card " + name(), l.file, "the card deleted",
                  "the file's " + changedFields(lastText(l), side.card) + " changed");
         return kept_.push_back(l);
@@ -746,18 +759,25 @@ class Planner {
     // The cards still unlinked by their company and contact, for the files no card holds exactly.
     CardsByKey named;
     if (!unpaired.empty()) named = unlinkedCardsBy([this](std::size_t k) { return pairKey(cardText(k)); });
+    plan_.additions.reserve(plan_.additions.size() + unpaired.size());
+    added_.reserve(added_.size() + unpaired.size());
+    namedLater_.reserve(namedLater_.size() + unpaired.size());
     for (const UnlinkedFile* u : unpaired) {
-      const std::optional<CardText> text = textOf(*u->file, Mapped{});
-      if (!text) {
-        refuse(*u->file, changedMeanwhile());
-        continue;
+      // A file whose bytes were let go is read again only when a card may be its contact, or for
+      // its line: else its card is read when it is added.
+      std::optional<CardText> text;
+      if (!named.cards.empty() || !letGo(*u->file) || options_.describe) {
+        text = textOf(*u->file, Mapped{});
+        if (!text) {
+          refuse(*u->file, changedMeanwhile());
+          continue;
+        }
+        if (const std::optional<std::size_t> k = likeCard(named.of(pairKey(*text)), *text)) {
+          linkUnlinked(*k, *u);
+          continue;
+        }
       }
-      const std::optional<std::size_t> k = likeCard(named.of(pairKey(*text)), *text);
-      if (k) {
-        linkUnlinked(*k, *u);
-      } else {
-        addCard(*text, *u->file, hashOf(*u->file), {}, true);
-      }
+      addCard(text, u->digest().cardHash, *u->file, hashOf(*u->file), {}, true);
     }
     const auto unlinked =
         static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false));
@@ -904,10 +924,14 @@ class Planner {
       ++number;
       added_[k].text = {CardRef::From::card, number};
       if (options_.describe)
-        plan_.additions[k].change =
-            cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].card.text) + " added from " +
-            added_[k].file;
-      state.push_back(std::move(added_[k]));
+        plan_.additions[k].change = cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].change) +
+                                    " added from " + added_[k].file;
+    }
+    if (state.empty()) {
+      state = std::move(added_);
+    } else {
+      state.reserve(state.size() + added_.size());
+      for (SyncLink& l : added_) state.push_back(std::move(l));
     }
     plan_.state.kept = std::move(kept_);
     plan_.state.setAside = std::move(setAside_);
@@ -981,6 +1005,18 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
                   std::vector<VdirFile> files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid, const Reread& reread) {
   return Planner(last, lastTexts, cards, files, options, newUuid, reread).plan();
+}
+
+std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const Reread& reread) {
+  const CardAddition& addition = plan.additions.at(k);
+  if (addition.held >= 0) return cardOf(plan.addedTexts.at(static_cast<std::size_t>(addition.held)));
+  const SyncLink& link = plan.state.cards.at(plan.state.cards.size() - plan.additions.size() + k);
+  const std::optional<VdirFile> again = reread ? reread(link.file) : std::nullopt;
+  if (!again || again->problem != VdirProblem::none || contentHash(again->content) != link.fileHash)
+    return std::nullopt;
+  const Mapped mapped = mapContent(again->content);
+  if (!mapped.card || mapped.cardHash != link.cardHash) return std::nullopt;
+  return cardOf(*mapped.card);
 }
 
 void digestVdirFile(VdirFile& file) {

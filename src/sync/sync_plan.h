@@ -88,8 +88,11 @@ struct CardRemoval {
   SyncLink link;  // the card as it was, and the file it had, for keeping it
 };
 
+// A card added from a file. Its text is held only where the file's bytes were (a folder made in
+// memory); else the file is read again as the card is added (`addedCard`), so that a folder of
+// any size added to tfc1 is not held.
 struct CardAddition {
-  CardRecord card;
+  std::int32_t held = -1;  // in SyncPlan::addedTexts
   std::string change;
 };
 
@@ -111,8 +114,9 @@ struct SyncPlan {
   // of the card it then names in tfc1, or of the last state; a written file's hash is known only
   // once it is written.
   SyncState state;
-  std::vector<CardText> heldTexts;  // the texts of links that are neither tfc1's nor the last state's
-  std::vector<CardRecord> cards;    // cards as the to-dos change them, that writes are made from
+  std::vector<CardText> heldTexts;   // the texts of links that are neither tfc1's nor the last state's
+  std::vector<CardRecord> cards;     // cards as the to-dos change them, that writes are made from
+  std::vector<CardText> addedTexts;  // of the additions that hold theirs
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
@@ -121,6 +125,10 @@ struct SyncPlan {
 SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& cards,
                   std::vector<VdirFile> files, const SyncOptions& options,
                   const std::function<std::string()>& newUuid, const Reread& reread = {});
+
+// The card of addition k: held, or read again from its file (the last of the state's links are the
+// additions') while the file still holds the bytes the sync read; nothing when it changed since.
+std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const Reread& reread);
 
 // Takes from a file read whole what the plan needs (the card it gives, its hash, its UID, or why it
 // gives none) and lets its bytes go.

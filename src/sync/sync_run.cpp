@@ -139,7 +139,9 @@ std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::file
 // (one link per card, in card order), each made from tfc1 or the plan when it is asked for.
 class CardsAfter final : public TaskCards {
  public:
-  CardsAfter(const SyncPlan& plan, const CardSource& cards) : plan_(plan), cards_(cards) {
+  // `reread` reads a file of DIR again, for the cards added from the folder.
+  CardsAfter(const SyncPlan& plan, const CardSource& cards, Reread reread)
+      : plan_(plan), cards_(cards), reread_(std::move(reread)) {
     for (const CardAlteration& a : plan.alterations) altered_[a.number] = &a.card;
     std::vector<bool> removed(cards.size() + 1, false);
     for (const CardRemoval& r : plan.cardRemovals) removed[static_cast<std::size_t>(r.number)] = true;
@@ -160,7 +162,8 @@ class CardsAfter final : public TaskCards {
   }
 
   CardRecord record(std::size_t k) const {
-    if (k >= kept_) return plan_.additions[k - kept_].card;
+    // A file changed since it was read adds no card (the run finds it so), nor any to-do.
+    if (k >= kept_) return addedCard(plan_, k - kept_, reread_).value_or(blankCard());
     const auto found = altered_.find(numbers_[k]);
     return found == altered_.end() ? cards_.card(static_cast<std::size_t>(numbers_[k] - 1)) : *found->second;
   }
@@ -176,6 +179,7 @@ class CardsAfter final : public TaskCards {
  private:
   const SyncPlan& plan_;
   const CardSource& cards_;
+  Reread reread_;
   std::unordered_map<std::int32_t, const CardRecord*> altered_;
   std::vector<std::int32_t> numbers_;  // before the sync, in order; 0 for the added, after them
   std::size_t kept_ = 0;               // the cards of tfc1 that stay
@@ -292,6 +296,7 @@ void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
 // What the run met that the plan could not know: files changed while it ran, left for the next.
 struct RunReport {
   std::size_t leftChanged = 0;
+  std::size_t notAdded = 0;  // of the cards to be added from files: their files changed meanwhile
   std::size_t refusedNotPlain = 0;
   std::vector<std::string> lines;     // for --verbose
   std::vector<std::string> problems;  // one line each, on stderr
@@ -309,8 +314,9 @@ void printSummary(const SyncPlan& plan, const RunReport& report, const TaskPlan*
   }
   out << (dryRun ? "sync --dry-run, nothing written: " : "sync: ")
       << plural(plan.writes.size(), "card written to the folder", "cards written to the folder") << ", "
-      << plural(fromFiles + plan.additions.size(), "file read into cards", "files read into cards") << ", "
-      << plural(plan.fileRemovals.size(), "file removed", "files removed") << ", "
+      << plural(fromFiles + plan.additions.size() - report.notAdded, "file read into cards",
+                "files read into cards")
+      << ", " << plural(plan.fileRemovals.size(), "file removed", "files removed") << ", "
       << plural(plan.cardRemovals.size(), "card removed", "cards removed") << ", "
       << plural(plan.conflicts, "conflict", "conflicts") << ", " << plan.refusals + report.refusedNotPlain
       << " refused";
@@ -787,8 +793,53 @@ std::unordered_map<std::string_view, TaskLink*> knownTaskFigures(TaskState& last
 
 // The card file's side, after the folder's: a file written before its card changes is found again
 // by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
-void carryOutCards(const SyncPlan& plan, const CardSource& cards, const SyncOptions& options,
-                   const SystemCalls& calls, Keeper& keeper, CardStore& store) {
+// The cards added from files, each read again from its file and all made durable at once. A file
+// changed since the sync read it adds no card: it is left for the next sync, its link goes from
+// the state, and the added cards' links after it are numbered down. One that cannot be read
+// fails the sync, and adds none of them.
+void addCards(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder, CardStore& store,
+              RunReport& report) {
+  std::vector<SyncLink>& links = plan.state.cards;
+  const std::size_t first = links.size() - plan.additions.size();
+  std::vector<bool> added(plan.additions.size(), false);
+  VdirOutcome why = VdirOutcome::changed;
+  const Reread readAgain = [&](const std::string& name) {
+    std::optional<VdirFile> now = readVdirEntry(calls, folder, name);
+    why = now && now->problem == VdirProblem::notPlain ? VdirOutcome::notPlain : VdirOutcome::changed;
+    if (now && now->problem == VdirProblem::unreadable)
+      throw FileError(now->problemWords, (folder / name).string() + ": reading");
+    return now;
+  };
+  std::size_t k = 0;
+  appendCards(store, [&]() -> std::optional<CardRecord> {
+    for (; k < plan.additions.size(); ++k) {
+      if (std::optional<CardRecord> card = addedCard(plan, k, readAgain)) {
+        added[k++] = true;
+        return card;
+      }
+      reportLeft(report, links[first + k].file, why);
+      ++report.notAdded;
+    }
+    return std::nullopt;
+  });
+  if (report.notAdded == 0) return;
+  std::size_t to = first;
+  std::uint64_t dropped = 0;
+  for (std::size_t j = 0; j < added.size(); ++j) {
+    if (!added[j]) {
+      ++dropped;
+      continue;
+    }
+    links[first + j].text.at -= dropped;
+    if (to != first + j) links[to] = std::move(links[first + j]);
+    ++to;
+  }
+  links.resize(to);
+}
+
+void carryOutCards(SyncPlan& plan, const CardSource& cards, const SyncOptions& options,
+                   const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
+                   CardStore& store, RunReport& report) {
   for (const CardRemoval& r : plan.cardRemovals) {
     const CardRecord card = cards.card(static_cast<std::size_t>(r.number - 1));
     const std::string uid = r.link.uid.empty() ? newUuid(calls) : r.link.uid;
@@ -799,7 +850,7 @@ void carryOutCards(const SyncPlan& plan, const CardSource& cards, const SyncOpti
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);
   removeCards(store, removed);
-  for (const CardAddition& a : plan.additions) appendCard(store, a.card);
+  addCards(plan, calls, folder, store, report);
 }
 
 // Whether tfc1 is there: only "not there" is absence, any other failure to tell is an error.
@@ -831,7 +882,8 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     side.plan.state = side.last;
     return true;
   }
-  const CardsAfter after(plan, cards);
+  const CardsAfter after(plan, cards,
+                         [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
   if (!after.lineUp()) {
     err << "telefiler sync: the cards and DIR's state do not line up; the to-dos are left for the next "
            "sync\n";
@@ -983,7 +1035,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     Keeper keeper(calls, folder, now);
     carryOutFiles(plan, cards, *lastTexts, request.options.format, calls, folder, keeper, report, progress);
     if (withTasks) carryOutTaskSide(request, tasks, now, report);
-    carryOutCards(plan, cards, request.options, calls, keeper, store);
+    carryOutCards(plan, cards, request.options, calls, folder, keeper, store, report);
     if (!stateThere || stateFingerprint(plan.state) != lastFigure) {
       writeVdirState(calls, folder, kStateFileName, [&](const std::function<void(std::string_view)>& put) {
         writeStateText(

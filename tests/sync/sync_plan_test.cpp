@@ -86,7 +86,7 @@ struct Sides {
     for (const CardRemoval& removal : plan.cardRemovals) deleted.push_back(removal.number);
     std::sort(deleted.rbegin(), deleted.rend());
     for (const std::int32_t number : deleted) cards.erase(cards.begin() + (number - 1));
-    for (const CardAddition& addition : plan.additions) cards.push_back(addition.card);
+    for (std::size_t k = 0; k < plan.additions.size(); ++k) cards.push_back(addedCard(plan, k, {}).value());
     if (plan.guardHeld) return;
     HeldTexts settled;
     for (std::vector<SyncLink>* links : {&next.cards, &next.kept}) {
@@ -113,8 +113,8 @@ std::string Summary(const SyncPlan& plan) {
     words.push_back("alter " + std::to_string(alteration.number));
   for (const CardRemoval& removal : plan.cardRemovals)
     words.push_back("delete " + std::to_string(removal.number));
-  for (const CardAddition& addition : plan.additions)
-    words.push_back("add " + exportedText(addition.card, Field::company));
+  for (std::size_t k = 0; k < plan.additions.size(); ++k)
+    words.push_back("add " + exportedText(addedCard(plan, k, {}).value(), Field::company));
   for (std::size_t k = 0; k < plan.links.size(); ++k) words.push_back("link");
   for (std::size_t k = 0; k < plan.conflicts; ++k) words.push_back("conflict");
   for (std::size_t k = 0; k < plan.refusals; ++k) words.push_back("refuse");

@@ -213,6 +213,51 @@ TEST(SyncFigures, AFolderCopiedBackIsReadOnceAndThenPassedOver) {
   }
 }
 
+// A card is added from a file only as the sync read it: each file is read again as its card is
+// added, and one changed since (the phone's edit while the sync ran) adds no card this time. The
+// cards after it are numbered on without a gap, their links with them; the next sync adds the
+// changed file's card, and the one after is quiet.
+TEST(SyncAdditions, AFileChangedBeforeItsCardIsAddedIsLeftForTheNextSync) {
+  fake::Reset guard;
+  TempDir root("sync-added");
+  WriteCards(root.path() / "tfc1", CompanyCards({"Acme"}));
+  ASSERT_EQ(Sync(root.path(), realSystemCalls()).status, 0);
+  std::vector<CardRecord> cards = ReadCards(root.path() / "tfc1");
+  cards.push_back(TypedCard(2, {{Field::company, "Bolt"}}));  // its new file is the sync's last move
+  WriteCards(root.path() / "tfc1", cards);
+  for (const char* name : {"p1", "p2", "p3", "p4"})
+    WriteText(root.path() / "dir" / (std::string(name) + ".vcf"), Vcard(name, std::string("Phone ") + name));
+  const fs::path edited = root.path() / "dir" / "p2.vcf";
+  fake::reset();
+  fake::beforeMove = [&](const char*, const char*) {
+    if (ReadText(edited).find("edited") == std::string::npos)
+      WriteText(edited, Vcard("p2", "Phone p2", "edited there"));
+  };
+  const Outcome run = Sync(root.path(), fake::calls);
+  fake::beforeMove = {};
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("1 card written to the folder, 3 files read into cards"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("1 file changed while the sync ran"), std::string::npos) << run.out;
+  const auto companies = [&] {
+    std::vector<std::string> names;
+    for (const CardRecord& card : ReadCards(root.path() / "tfc1"))
+      names.push_back(exportedText(card, Field::company) + "|" + exportedText(card, Field::notes));
+    return names;
+  };
+  EXPECT_EQ(companies(), (std::vector<std::string>{"Acme|", "Bolt|", "Phone p1|", "Phone p3|", "Phone p4|"}));
+  const Outcome next = Sync(root.path(), realSystemCalls());
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.out.find("0 cards written to the folder, 1 file read into cards"), std::string::npos)
+      << next.out;
+  EXPECT_EQ(companies().back(), "Phone p2|edited there");
+  const Outcome quiet = Sync(root.path(), realSystemCalls());
+  EXPECT_NE(quiet.out.find("0 cards written to the folder, 0 files read into cards, 0 files removed"),
+            std::string::npos)
+      << quiet.out;
+  EXPECT_EQ(SidesOf(root.path()).cards, SidesOf(root.path()).files);
+}
+
 // A sync of many writes: more than are drafted while their contents are made on a thread of their
 // own, and a state larger than the window its texts are read through. Every card of a bulk edit
 // beside a deletion keeps its own file, rewritten from the last sync's text; the old version of
