@@ -105,14 +105,18 @@ class TaskPlanner {
   TaskPlanner(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
               const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid,
               const Reread& reread)
-      : last_(last), cards_(cards), options_(options), clock_(clock), newUuid_(newUuid), reread_(reread) {
-    for (std::size_t l = 0; l < last.links.size(); ++l) {
-      linkByName_[last.links[l].file] = l;
-      linkByCard_.emplace(last.links[l].card, l);
-    }
+      : last_(last),
+        cards_(cards),
+        options_(options),
+        clock_(clock),
+        newUuid_(newUuid),
+        reread_(reread),
+        linkByName_(last.links.size(), LinkName{&last.links}),
+        linkByCard_(last.links.size(), LinkCard{&last.links}),
+        names_(files.size(), FileName{&files}) {
+    taskFiles_.reserve(files.size());
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
-      names_.insert(taskFiles_[f].file->name);
       if (taskFiles_[f].file->problem != VdirProblem::none)
         unreadable_[taskFiles_[f].file->name] = taskFiles_[f].file;
       if (taskFiles_[f].facts.isTodo && !taskFiles_[f].facts.card.empty())
@@ -122,6 +126,9 @@ class TaskPlanner {
 
   // Plans every card's to-do, then the to-dos of cards gone, then the guard.
   TaskPlan plan() {
+    // At most a link a card and one for each of the last sync's: room made at once (room not used
+    // is never touched).
+    plan_.state.links.reserve(cards_.size() + last_.links.size());
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
     // Of the cards of one UID, the first has the to-do.
@@ -133,13 +140,13 @@ class TaskPlanner {
         countNoDay(card);
         continue;
       }
-      const auto l = linkByCard_.find(card.uid);
-      if (l == linkByCard_.end()) {
+      const std::optional<std::size_t> l = linkByCard_.find(card.uid);
+      if (!l) {
         planUnlinked(card);
-      } else if (!fileOfLink[l->second] && refusedUnread(last_.links[l->second], cardLabel(card))) {
+      } else if (!fileOfLink[*l] && refusedUnread(last_.links[*l], cardLabel(card))) {
         continue;
       } else {
-        planLinked(card, last_.links[l->second], fileOfLink[l->second]);
+        planLinked(card, last_.links[*l], fileOfLink[*l]);
       }
     }
     std::size_t gone = 0;
@@ -161,9 +168,9 @@ class TaskPlanner {
     TaskFile task;
     task.file = &file;
     if (file.skipped) {
-      const auto l = linkByName_.find(file.name);
-      if (l == linkByName_.end()) return task;
-      const TaskLink& link = last_.links[l->second];
+      const std::optional<std::size_t> l = linkByName_.find(file.name);
+      if (!l) return task;
+      const TaskLink& link = last_.links[*l];
       task.facts = TodoFacts{true, link.uid, link.card, parseIcalDate(link.due), link.done, std::nullopt};
       task.hash = link.fileHash;
       return task;
@@ -228,10 +235,11 @@ class TaskPlanner {
 
   void keep(TaskLink link) { plan_.state.links.push_back(std::move(link)); }
 
-  // Makes a new to-do, under a name no file has, for a card's phone-back day.
+  // Makes a new to-do, under a name no file has (checked against the files, not the other new
+  // to-dos: their UIDs are random), for a card's phone-back day.
   void newTodo(const TaskCard& card, const CalendarDate& day) {
     std::string uid = newUuid_();
-    while (names_.count(uid + ".ics")) uid = newUuid_();
+    while (names_.find(uid + ".ics")) uid = newUuid_();
     const TodoLook look = lookOf(card.card);
     TodoWrite write;
     write.uid = uid;
@@ -243,7 +251,6 @@ class TaskPlanner {
     write.now = clock_.now;
     write.alarmAt = alarmAt(day);
     const std::string name = uid + ".ics";
-    names_.insert(name);
     const std::string content = newTodoText(write);
     TaskLink link{card.uid,      uid,   name,           contentHash(content), {}, backText(card.card),
                   icalDate(day), false, lookHash(look), aboutHash(look),      0};
@@ -509,12 +516,25 @@ class TaskPlanner {
   const TaskClock& clock_;
   const std::function<std::string()>& newUuid_;
   const Reread& reread_;
-  std::unordered_map<std::string, std::size_t> linkByName_;
-  std::unordered_map<std::string, std::size_t> linkByCard_;
+  struct LinkName {
+    const std::vector<TaskLink>* links;
+    std::string_view operator()(std::size_t k) const { return (*links)[k].file; }
+  };
+  struct LinkCard {
+    const std::vector<TaskLink>* links;
+    std::string_view operator()(std::size_t k) const { return (*links)[k].card; }
+  };
+  struct FileName {
+    const std::vector<VdirFile>* files;
+    std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
+  };
+  NameIndex<LinkName> linkByName_;
+  NameIndex<LinkCard> linkByCard_;  // of a card's links, its first
+  NameIndex<FileName> names_;       // the files there
   std::vector<TaskFile> taskFiles_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byCard_;
-  std::set<std::string> names_;
-  std::unordered_map<std::string, const VdirFile*> unreadable_;  // files there that cannot be read
+  // The to-dos there by the card they name (views of their facts, which stay where they are).
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byCard_;
+  std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
   TaskPlan plan_;
 };
 
