@@ -2,8 +2,12 @@
 // process beside the tool a user would compare it with, in the same round: the first sync against
 // copying a folder of as many files and syncing it; a sync with nothing changed, and one with a
 // card altered and a file edited, against a `stat` of every file; a bulk edit (every card's notes
-// altered, one card deleted) against the first sync. Prints each row with its goal, the peak
-// memory of every sync, and whether the bulk edit left exactly one file per card.
+// altered, one card deleted) against the first sync. Then the syncs held to the memory goal alone,
+// each beside the nearest of those anchors: the state lost (every file found again by its card),
+// the card file gone (every file read into a new one), and with --tasks, every tenth card a
+// phone-back, a first sync into an empty folder and task list and one with nothing changed.
+// Prints each row with its goal, the peak memory of every sync, and whether the bulk edit left
+// exactly one file per card.
 //
 // Usage: sync_size_bench [--sizes N,N,...] [TELEFILER [ROUNDS]]
 //   --sizes    the numbers of cards, one run of every row each (1000,10000,40000,100000 unless told)
@@ -56,7 +60,11 @@ constexpr std::int32_t kDeletedCard = 10;
 constexpr std::int32_t kCardAltered = 3;
 constexpr std::int32_t kFileEdited = 7;
 constexpr const char* kFolder = "contacts";
+constexpr const char* kTasks = "tasks";
+constexpr const char* kStateName = ".telefiler-sync";
 constexpr long kMemoryGoalMB = 64;
+// Of the cards the to-dos' rows sync, one in this many has a phone-back (the rest are cleared).
+constexpr std::int32_t kPhoneBackEvery = 10;
 
 // The notes the bulk edit gives card n (its number before the deletion): short ASCII, so its NOTE
 // line is neither escaped nor folded, and different on every card.
@@ -73,6 +81,20 @@ void WriteBulkEdit(const fs::path& path, std::int32_t count) {
     CardRecord card = bench::FullCard(n);
     card.sequence = ++sequence;
     bench::Fill(card, Field::notes, BulkNotes(n));
+    file.writeNext(card);
+  }
+  file.sync();
+}
+
+// Writes the card file of the to-dos' rows: cards 1 to count, the phone-back of each but every
+// kPhoneBackEvery-th cleared.
+void WriteTaskCards(const fs::path& path, std::int32_t count) {
+  RecordFile file = RecordFile::createFresh(path);
+  for (std::int32_t n = 1; n <= count; ++n) {
+    CardRecord card = bench::FullCard(n);
+    if (n % kPhoneBackEvery != 0)
+      for (const Field f : {Field::phoneBackDay, Field::phoneBackMonth, Field::phoneBackYear})
+        bench::Fill(card, f, "");
     file.writeNext(card);
   }
   file.sync();
@@ -177,6 +199,7 @@ FileCount CountFiles(const fs::path& folder, std::int32_t count) {
 // Everything the rounds measure at one size, each sync right after its anchor.
 struct Results {
   Series copySync, firstSync, statQuiet, quietSync, statChanged, changedSync, bulkSync;
+  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet;
   std::vector<FileCount> bulkFiles;
   std::map<std::string, std::string> said;  // the first round's summary line of each sync
 };
@@ -186,20 +209,27 @@ struct Place {
   fs::path scratch;  // the commands' standard error, the anchor's copy
   fs::path cards;    // the card file every round starts from
   fs::path bulk;     // the card file of the bulk edit
+  fs::path tasks;    // the card file of the to-dos' rows
   fs::path source;   // a folder of as many files as cards, made by one sync: what the anchor copies
   fs::path live;     // the directory the syncs run in: tfc1 and the folder
 };
 
 // Runs a sync in the live directory and keeps, from the first round, what it said.
-ChildRun Sync(const fs::path& binary, const Place& place, const std::string& row, Results& results) {
+ChildRun Sync(const fs::path& binary, const Place& place, const std::string& row, Results& results,
+              bool withTasks = false) {
   const fs::path said = place.scratch / "said";
-  const ChildRun run = Measure({{binary.string(), "sync", kFolder}, place.live, said}, place.scratch);
+  std::vector<std::string> command = {binary.string(), "sync", kFolder};
+  if (withTasks) command = {binary.string(), "sync", "--tasks", kTasks, kFolder};
+  const ChildRun run = Measure({command, place.live, said}, place.scratch);
   results.said.emplace(row, FirstLine(said));
   return run;
 }
 
-// A `stat` of every file in the folder, as find prints size and modification time.
-ChildRun StatEveryFile(const Place& place) {
+// A `stat` of every file in the folder (and the task list), as find prints size and modification
+// time.
+ChildRun StatEveryFile(const Place& place, bool withTasks = false) {
+  if (withTasks)
+    return Measure({{"find", kFolder, kTasks, "-printf", "%s %T@\\n"}, place.live}, place.scratch);
   return Measure({{"find", kFolder, "-printf", "%s %T@\\n"}, place.live}, place.scratch);
 }
 
@@ -224,7 +254,18 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   fs::copy_file(place.bulk, cards, fs::copy_options::overwrite_existing);
   results.bulkSync.add(Sync(binary, place, "bulk", results));
   results.bulkFiles.push_back(CountFiles(place.live / kFolder, count));
+  fs::remove(place.live / kFolder / kStateName);
+  results.lostSync.add(Sync(binary, place, "lost", results));
+  fs::remove(cards);
+  fs::remove(place.live / kFolder / kStateName);
+  results.emptySync.add(Sync(binary, place, "empty", results));
   fs::remove_all(place.live / kFolder);
+  fs::copy_file(place.tasks, cards, fs::copy_options::overwrite_existing);
+  results.tasksFirst.add(Sync(binary, place, "tasks first", results, true));
+  results.statTasks.add(StatEveryFile(place, true));
+  results.tasksQuiet.add(Sync(binary, place, "tasks quiet", results, true));
+  fs::remove_all(place.live / kFolder);
+  fs::remove_all(place.live / kTasks);
 }
 
 // One row of the table: a sync against its anchor, with the goals it is held to.
@@ -236,6 +277,7 @@ struct Row {
   const char* anchorName;
   double ratioGoal;
   long memoryGoalMB;  // 0: no goal
+  // ratioGoal 0: no goal for the time; the anchor is there to set the time beside
 };
 
 // A row's figures: medians, the ratio of the medians and the range of the single rounds' ratios,
@@ -255,7 +297,7 @@ Figures FiguresOf(const Row& row) {
   f.highRatio = *std::max_element(ratios.begin(), ratios.end());
   const long peak = *std::max_element(row.command->peakKiB.begin(), row.command->peakKiB.end());
   f.peakMB = static_cast<double>(peak) * 1024 / 1e6;
-  f.timeMet = f.ratio <= row.ratioGoal;
+  f.timeMet = row.ratioGoal == 0 || f.ratio <= row.ratioGoal;
   f.memoryMet = row.memoryGoalMB == 0 || f.peakMB < static_cast<double>(row.memoryGoalMB);
   return f;
 }
@@ -265,8 +307,12 @@ void PrintRow(const Row& row, const Results& results) {
   const Figures f = FiguresOf(row);
   std::printf("%s\n  sync %s; %s %s\n", row.what, Spread(row.command->seconds, 4).c_str(), row.anchorName,
               Spread(row.anchor->seconds, 4).c_str());
-  std::printf("  ratio %.2f (rounds %.2f-%.2f), goal at most %.1f: %s\n", f.ratio, f.lowRatio, f.highRatio,
-              row.ratioGoal, f.timeMet ? "met" : "NOT met");
+  std::printf("  ratio %.2f (rounds %.2f-%.2f)", f.ratio, f.lowRatio, f.highRatio);
+  if (row.ratioGoal == 0) {
+    std::printf(", no goal for the time\n");
+  } else {
+    std::printf(", goal at most %.1f: %s\n", row.ratioGoal, f.timeMet ? "met" : "NOT met");
+  }
   std::printf("  each round (sync / anchor):");
   for (std::size_t k = 0; k < row.anchor->seconds.size(); ++k)
     std::printf(" %.4f/%.4f", row.command->seconds[k], row.anchor->seconds[k]);
@@ -280,24 +326,34 @@ void PrintRow(const Row& row, const Results& results) {
 // A line of the closing table, in Markdown, for one row at one size.
 std::string TableLine(const Row& row, std::int32_t count) {
   const Figures f = FiguresOf(row);
-  char line[512];
-  std::snprintf(line, sizeof line, "| %s | %d | %s | %s | %.2f (%.2f-%.2f) | %.1fx: %s | %.1f MB: %s %ld |",
+  char goal[64];
+  if (row.ratioGoal == 0) {
+    std::snprintf(goal, sizeof goal, "none");
+  } else {
+    std::snprintf(goal, sizeof goal, "%.1fx: %s", row.ratioGoal, f.timeMet ? "met" : "NOT met");
+  }
+  char line[640];
+  std::snprintf(line, sizeof line, "| %s | %d | %s | %s (%s) | %.2f (%.2f-%.2f) | %s | %.1f MB: %s %ld |",
                 row.what, count, Spread(row.command->seconds, 4).c_str(),
-                Spread(row.anchor->seconds, 4).c_str(), f.ratio, f.lowRatio, f.highRatio, row.ratioGoal,
-                f.timeMet ? "met" : "NOT met", f.peakMB, f.memoryMet ? "under" : "NOT under",
-                row.memoryGoalMB);
+                Spread(row.anchor->seconds, 4).c_str(), row.anchorName, f.ratio, f.lowRatio, f.highRatio,
+                goal, f.peakMB, f.memoryMet ? "under" : "NOT under", row.memoryGoalMB);
   return line;
 }
 
 // Makes the files of one size: the card file, the bulk edit's card file and the anchor's folder.
 Place Prepare(const fs::path& binary, const fs::path& root, std::int32_t count) {
-  Place place{root / "scratch", root / "cards" / kCardFileName, root / "bulk" / kCardFileName,
-              root / "source" / kFolder, root / "live"};
+  Place place{root / "scratch",
+              root / "cards" / kCardFileName,
+              root / "bulk" / kCardFileName,
+              root / "tasks" / kCardFileName,
+              root / "source" / kFolder,
+              root / "live"};
   for (const fs::path& folder : {place.scratch, place.cards.parent_path(), place.bulk.parent_path(),
-                                 place.source.parent_path(), place.live})
+                                 place.tasks.parent_path(), place.source.parent_path(), place.live})
     fs::create_directories(folder);
   bench::WriteBenchCardFile(place.cards, count, bench::FullCard);
   WriteBulkEdit(place.bulk, count);
+  WriteTaskCards(place.tasks, count);
   fs::copy_file(place.cards, place.source.parent_path() / kCardFileName);
   Measure({{binary.string(), "sync", kFolder}, place.source.parent_path()}, place.scratch);
   return place;
@@ -322,6 +378,14 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
        "find -printf '%s %T@'", 2, kMemoryGoalMB},
       {"sync after a bulk edit (every card's notes, one card deleted)", "bulk", &r.bulkSync, &r.firstSync,
        "the first sync", 1.5, kMemoryGoalMB},
+      {"sync, state lost (each file found again by its card)", "lost", &r.lostSync, &r.firstSync,
+       "the first sync", 0, kMemoryGoalMB},
+      {"first sync into an empty card file (every file read into a card)", "empty", &r.emptySync, &r.copySync,
+       "cp -r DIR2 X && sync -f X", 0, kMemoryGoalMB},
+      {"first sync --tasks, every tenth card a phone-back, folder and task list empty", "tasks first",
+       &r.tasksFirst, &r.firstSync, "the first sync", 0, kMemoryGoalMB},
+      {"sync --tasks, nothing changed", "tasks quiet", &r.tasksQuiet, &r.statTasks,
+       "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
   };
   std::vector<std::string> lines;
   for (const Row& row : rows) {
