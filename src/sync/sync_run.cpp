@@ -791,8 +791,6 @@ std::unordered_map<std::string_view, TaskLink*> knownTaskFigures(TaskState& last
   return known;
 }
 
-// The card file's side, after the folder's: a file written before its card changes is found again
-// by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
 // The cards added from files, each read again from its file and all made durable at once. A file
 // changed since the sync read it adds no card: it is left for the next sync, its link goes from
 // the state, and the added cards' links after it are numbered down. One that cannot be read
@@ -837,6 +835,8 @@ void addCards(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::p
   links.resize(to);
 }
 
+// The card file's side, after the folder's: a file written before its card changes is found again
+// by a second sync, which links it with the card it holds. Each card removed is kept as a vCard.
 void carryOutCards(SyncPlan& plan, const CardSource& cards, const SyncOptions& options,
                    const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
                    CardStore& store, RunReport& report) {
