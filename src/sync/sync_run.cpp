@@ -142,7 +142,7 @@ class CardsAfter final : public TaskCards {
   // `reread` reads a file of DIR again, for the cards added from the folder.
   CardsAfter(const SyncPlan& plan, const CardSource& cards, Reread reread)
       : plan_(plan), cards_(cards), reread_(std::move(reread)) {
-    for (const CardAlteration& a : plan.alterations) altered_[a.number] = &a.card;
+    for (std::size_t a = 0; a < plan.alterations.size(); ++a) altered_[plan.alterations[a].number] = a;
     std::vector<bool> removed(cards.size() + 1, false);
     for (const CardRemoval& r : plan.cardRemovals) removed[static_cast<std::size_t>(r.number)] = true;
     numbers_.reserve(cards.size() + plan.additions.size());
@@ -161,11 +161,12 @@ class CardsAfter final : public TaskCards {
     return {std::string(uid(k)), record(k), numbers_[k], static_cast<std::int32_t>(k + 1)};
   }
 
-  CardRecord record(std::size_t k) const {
+  CardRecord record(std::size_t k) const override {
     // A file changed since it was read adds no card (the run finds it so), nor any to-do.
     if (k >= kept_) return addedCard(plan_, k - kept_, reread_).value_or(blankCard());
     const auto found = altered_.find(numbers_[k]);
-    return found == altered_.end() ? cards_.card(static_cast<std::size_t>(numbers_[k] - 1)) : *found->second;
+    return found == altered_.end() ? cards_.card(static_cast<std::size_t>(numbers_[k] - 1))
+                                   : plan_.alterations[found->second].card;
   }
 
   // The place of the card numbered `number` before the sync; nothing when it is deleted.
@@ -180,7 +181,10 @@ class CardsAfter final : public TaskCards {
   const SyncPlan& plan_;
   const CardSource& cards_;
   Reread reread_;
-  std::unordered_map<std::int32_t, const CardRecord*> altered_;
+  // The alterations the contacts' plan makes, by number: its place among the plan's alterations,
+  // which stay where they are as the to-dos' changes join them (those change only dates, never
+  // the texts a to-do takes from its card).
+  std::unordered_map<std::int32_t, std::size_t> altered_;
   std::vector<std::int32_t> numbers_;  // before the sync, in order; 0 for the added, after them
   std::size_t kept_ = 0;               // the cards of tfc1 that stay
 };
@@ -749,12 +753,12 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
 
 // TASKDIR's side, after DIR's and before the cards: each to-do written or removed only while it is
 // still what the sync read; one changed meanwhile is left, its link as it was.
-void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder,
-                   Keeper& keeper, RunReport& report) {
+void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& calls,
+                   const std::filesystem::path& folder, Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
   const auto contentOf = [&](std::size_t k, VdirOutcome&,
                              std::optional<mode_t>&) -> std::optional<std::string> {
-    return plan.writes[k].content;
+    return taskWriteContent(plan.writes[k], cards);
   };
   const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
   putInPlace<TaskWrite>(plan.writes, name, contentOf, calls, folder, keeper, nullptr,
@@ -762,6 +766,7 @@ void carryOutTasks(TaskPlan& plan, const SystemCalls& calls, const std::filesyst
                           const TaskWrite& w = plan.writes[k];
                           if (placed.outcome == VdirOutcome::done) {
                             plan.state.links[w.link].stamp = placed.figures;
+                            plan.state.links[w.link].fileHash = placed.hash;
                             return;
                           }
                           reportLeft(report, w.name, placed.outcome);
@@ -868,6 +873,7 @@ struct TaskSide {
   bool stateThere = false;
   bool folderThere = false;
   std::vector<VdirFile> files;
+  std::optional<CardsAfter> after;  // the cards it is planned from, and its writes made from
   TaskPlan plan;
 };
 
@@ -882,8 +888,8 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     side.plan.state = side.last;
     return true;
   }
-  const CardsAfter after(plan, cards,
-                         [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
+  const CardsAfter& after = side.after.emplace(
+      plan, cards, [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
   if (!after.lineUp()) {
     err << "telefiler sync: the cards and DIR's state do not line up; the to-dos are left for the next "
            "sync\n";
@@ -895,7 +901,8 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, nullptr};
   };
   side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
-  TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind};
+  TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,
+                      request.dryRun || request.verbose};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
@@ -919,7 +926,7 @@ void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::s
   const std::filesystem::path& folder = *request.tasks;
   keepStaleTemporaries(calls, folder, now);
   Keeper keeper(calls, folder, now);
-  carryOutTasks(side.plan, calls, folder, keeper, report);
+  carryOutTasks(side.plan, *side.after, calls, folder, keeper, report);
 }
 
 // Writes the to-dos' state, last of all and only when it changed, and prunes old kept copies.

@@ -136,6 +136,7 @@ class TaskPlanner {
     const auto hasCard = [&cardUids](std::string_view uid) { return !uid.empty() && cardUids.find(uid); };
     for (std::size_t k = 0; k < cards_.size(); ++k) {
       const TaskCard card = cards_.card(k);
+      at_ = k;
       if (card.uid.empty() || cardUids.find(card.uid) != k) {
         countNoDay(card);
         continue;
@@ -250,13 +251,15 @@ class TaskPlanner {
     write.status = TodoWrite::Status::open;
     write.now = clock_.now;
     write.alarmAt = alarmAt(day);
-    const std::string name = uid + ".ics";
-    const std::string content = newTodoText(write);
-    TaskLink link{card.uid,      uid,   name,           contentHash(content), {}, backText(card.card),
-                  icalDate(day), false, lookHash(look), aboutHash(look),      0};
-    plan_.writes.push_back({name, content,
-                            name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day), nullptr,
-                            plan_.state.links.size(), std::nullopt});
+    std::string name = uid + ".ics";
+    TaskLink link{
+        card.uid,        uid, name, 0, {}, backText(card.card), icalDate(day), false, lookHash(look),
+        aboutHash(look), 0};
+    write.look.reset();  // taken from the card again when the file is written
+    std::string change =
+        options_.describe ? name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day) : "";
+    plan_.writes.push_back({std::move(name), std::move(change), nullptr, plan_.state.links.size(),
+                            std::nullopt, std::move(write), at_});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -291,13 +294,14 @@ class TaskPlanner {
     const VdirFile* file = bytesOf(task);
     if (!file) return keep(last);
     ++(write.status == TodoWrite::Status::complete ? plan_.completed : plan_.changed);
-    const std::string content = rewrittenTodoText(file->content, write);
-    link.fileHash = contentHash(content);
+    link.fileHash = 0;  // known once it is written
     link.look = lookHash(look);
     link.about = aboutHash(look);
-    plan_.writes.push_back({file->name, content,
-                            file->name + " rewritten from " + cardLabel(card) + ": " + what, file,
-                            plan_.state.links.size(), last});
+    write.look.reset();
+    std::string change =
+        options_.describe ? file->name + " rewritten from " + cardLabel(card) + ": " + what : "";
+    plan_.writes.push_back(
+        {file->name, std::move(change), file, plan_.state.links.size(), last, std::move(write), at_});
     keep(std::move(link));
   }
 
@@ -512,6 +516,7 @@ class TaskPlanner {
 
   const TaskState& last_;
   const TaskCards& cards_;
+  std::size_t at_ = 0;  // the place of the card being planned
   const TaskOptions& options_;
   const TaskClock& clock_;
   const std::function<std::string()>& newUuid_;
@@ -539,6 +544,12 @@ class TaskPlanner {
 };
 
 }  // namespace
+
+std::string taskWriteContent(const TaskWrite& write, const TaskCards& cards) {
+  TodoWrite todo = write.todo;
+  todo.look = lookOf(cards.record(write.card));
+  return write.read ? rewrittenTodoText(write.read->content, todo) : newTodoText(todo);
+}
 
 void applyTaskChange(CardRecord& card, const TaskCardChange& change) {
   switch (change.kind) {

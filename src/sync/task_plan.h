@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "interchange/vtodo.h"
 #include "sync/sync_plan.h"
 #include "sync/task_state.h"
 #include "sync/vdir.h"
@@ -37,6 +38,9 @@ class TaskCards {
   virtual TaskCard card(std::size_t k) const = 0;
   // Card k's UID, which stays where it is while the plan is made.
   virtual std::string_view uid(std::size_t k) const = 0;
+  // Card k's record alone: what its to-do's texts are made from, also once the plan is carried
+  // out in part.
+  virtual CardRecord record(std::size_t k) const = 0;
 };
 
 // Cards held in memory.
@@ -46,6 +50,7 @@ class HeldTaskCards final : public TaskCards {
   std::size_t size() const override { return cards_.size(); }
   TaskCard card(std::size_t k) const override { return cards_[k]; }
   std::string_view uid(std::size_t k) const override { return cards_[k].uid; }
+  CardRecord record(std::size_t k) const override { return cards_[k].card; }
 
  private:
   const std::vector<TaskCard>& cards_;
@@ -55,6 +60,7 @@ struct TaskOptions {
   Prefer prefer = Prefer::none;
   bool forceDelete = false;
   std::optional<int> remind;  // minutes after midnight of each new or reopened to-do's alarm
+  bool describe = true;       // a line for each write (--verbose, --dry-run); without, only counts
 };
 
 // The moment of the sync: its UTC second and its local day.
@@ -63,13 +69,17 @@ struct TaskClock {
   CalendarDate today;
 };
 
+// A to-do to be written. Its bytes are made when it is written (`taskWriteContent`), from its
+// card's texts then, so that many new to-dos are not held at once. The link it makes has the
+// file's hash once it is written.
 struct TaskWrite {
   std::string name;
-  std::string content;
   std::string change;              // one line for --verbose
   const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
   std::size_t link = 0;            // the link it makes, in the state's links
   std::optional<TaskLink> before;  // the link that holds instead when the file changed meanwhile
+  TodoWrite todo{};                // what it sets, less the card's texts (`look`)
+  std::size_t card = 0;            // the card whose texts it takes, by its place in the plan's cards
 };
 
 struct TaskRemoval {
@@ -115,6 +125,10 @@ struct TaskPlan {
 // The Phone Back a card holds as a day of the calendar (its two-digit year as `called` reads it);
 // nothing when it is empty or no such day.
 std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
+
+// The bytes of a write, from its card as `cards` (those the plan was made from) give it: a new
+// to-do, or the file it replaces rewritten.
+std::string taskWriteContent(const TaskWrite& write, const TaskCards& cards);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do.
 TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,

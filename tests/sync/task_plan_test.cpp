@@ -48,8 +48,11 @@ struct Sides {
     carryOut(plan());
   }
 
+  // TASKDIR as the last plan read it: its writes refer to the files they replace until carried out.
+  mutable std::vector<VdirFile> folder;
+
   TaskPlan plan() const {
-    std::vector<VdirFile> folder;
+    folder.clear();
     for (const auto& [name, content] : files) {
       folder.emplace_back();
       folder.back().name = name;
@@ -62,12 +65,16 @@ struct Sides {
 
   // Does what the plan says, as the sync's run does: files, then cards, the state last.
   void carryOut(const TaskPlan& plan) {
-    for (const TaskWrite& write : plan.writes) files[write.name] = write.content;
+    TaskState next = plan.state;
+    for (const TaskWrite& write : plan.writes) {
+      files[write.name] = taskWriteContent(write, HeldTaskCards(cards));
+      next.links.at(write.link).fileHash = contentHash(files[write.name]);
+    }
     for (const TaskRemoval& removal : plan.removals) files.erase(removal.name);
     for (const TaskCardChange& change : plan.cardChanges)
       for (TaskCard& card : cards)
         if (card.number == change.number) applyTaskChange(card.card, change);
-    state = plan.state;
+    state = std::move(next);
   }
 
   TaskPlan sync() {
