@@ -758,7 +758,8 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
   std::vector<bool> dropped(plan.state.links.size(), false);
   const auto contentOf = [&](std::size_t k, VdirOutcome&,
                              std::optional<mode_t>&) -> std::optional<std::string> {
-    return taskWriteContent(plan.writes[k], cards);
+    // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
+    return taskWriteContent(plan.writes[k], plan.state.links[plan.writes[k].link], cards);
   };
   const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
   putInPlace<TaskWrite>(plan.writes, name, contentOf, calls, folder, keeper, nullptr,

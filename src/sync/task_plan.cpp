@@ -255,13 +255,21 @@ class TaskPlanner {
     TaskLink link{
         card.uid,        uid, name, 0, {}, backText(card.card), icalDate(day), false, lookHash(look),
         aboutHash(look), 0};
-    write.look.reset();  // taken from the card again when the file is written
+    forLater(write);
     std::string change =
         options_.describe ? name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day) : "";
-    plan_.writes.push_back({std::move(name), std::move(change), nullptr, plan_.state.links.size(),
-                            std::nullopt, std::move(write), at_});
+    plan_.writes.push_back({std::move(name), std::move(change), nullptr, plan_.state.links.size(), nullptr,
+                            std::move(write), at_});
     keep(std::move(link));
     ++plan_.made;
+  }
+
+  // A write as it is held until its file is written: what its link and card give is taken from
+  // them again then.
+  static void forLater(TodoWrite& write) {
+    write.uid.clear();
+    write.card.clear();
+    write.look.reset();
   }
 
   // The UTC second of the alarm --remind gives a to-do due that day; nothing without it.
@@ -297,11 +305,14 @@ class TaskPlanner {
     link.fileHash = 0;  // known once it is written
     link.look = lookHash(look);
     link.about = aboutHash(look);
-    write.look.reset();
+    forLater(write);
     std::string change =
         options_.describe ? file->name + " rewritten from " + cardLabel(card) + ": " + what : "";
+    const bool lastSyncs = !std::less<const TaskLink*>{}(&last, last_.links.data()) &&
+                           std::less<const TaskLink*>{}(&last, last_.links.data() + last_.links.size());
+    const TaskLink* before = lastSyncs ? &last : &plan_.before.emplace_back(last);
     plan_.writes.push_back(
-        {file->name, std::move(change), file, plan_.state.links.size(), last, std::move(write), at_});
+        {file->name, std::move(change), file, plan_.state.links.size(), before, std::move(write), at_});
     keep(std::move(link));
   }
 
@@ -545,8 +556,10 @@ class TaskPlanner {
 
 }  // namespace
 
-std::string taskWriteContent(const TaskWrite& write, const TaskCards& cards) {
+std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards) {
   TodoWrite todo = write.todo;
+  if (!write.read) todo.uid = link.uid;
+  todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
   return write.read ? rewrittenTodoText(write.read->content, todo) : newTodoText(todo);
 }

@@ -77,9 +77,13 @@ struct TaskWrite {
   std::string change;              // one line for --verbose
   const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
   std::size_t link = 0;            // the link it makes, in the state's links
-  std::optional<TaskLink> before;  // the link that holds instead when the file changed meanwhile
-  TodoWrite todo{};                // what it sets, less the card's texts (`look`)
-  std::size_t card = 0;            // the card whose texts it takes, by its place in the plan's cards
+  // The link that holds instead when the file changed meanwhile: the last state's, or one of the
+  // plan's `before`; none for a new to-do.
+  const TaskLink* before = nullptr;
+  // What it sets, less what its link and card give: the UIDs (the to-do's and the contact's) and
+  // the card's texts (`look`).
+  TodoWrite todo{};
+  std::size_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
 };
 
 struct TaskRemoval {
@@ -120,15 +124,16 @@ struct TaskPlan {
   bool guardHeld = false;
   TaskState state;             // once the plan is carried out
   std::list<VdirFile> reread;  // files read again for the plan, which its writes refer to
+  std::list<TaskLink> before;  // links its writes fall back on that are not the last state's
 };
 
 // The Phone Back a card holds as a day of the calendar (its two-digit year as `called` reads it);
 // nothing when it is empty or no such day.
 std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 
-// The bytes of a write, from its card as `cards` (those the plan was made from) give it: a new
-// to-do, or the file it replaces rewritten.
-std::string taskWriteContent(const TaskWrite& write, const TaskCards& cards);
+// The bytes of a write, from the link it makes and its card as `cards` (those the plan was made
+// from) give it: a new to-do, or the file it replaces rewritten.
+std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do.
 TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,

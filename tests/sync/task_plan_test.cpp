@@ -67,7 +67,7 @@ struct Sides {
   void carryOut(const TaskPlan& plan) {
     TaskState next = plan.state;
     for (const TaskWrite& write : plan.writes) {
-      files[write.name] = taskWriteContent(write, HeldTaskCards(cards));
+      files[write.name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards));
       next.links.at(write.link).fileHash = contentHash(files[write.name]);
     }
     for (const TaskRemoval& removal : plan.removals) files.erase(removal.name);
