@@ -231,7 +231,6 @@ class Planner {
     // At most a write and a link made a card: room made at once, never grown by steps that hold two
     // copies (room not used is never touched).
     plan_.writes.reserve(cards_.size());
-    writeCards_.reserve(cards_.size());
     madeLinks_.reserve(cards_.size());
     fillUids();
     mapUnlinkedFiles();
@@ -540,9 +539,13 @@ class Planner {
 
   std::string label(std::size_t k) const { return cardLabel(numberOf(k), cardText(k)); }
 
-  void write(std::size_t k, FileWrite w) {
-    writeCards_.push_back(k);
-    plan_.writes.push_back(std::move(w));
+  void write(FileWrite w) { plan_.writes.push_back(w); }
+
+  // A write's line for --verbose, when the plan gives lines.
+  void describeWrite(FileWrite& w, const std::function<std::string()>& line) {
+    if (!options_.describe) return;
+    plan_.writeLines.push_back(line());
+    w.line = static_cast<std::int32_t>(plan_.writeLines.size() - 1);
   }
 
   // Rewrites a file from card k: only what the card changed from the last sync's text of the link
@@ -552,16 +555,17 @@ class Planner {
   void rewriteFile(const std::string& name, const FileStamp& read, CardRef from, std::size_t k, bool linked,
                    const std::string& uid = {}) {
     FileWrite w;
-    w.change = describe([&] { return name + " rewritten from " + label(k); });
+    describeWrite(w, [&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
-    w.read = read;
+    plan_.readStamps.push_back(read);
+    w.read = static_cast<std::int32_t>(plan_.readStamps.size() - 1);
     w.card = static_cast<std::uint32_t>(k);
     w.from = from;
     w.linked = linked;
     w.cardHash = cards_.hash(k);
     w.text = ofCard(k);
     if (linked) lastCards_[linkOf_[k]].uid = uid;
-    write(k, std::move(w));
+    write(w);
   }
 
   void newFile(std::size_t k) {
@@ -569,11 +573,11 @@ class Planner {
     while (fileNamed(uuid + ".vcf") || linked(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
     FileWrite w;
-    w.change = describe([&] { return name + " written for " + label(k); });
+    describeWrite(w, [&] { return name + " written for " + label(k); });
     w.card = static_cast<std::uint32_t>(k);
     w.cardHash = cards_.hash(k);
     w.text = ofCard(k);
-    write(k, std::move(w));
+    write(w);
     link(k, SyncLink{std::move(name), 0, 0, std::move(uuid), {}, {}});
   }
 
@@ -783,7 +787,6 @@ class Planner {
         static_cast<std::size_t>(std::count(linkedCards_.begin(), linkedCards_.end(), false));
     madeLinks_.reserve(madeLinks_.size() + unlinked);
     plan_.writes.reserve(plan_.writes.size() + unlinked);
-    writeCards_.reserve(writeCards_.size() + unlinked);
     for (std::size_t k = 0; k < cards_.size(); ++k)
       if (!linkedCards_[k]) newFile(k);
   }
@@ -914,10 +917,11 @@ class Planner {
     }
     for (std::size_t w = 0; w < plan_.writes.size(); ++w) {
       FileWrite& write = plan_.writes[w];
-      write.text.at = place[writeCards_[w]];
+      write.text.at = place[plan_.writes[w].card];
     }
     for (std::size_t i = 0; i < kept.size(); ++i) place[kept[i]] = static_cast<std::uint32_t>(i);
-    for (std::size_t w = 0; w < plan_.writes.size(); ++w) plan_.writes[w].stateCard = place[writeCards_[w]];
+    for (std::size_t w = 0; w < plan_.writes.size(); ++w)
+      plan_.writes[w].stateCard = place[plan_.writes[w].card];
     std::vector<SyncLink>& state = plan_.state.cards;
     state = movedInPlace(kept);
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
@@ -989,7 +993,6 @@ class Planner {
   std::vector<bool> removed_;
   std::vector<std::uint32_t> linkOf_;  // by card: its link, once the plan is carried out
   std::vector<SyncLink> madeLinks_;
-  std::vector<std::size_t> writeCards_;  // the card of each write
   std::vector<SyncLink> added_;
   std::vector<NamedLater> namedLater_;  // the links that take a file's name
   std::vector<SyncLink> kept_;

@@ -55,17 +55,18 @@ class HeldCards final : public CardSource {
 // sync read) from what the card changed since the file held `from`. The link it makes is the
 // state's until then: the last sync's link, or (a file not linked before) one that goes when the
 // write does not happen.
+// A sync of many cards holds one a card, so what only some have is held beside them.
 struct FileWrite {
-  std::string change;           // one line for --verbose
   std::uint32_t card = 0;       // the card it is written from, card + 1 before the sync
   std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
   std::int32_t to = -1;         // the card's text instead, when the to-dos changed it: in SyncPlan::cards
+  std::int32_t line = -1;       // its line for --verbose, in SyncPlan::writeLines
+  std::int32_t read = -1;       // the file it replaces as the sync read it, in SyncPlan::readStamps
   bool replaces = false;        // a file the sync read, which it replaces; else a new name
   bool linked = false;          // the link stays the last sync's when the file is not written
   CardRef from{};               // the card the file held at the last sync; none: the one it holds
   std::uint64_t cardHash = 0;   // the link's card once the file is written
   CardRef text{};               // and where its text is
-  FileStamp read{};             // the file it replaces as the sync read it
 };
 
 struct FileRemoval {
@@ -114,9 +115,11 @@ struct SyncPlan {
   // of the card it then names in tfc1, or of the last state; a written file's hash is known only
   // once it is written.
   SyncState state;
-  std::vector<CardText> heldTexts;   // the texts of links that are neither tfc1's nor the last state's
-  std::vector<CardRecord> cards;     // cards as the to-dos change them, that writes are made from
-  std::vector<CardText> addedTexts;  // of the additions that hold theirs
+  std::vector<CardText> heldTexts;      // the texts of links that are neither tfc1's nor the last state's
+  std::vector<CardRecord> cards;        // cards as the to-dos change them, that writes are made from
+  std::vector<CardText> addedTexts;     // of the additions that hold theirs
+  std::vector<std::string> writeLines;  // of the writes, with a line each (--verbose, --dry-run)
+  std::vector<FileStamp> readStamps;    // of the files the writes replace
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
@@ -137,6 +140,11 @@ void digestVdirFile(VdirFile& file);
 // The name of the file a write writes: that of the link it makes.
 inline const std::string& nameOf(const SyncPlan& plan, const FileWrite& write) {
   return plan.state.cards.at(write.stateCard).file;
+}
+
+// The file a write replaces, as the sync read it.
+inline const FileStamp& readOf(const SyncPlan& plan, const FileWrite& write) {
+  return plan.readStamps.at(static_cast<std::size_t>(write.read));
 }
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as

@@ -262,10 +262,13 @@ void followInContactFiles(SyncPlan& plan, const CardsAfter& after, const TaskPla
     std::string name = exportedText(to, Field::company);
     if (name.empty()) name = exportedText(to, Field::contact);
     FileWrite write;
-    write.change = link.file + " rewritten from card " + std::to_string(k + 1) + " (" + name + ")";
+    plan.writeLines.push_back(link.file + " rewritten from card " + std::to_string(k + 1) + " (" + name +
+                              ")");
+    write.line = static_cast<std::int32_t>(plan.writeLines.size() - 1);
     write.replaces = true;
     write.linked = true;
-    write.read = file->stamp;
+    plan.readStamps.push_back(file->stamp);
+    write.read = static_cast<std::int32_t>(plan.readStamps.size() - 1);
     plan.cards.push_back(to);
     write.to = static_cast<std::int32_t>(plan.cards.size() - 1);
     write.stateCard = static_cast<std::uint32_t>(k);
@@ -286,7 +289,8 @@ void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
 }
 
 void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
-  for (const FileWrite& w : plan.writes) out << w.change << '\n';
+  for (const FileWrite& w : plan.writes)
+    if (w.line >= 0) out << plan.writeLines.at(static_cast<std::size_t>(w.line)) << '\n';
   for (const FileRemoval& r : plan.fileRemovals) out << r.change << '\n';
   for (const CardAlteration& a : plan.alterations)
     if (!a.change.empty()) out << a.change << '\n';
@@ -460,9 +464,11 @@ using ContentOf = std::function<std::optional<std::string>(std::size_t write, Vd
                                                            std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
-const FileStamp& readStamp(const FileWrite& w) { return w.read; }
 bool replaces(const TaskWrite& w) { return w.read != nullptr; }
-const FileStamp& readStamp(const TaskWrite& w) { return w.read->stamp; }
+
+// Of a write that replaces a file, that file as the sync read it.
+template <class Write>
+using ReadOf = std::function<const FileStamp&(const Write&)>;
 
 // What is to be drafted for one write: its bytes, or why there are none.
 struct MadeContent {
@@ -589,8 +595,8 @@ struct Batch {
 
 template <class Write>
 void draftBatch(const std::vector<Write>& writes,
-                const std::function<const std::string&(const Write&)>& nameOf, const ContentOf& contentOf,
-                const SystemCalls& calls, const std::filesystem::path& folder,
+                const std::function<const std::string&(const Write&)>& nameOf, const ReadOf<Write>& readOf,
+                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
                 const std::filesystem::path* keepDir, bool each, Progress* progress, Batch& batch) {
   batch.drafts.reserve(batch.end - batch.first);
   batch.placed.assign(batch.end - batch.first, Placed{});
@@ -605,8 +611,8 @@ void draftBatch(const std::vector<Write>& writes,
       continue;
     }
     batch.placed[k - batch.first].hash = contentHash(*made.content);
-    batch.drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *made.content,
-                                                          readStamp(w), keepDir, each, made.mode)
+    batch.drafts.push_back(replaces(w) ? draftReplacement(calls, folder, nameOf(w), *made.content, readOf(w),
+                                                          keepDir, each, made.mode)
                                        : draftNewFile(calls, folder, nameOf(w), *made.content, each));
   }
 }
@@ -618,9 +624,10 @@ void draftBatch(const std::vector<Write>& writes,
 // done, its figures.
 template <class Write>
 void putInPlace(const std::vector<Write>& writes,
-                const std::function<const std::string&(const Write&)>& nameOf, const ContentOf& contentOf,
-                const SystemCalls& calls, const std::filesystem::path& folder, Keeper& keeper,
-                Progress* progress, const std::function<void(std::size_t, const Placed&)>& placed) {
+                const std::function<const std::string&(const Write&)>& nameOf, const ReadOf<Write>& readOf,
+                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
+                Keeper& keeper, Progress* progress,
+                const std::function<void(std::size_t, const Placed&)>& placed) {
   if (writes.empty()) return;
   const bool each = writes.size() <= kFewWrites;
   // Two batches are drafted at once, each holding its files open.
@@ -629,7 +636,7 @@ void putInPlace(const std::vector<Write>& writes,
   const bool keeps = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return replaces(w); });
   const std::filesystem::path* keepDir = keeps ? keeper.folder() : nullptr;
   Batch batch{0, std::min(writes.size(), most), {}, {}};
-  draftBatch(writes, nameOf, contentOf, calls, folder, keepDir, each, progress, batch);
+  draftBatch(writes, nameOf, readOf, contentOf, calls, folder, keepDir, each, progress, batch);
   while (true) {
     if (!each) makeDraftsDurable(calls, folder);
     Batch next{batch.end, std::min(writes.size(), batch.end + most), {}, {}};
@@ -638,7 +645,7 @@ void putInPlace(const std::vector<Write>& writes,
     if (next.first < next.end)
       drafter = std::thread([&] {
         try {
-          draftBatch(writes, nameOf, contentOf, calls, folder, keepDir, each, nullptr, next);
+          draftBatch(writes, nameOf, readOf, contentOf, calls, folder, keepDir, each, nullptr, next);
         } catch (...) {
           failure = std::current_exception();
         }
@@ -647,7 +654,7 @@ void putInPlace(const std::vector<Write>& writes,
       const Write& w = writes[k];
       VdirDraft& draft = batch.drafts[k - batch.first];
       Placed& done = batch.placed[k - batch.first];
-      done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readStamp(w), keepDir)
+      done.outcome = replaces(w) ? placeReplacement(calls, folder, nameOf(w), draft, readOf(w), keepDir)
                                  : placeNewFile(calls, folder, nameOf(w), draft);
       if (done.outcome == VdirOutcome::done)
         done.figures = draft.placed ? draft.made : confirmedFigures(calls, folder, nameOf(w), draft.made);
@@ -727,12 +734,14 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
                              std::optional<mode_t>& mode) -> std::optional<std::string> {
     const FileWrite& w = plan.writes[k];
     if (!w.replaces) return writtenContent(w, plan, cards, lastTexts, format, {});
-    const std::optional<std::string> current = stillAsRead(calls, folder, nameOf(plan, w), w.read, why, mode);
+    const std::optional<std::string> current =
+        stillAsRead(calls, folder, nameOf(plan, w), readOf(plan, w), why, mode);
     if (!current) return std::nullopt;
     return writtenContent(w, plan, cards, lastTexts, format, *current);
   };
   const auto name = [&](const FileWrite& w) -> const std::string& { return nameOf(plan, w); };
-  putInPlace<FileWrite>(plan.writes, name, contentOf, calls, folder, keeper, &progress,
+  const auto read = [&](const FileWrite& w) -> const FileStamp& { return readOf(plan, w); };
+  putInPlace<FileWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, &progress,
                         [&](std::size_t k, const Placed& placed) {
                           const FileWrite& w = plan.writes[k];
                           if (placed.outcome == VdirOutcome::done)
@@ -762,7 +771,8 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
     return taskWriteContent(plan.writes[k], plan.state.links[plan.writes[k].link], cards);
   };
   const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
-  putInPlace<TaskWrite>(plan.writes, name, contentOf, calls, folder, keeper, nullptr,
+  const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read->stamp; };
+  putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
                           const TaskWrite& w = plan.writes[k];
                           if (placed.outcome == VdirOutcome::done) {
