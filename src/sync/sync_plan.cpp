@@ -610,7 +610,10 @@ class Planner {
       addition.held = static_cast<std::int32_t>(plan_.addedTexts.size());
       plan_.addedTexts.push_back(*text);
     }
-    if (options_.describe && text) addition.change = cardName(*text);  // its line made once it is numbered
+    if (options_.describe && text) {  // its line made once it is numbered
+      plan_.additionLines.push_back(cardName(*text));
+      addition.line = static_cast<std::int32_t>(plan_.additionLines.size() - 1);
+    }
     plan_.additions.push_back(std::move(addition));
     nameLater(static_cast<std::uint32_t>(added_.size()), file, takeUid);
     added_.push_back(SyncLink{{}, hash, card, std::move(uid), file.stamp, {}});
@@ -927,9 +930,10 @@ class Planner {
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
       ++number;
       added_[k].text = {CardRef::From::card, number};
-      if (options_.describe)
-        plan_.additions[k].change = cardLabel(static_cast<std::int32_t>(number), plan_.additions[k].change) +
-                                    " added from " + added_[k].file;
+      if (plan_.additions[k].line >= 0) {
+        std::string& line = plan_.additionLines[static_cast<std::size_t>(plan_.additions[k].line)];
+        line = cardLabel(static_cast<std::int32_t>(number), line) + " added from " + added_[k].file;
+      }
     }
     if (state.empty()) {
       state = std::move(added_);

@@ -54,8 +54,8 @@ class HeldCards final : public CardSource {
 // a new file from the card, or a rewrite of the file as it then is (while it is still the one the
 // sync read) from what the card changed since the file held `from`. The link it makes is the
 // state's until then: the last sync's link, or (a file not linked before) one that goes when the
-// write does not happen.
-// A sync of many cards holds one a card, so what only some have is held beside them.
+// write does not happen. A first sync or a bulk edit holds one for each card, so what only some
+// writes have (a line for --verbose, the file replaced) is held beside them, in the plan.
 struct FileWrite {
   std::uint32_t card = 0;       // the card it is written from, card + 1 before the sync
   std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
@@ -94,7 +94,7 @@ struct CardRemoval {
 // any size added to tfc1 is not held.
 struct CardAddition {
   std::int32_t held = -1;  // in SyncPlan::addedTexts
-  std::string change;
+  std::int32_t line = -1;  // its line for --verbose, in SyncPlan::additionLines
 };
 
 struct SyncPlan {
@@ -115,11 +115,12 @@ struct SyncPlan {
   // of the card it then names in tfc1, or of the last state; a written file's hash is known only
   // once it is written.
   SyncState state;
-  std::vector<CardText> heldTexts;      // the texts of links that are neither tfc1's nor the last state's
-  std::vector<CardRecord> cards;        // cards as the to-dos change them, that writes are made from
-  std::vector<CardText> addedTexts;     // of the additions that hold theirs
-  std::vector<std::string> writeLines;  // of the writes, with a line each (--verbose, --dry-run)
-  std::vector<FileStamp> readStamps;    // of the files the writes replace
+  std::vector<CardText> heldTexts;         // the texts of links that are neither tfc1's nor the last state's
+  std::vector<CardRecord> cards;           // cards as the to-dos change them, that writes are made from
+  std::vector<CardText> addedTexts;        // of the additions that hold theirs
+  std::vector<std::string> writeLines;     // of the writes, with a line each (--verbose, --dry-run)
+  std::vector<std::string> additionLines;  // of the additions, the same
+  std::vector<FileStamp> readStamps;       // of the files the writes replace
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
