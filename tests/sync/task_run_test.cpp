@@ -140,6 +140,30 @@ TEST(TaskRun, ACardAlteredByItsContactFileAndItsTodoIsOneAlterationWithBoth) {
       << quiet.out;
 }
 
+// A contact the phone added with a phone-back becomes a card (read again from its file as it is
+// added) and gets its to-do in the same sync, named from that card; the next sync is quiet.
+TEST(TaskRun, ACardAddedFromAFileGetsItsTodoInTheSameSync) {
+  TempDir scratch("task-added");
+  const fs::path root = scratch.path();
+  WriteCards(root / "tfc1", {CardBack("Acme", 5)});
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  WriteText(root / "dir" / "new.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new\r\nFN:Dune\r\nORG:Dune\r\n"
+            "X-TELEFILER-PHONE-BACK:09/02/27\r\nEND:VCARD\r\n");
+  const Outcome run = Sync(root, realSystemCalls());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("1 file read into cards"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("to-dos: 1 made"), std::string::npos) << run.out;
+  const Sides sides = SidesOf(root);
+  EXPECT_EQ(sides.cards, (std::multiset<std::string>{"Acme||__/__/__|05/02/27", "Dune||__/__/__|09/02/27"}));
+  EXPECT_EQ(sides.todos,
+            (std::multiset<std::string>{"SUMMARY:Ring Acme|20270205", "SUMMARY:Ring Dune|20270209"}));
+  const Outcome quiet = Sync(root, realSystemCalls());
+  EXPECT_NE(quiet.out.find("sync: 0 cards written to the folder, 0 files read into cards"), std::string::npos)
+      << quiet.out;
+  EXPECT_NE(quiet.out.find("to-dos: 0 made, 0 completed, 0 changed"), std::string::npos) << quiet.out;
+}
+
 TEST(TaskRun, AStateOfTheToDosThatCannotBeReadStopsTheSyncBeforeAnyWrite) {
   TempDir scratch("task-run");
   const fs::path root = scratch.path();
