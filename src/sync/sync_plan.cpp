@@ -282,7 +282,6 @@ class Planner {
     std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
   };
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
-  // Whether a name is a link's, the names gathered the first time one is asked about.
   // The hash of a file's bytes: taken as it was read, or (a file made in memory) of what it holds.
   static std::uint64_t hashOf(const VdirFile& file) {
     return file.digest || file.hash != 0 ? file.hash : contentHash(file.content);
@@ -306,6 +305,7 @@ class Planner {
     return mapped;
   }
 
+  // Whether a name is a link's, the names gathered the first time one is asked about.
   bool linked(std::string_view name) {
     if (linkedNames_.empty()) {
       linkedNames_.reserve(lastCards_.size() + lastKept_.size());
