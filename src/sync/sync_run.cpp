@@ -900,8 +900,11 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     side.plan.state = side.last;
     return true;
   }
-  const CardsAfter& after = side.after.emplace(
-      plan, cards, [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
+  // It outlives this function (the to-dos' writes are made from it), and so holds what it reads with.
+  const CardsAfter& after =
+      side.after.emplace(plan, cards, [system = &calls, contacts = request.folder](const std::string& name) {
+        return readVdirEntry(*system, contacts, name);
+      });
   if (!after.lineUp()) {
     err << "telefiler sync: the cards and DIR's state do not line up; the to-dos are left for the next "
            "sync\n";
