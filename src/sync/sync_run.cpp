@@ -789,7 +789,7 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
                           }
                         });
   for (const TaskRemoval& r : plan.removals) {
-    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read->stamp, keeper.folder());
+    const VdirOutcome outcome = removeVdirFile(calls, folder, r.name, r.read, keeper.folder());
     if (outcome == VdirOutcome::done) continue;
     reportLeft(report, r.name, outcome);
     plan.state.links.push_back(r.link);
@@ -913,7 +913,7 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
   const auto known = knownTaskFigures(side.last);
   const KnownFigures lookUp = [&](std::string_view name) {
     const auto found = known.find(name);
-    return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, nullptr};
+    return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, &found->second->unread};
   };
   side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,

@@ -1,5 +1,6 @@
 #include "sync/task_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -93,9 +94,12 @@ std::string cardLabel(const TaskCard& card) {
 
 std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
 
-// A to-do file as the plan sees it.
+// A to-do file as the plan sees it: read, or found unchanged (its facts then its link's).
 struct TaskFile {
-  const VdirFile* file = nullptr;
+  const VdirFile* file = nullptr;  // as read; none when found unchanged
+  std::string_view name;
+  FileStamp stamp{};
+  bool skipped = false;  // not read: its bytes are those of the last sync
   TodoFacts facts;
   std::uint64_t hash = 0;
 };
@@ -114,11 +118,15 @@ class TaskPlanner {
         linkByName_(last.links.size(), LinkName{&last.links}),
         linkByCard_(last.links.size(), LinkCard{&last.links}),
         names_(files.size(), FileName{&files}) {
-    taskFiles_.reserve(files.size());
+    const auto unread = static_cast<std::size_t>(
+        std::count_if(last.links.begin(), last.links.end(), [](const TaskLink& l) { return l.unread; }));
+    taskFiles_.reserve(files.size() + unread);
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
+    for (const TaskLink& link : last.links)
+      if (link.unread) taskFiles_.push_back(unchangedFile(link));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
-      if (taskFiles_[f].file->problem != VdirProblem::none)
-        unreadable_[taskFiles_[f].file->name] = taskFiles_[f].file;
+      if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
+        unreadable_[taskFiles_[f].name] = taskFiles_[f].file;
       if (taskFiles_[f].facts.isTodo && !taskFiles_[f].facts.card.empty())
         byCard_[taskFiles_[f].facts.card].push_back(f);
     }
@@ -168,17 +176,30 @@ class TaskPlanner {
   TaskFile taskFileOf(const VdirFile& file) {
     TaskFile task;
     task.file = &file;
+    task.name = file.name;
+    task.stamp = file.stamp;
+    task.skipped = file.skipped;
     if (file.skipped) {
       const std::optional<std::size_t> l = linkByName_.find(file.name);
       if (!l) return task;
-      const TaskLink& link = last_.links[*l];
-      task.facts = TodoFacts{true, link.uid, link.card, parseIcalDate(link.due), link.done, std::nullopt};
-      task.hash = link.fileHash;
-      return task;
+      TaskFile known = unchangedFile(last_.links[*l]);
+      known.file = &file;
+      return known;
     }
     if (file.problem != VdirProblem::none) return task;
     task.facts = readTodo(file.content);
     task.hash = contentHash(file.content);
+    return task;
+  }
+
+  // The file of a link found unchanged, with the facts the link remembers.
+  static TaskFile unchangedFile(const TaskLink& link) {
+    TaskFile task;
+    task.name = link.file;
+    task.stamp = link.stamp;
+    task.skipped = true;
+    task.facts = TodoFacts{true, link.uid, link.card, parseIcalDate(link.due), link.done, std::nullopt};
+    task.hash = link.fileHash;
     return task;
   }
 
@@ -189,7 +210,7 @@ class TaskPlanner {
     std::optional<std::size_t> renamed;
     for (const std::size_t f : found->second) {
       if (taskFiles_[f].facts.uid != link.uid) continue;
-      if (taskFiles_[f].file->name == link.file) return f;
+      if (taskFiles_[f].name == link.file) return f;
       if (!renamed) renamed = f;
     }
     return renamed;
@@ -223,9 +244,9 @@ class TaskPlanner {
     TaskLink link;
     link.card = card.uid;
     link.uid = task.facts.uid;
-    link.file = task.file->name;
+    link.file = task.name;
     link.fileHash = task.hash;
-    link.stamp = task.file->stamp;
+    link.stamp = task.stamp;
     link.back = backText(card.card);
     link.due = dueText(task.facts.due);
     link.done = task.facts.done;
@@ -240,7 +261,7 @@ class TaskPlanner {
   // to-dos: their UIDs are random), for a card's phone-back day.
   void newTodo(const TaskCard& card, const CalendarDate& day) {
     std::string uid = newUuid_();
-    while (names_.find(uid + ".ics")) uid = newUuid_();
+    while (nameTaken(uid + ".ics")) uid = newUuid_();
     const TodoLook look = lookOf(card.card);
     TodoWrite write;
     write.uid = uid;
@@ -264,6 +285,13 @@ class TaskPlanner {
     ++plan_.made;
   }
 
+  // Whether a file of that name is there: read, or found unchanged.
+  bool nameTaken(std::string_view name) const {
+    if (names_.find(name)) return true;
+    const std::optional<std::size_t> l = linkByName_.find(name);
+    return l && last_.links[*l].unread;
+  }
+
   // A write as it is held until its file is written: what its link and card give is taken from
   // them again then.
   static void forLater(TodoWrite& write) {
@@ -281,9 +309,9 @@ class TaskPlanner {
   // The bytes of a file passed over as unchanged, read again now that it is to be rewritten;
   // nothing when it changed or went meanwhile (the next sync sees it).
   const VdirFile* bytesOf(const TaskFile& task) {
-    if (!task.file->skipped) return task.file;
+    if (!task.skipped) return task.file;
     if (!reread_) return nullptr;
-    std::optional<VdirFile> again = reread_(task.file->name);
+    std::optional<VdirFile> again = reread_(std::string(task.name));
     if (!again || again->problem != VdirProblem::none || contentHash(again->content) != task.hash)
       return nullptr;
     plan_.reread.push_back(std::move(*again));
@@ -391,7 +419,7 @@ class TaskPlanner {
     if (agree) return planLook(card, task, last);
     if (options_.prefer == Prefer::cards) return planFromCard(card, task, last, kind, day);
     if (options_.prefer == Prefer::folder) return planFromTodo(card, task, last);
-    conflict(card, task.file->name,
+    conflict(card, std::string(task.name),
              "the to-do's " + std::string(task.facts.done ? "done" : "due moved") + " there");
     keep(last);
   }
@@ -445,7 +473,7 @@ class TaskPlanner {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     link.look = last.look;
     link.about = last.about;
-    const std::string from = " from " + task.file->name;
+    const std::string from = " from " + std::string(task.name);
     if (task.facts.done && !last.done) {
       const CalendarDate day = task.facts.completedDay.value_or(clock_.today);
       changeCard(
@@ -468,7 +496,7 @@ class TaskPlanner {
   // the file stays as it is; the card and the link stay as they were.
   void setAside(const TaskCard& card, const TaskFile& task, const TaskLink& last, const CalendarDate& due) {
     TaskLink link = last;
-    const std::string line = task.file->name + " set aside: its due " + dayMonthFullYear(due) +
+    const std::string line = std::string(task.name) + " set aside: its due " + dayMonthFullYear(due) +
                              " cannot be held in a two-digit year (01/01/1969 to 31/12/2068); " +
                              cardLabel(card) + " stays as it was";
     if (last.aside == task.hash) {
@@ -506,7 +534,7 @@ class TaskPlanner {
     if (!at) return;
     const TaskFile& task = taskFiles_[*at];
     plan_.removals.push_back(
-        {task.file->name, task.file->name + " removed: its card is gone", task.file, last});
+        {std::string(task.name), std::string(task.name) + " removed: its card is gone", task.stamp, last});
     ++plan_.removed;
   }
 

@@ -89,8 +89,8 @@ struct TaskWrite {
 struct TaskRemoval {
   std::string name;
   std::string change;
-  const VdirFile* read = nullptr;
-  TaskLink link;  // kept in the state when the file changed meanwhile
+  FileStamp read;  // the file as the sync found it
+  TaskLink link;   // kept in the state when the file changed meanwhile
 };
 
 // What a to-do done, moved, reopened or removed on the phone does to its card.
@@ -135,7 +135,8 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 // from) give it: a new to-do, or the file it replaces rewritten.
 std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards);
 
-// Plans the to-dos' side. `newUuid` gives the UID of each new to-do.
+// Plans the to-dos' side. `newUuid` gives the UID of each new to-do. `files` are those read (or
+// that could not be): a linked to-do found unchanged is marked `unread` on its link instead.
 TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
                    const TaskOptions& options, const TaskClock& clock,
                    const std::function<std::string()>& newUuid, const Reread& reread = {});

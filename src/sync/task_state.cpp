@@ -109,6 +109,12 @@ std::optional<TaskLink> linkOf(std::string_view line) {
 
 }  // namespace
 
+bool TaskLink::operator==(const TaskLink& other) const {
+  return card == other.card && uid == other.uid && file == other.file && fileHash == other.fileHash &&
+         stamp == other.stamp && back == other.back && due == other.due && done == other.done &&
+         look == other.look && about == other.about && aside == other.aside;
+}
+
 std::string taskStateText(const TaskState& state) {
   std::string text = std::string(kHeader) + '\n';
   for (const TaskLink& l : state.links) {

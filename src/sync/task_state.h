@@ -28,7 +28,9 @@ struct TaskLink {
   std::uint64_t look = 0;      // a hash of the SUMMARY and CONTACT the card gave it
   std::uint64_t about = 0;     // a hash of the DESCRIPTION the card gave it
   std::uint64_t aside = 0;     // the hash of the file last reported set aside; 0 when none
-  bool operator==(const TaskLink&) const = default;
+  // Found by this sync with the figures of `stamp`, and so not read (nor listed); not stored.
+  bool unread = false;
+  bool operator==(const TaskLink& other) const;  // all but `unread`
 };
 
 struct TaskState {
