@@ -100,9 +100,14 @@ struct TaskFile {
   std::string_view name;
   FileStamp stamp{};
   bool skipped = false;  // not read: its bytes are those of the last sync
-  TodoFacts facts;
+  TodoFacts facts;       // its UIDs left out when `known` gives them
   std::uint64_t hash = 0;
+  const TaskLink* known = nullptr;  // the link it is found unchanged for
 };
+
+// A to-do file's UID, and the contact's it names.
+std::string_view uidOf(const TaskFile& task) { return task.known ? task.known->uid : task.facts.uid; }
+std::string_view cardOf(const TaskFile& task) { return task.known ? task.known->card : task.facts.card; }
 
 class TaskPlanner {
  public:
@@ -127,8 +132,8 @@ class TaskPlanner {
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
         unreadable_[taskFiles_[f].name] = taskFiles_[f].file;
-      if (taskFiles_[f].facts.isTodo && !taskFiles_[f].facts.card.empty())
-        byCard_[taskFiles_[f].facts.card].push_back(f);
+      if (taskFiles_[f].facts.isTodo && !cardOf(taskFiles_[f]).empty())
+        byCard_[cardOf(taskFiles_[f])].push_back(f);
     }
   }
 
@@ -198,7 +203,8 @@ class TaskPlanner {
     task.name = link.file;
     task.stamp = link.stamp;
     task.skipped = true;
-    task.facts = TodoFacts{true, link.uid, link.card, parseIcalDate(link.due), link.done, std::nullopt};
+    task.facts = TodoFacts{true, {}, {}, parseIcalDate(link.due), link.done, std::nullopt};
+    task.known = &link;
     task.hash = link.fileHash;
     return task;
   }
@@ -209,7 +215,7 @@ class TaskPlanner {
     if (found == byCard_.end()) return std::nullopt;
     std::optional<std::size_t> renamed;
     for (const std::size_t f : found->second) {
-      if (taskFiles_[f].facts.uid != link.uid) continue;
+      if (uidOf(taskFiles_[f]) != link.uid) continue;
       if (taskFiles_[f].name == link.file) return f;
       if (!renamed) renamed = f;
     }
@@ -243,7 +249,7 @@ class TaskPlanner {
   TaskLink linkFor(const TaskCard& card, const TaskFile& task, const TodoLook& look) const {
     TaskLink link;
     link.card = card.uid;
-    link.uid = task.facts.uid;
+    link.uid = uidOf(task);
     link.file = task.name;
     link.fileHash = task.hash;
     link.stamp = task.stamp;
