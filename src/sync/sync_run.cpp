@@ -124,11 +124,11 @@ std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::file
   std::optional<FileInput> input = openVdirEntry(calls, folder, kTaskStateFileName);
   there = input.has_value();
   if (!input) return TaskState{};
-  std::string text;
+  TaskStateReader reader;
   std::string piece(std::size_t{1} << 16, '\0');
-  while (const std::size_t got = input->read(piece.data(), piece.size())) text.append(piece.data(), got);
+  while (const std::size_t got = input->read(piece.data(), piece.size())) reader.feed({piece.data(), got});
   std::string error;
-  std::optional<TaskState> state = parseTaskState(text, error);
+  std::optional<TaskState> state = reader.finish(error);
   if (!state)
     err << "telefiler sync: " << (folder / kTaskStateFileName).string() << ": " << error
         << "; nothing written (see 'telefiler sync --help')\n";
@@ -949,7 +949,9 @@ void writeTaskState(const SyncRequest& request, const TaskSide& side,
                     std::chrono::system_clock::time_point now) {
   const SystemCalls& calls = *request.calls;
   if (!side.stateThere || !(side.plan.state == side.last)) {
-    writeVdirState(calls, *request.tasks, kTaskStateFileName, taskStateText(side.plan.state));
+    writeVdirState(
+        calls, *request.tasks, kTaskStateFileName,
+        [&](const std::function<void(std::string_view)>& put) { writeTaskStateText(side.plan.state, put); });
     syncVdir(calls, *request.tasks);
   }
   pruneKept(calls, *request.tasks, now);

@@ -115,42 +115,77 @@ bool TaskLink::operator==(const TaskLink& other) const {
          look == other.look && about == other.about && aside == other.aside;
 }
 
-std::string taskStateText(const TaskState& state) {
-  std::string text = std::string(kHeader) + '\n';
+void writeTaskStateText(const TaskState& state, const std::function<void(std::string_view)>& put) {
+  put(std::string(kHeader) + '\n');
+  std::string line;
   for (const TaskLink& l : state.links) {
     const FileStamp& s = l.stamp;
-    text += encoded(l.card) + '\t' + encoded(l.uid) + '\t' + encoded(l.file) + '\t' + hex(l.fileHash) + '\t' +
-            hex(l.aside) + '\t' + encoded(l.back) + '\t' + l.due + '\t' + (l.done ? "1" : "0") + '\t' +
-            hex(l.look) + '\t' + hex(l.about) + '\t' + std::to_string(s.inode) + '\t' +
-            std::to_string(s.size) + '\t' + std::to_string(s.modifiedSeconds) + '\t' +
-            std::to_string(s.modifiedNanoseconds) + '\t' + std::to_string(s.changedSeconds) + '\t' +
-            std::to_string(s.changedNanoseconds) + '\t' + std::to_string(s.device) + '\n';
+    line = encoded(l.card) + '\t' + encoded(l.uid) + '\t' + encoded(l.file) + '\t' + hex(l.fileHash) + '\t' +
+           hex(l.aside) + '\t' + encoded(l.back) + '\t' + l.due + '\t' + (l.done ? "1" : "0") + '\t' +
+           hex(l.look) + '\t' + hex(l.about) + '\t' + std::to_string(s.inode) + '\t' +
+           std::to_string(s.size) + '\t' + std::to_string(s.modifiedSeconds) + '\t' +
+           std::to_string(s.modifiedNanoseconds) + '\t' + std::to_string(s.changedSeconds) + '\t' +
+           std::to_string(s.changedNanoseconds) + '\t' + std::to_string(s.device) + '\n';
+    put(line);
   }
+}
+
+std::string taskStateText(const TaskState& state) {
+  std::string text;
+  writeTaskStateText(state, [&text](std::string_view piece) { text += piece; });
   return text;
 }
 
-std::optional<TaskState> parseTaskState(std::string_view text, std::string& error) {
-  const std::size_t end = text.find('\n');
-  const std::string_view header = text.substr(0, end);
-  if (header != kHeader) {
-    error = header.starts_with("telefiler-tasks ") ? "written by a newer telefiler" : "not a to-do state";
+void TaskStateReader::feed(std::string_view piece) {
+  while (!piece.empty() && error_.empty()) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      partial_ += piece;
+      return;
+    }
+    if (partial_.empty()) {
+      takeLine(piece.substr(0, end));
+    } else {
+      partial_ += piece.substr(0, end);
+      takeLine(partial_);
+      partial_.clear();
+    }
+    piece.remove_prefix(end + 1);
+  }
+}
+
+void TaskStateReader::takeLine(std::string_view line) {
+  if (++lines_ == 1) {
+    if (line != kHeader)
+      error_ = line.starts_with("telefiler-tasks ") ? "written by a newer telefiler" : "not a to-do state";
+    return;
+  }
+  std::optional<TaskLink> link = linkOf(line);
+  if (!link) {
+    error_ = "line " + std::to_string(lines_) + " is damaged";
+    return;
+  }
+  state_.links.push_back(std::move(*link));
+}
+
+std::optional<TaskState> TaskStateReader::finish(std::string& error) {
+  // A last line without its line end is a line all the same; a text with no line at all has no
+  // header.
+  if (error_.empty() && (!partial_.empty() || lines_ == 0)) {
+    const std::string last = std::move(partial_);
+    takeLine(last);
+  }
+  if (!error_.empty()) {
+    error = error_;
     return std::nullopt;
   }
-  TaskState state;
-  std::size_t number = 1;
-  for (std::size_t at = end == std::string_view::npos ? text.size() : end + 1; at < text.size(); ++number) {
-    const std::size_t next = text.find('\n', at);
-    const std::string_view line =
-        text.substr(at, next == std::string_view::npos ? text.size() - at : next - at);
-    at = next == std::string_view::npos ? text.size() : next + 1;
-    std::optional<TaskLink> link = linkOf(line);
-    if (!link) {
-      error = "line " + std::to_string(number + 1) + " is damaged";
-      return std::nullopt;
-    }
-    state.links.push_back(std::move(*link));
-  }
-  return state;
+  return std::move(state_);
+}
+
+std::optional<TaskState> parseTaskState(std::string_view text, std::string& error) {
+  TaskStateReader reader;
+  reader.feed(text);
+  return reader.finish(error);
 }
 
 }  // namespace tf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,27 @@ struct TaskState {
 
 // The state as its file holds it: a first line that names the format, then one line per link.
 std::string taskStateText(const TaskState& state);
+// The same given a line at a time to `put`, for a state of any size.
+void writeTaskStateText(const TaskState& state, const std::function<void(std::string_view)>& put);
 
 // The state a text holds; nothing, with `error` saying why, when it is damaged or newer.
 std::optional<TaskState> parseTaskState(std::string_view text, std::string& error);
+
+// The same for a text fed a piece at a time, each line taken as it is complete: the state's file
+// is never held whole.
+class TaskStateReader {
+ public:
+  void feed(std::string_view piece);
+  // The state once the text has all been fed; nothing, with `error` saying why, as parseTaskState.
+  std::optional<TaskState> finish(std::string& error);
+
+ private:
+  void takeLine(std::string_view line);
+
+  std::string partial_;  // the start of a line not yet complete
+  std::size_t lines_ = 0;
+  std::string error_;
+  TaskState state_;
+};
 
 }  // namespace tf

@@ -7,6 +7,7 @@
 
 #include "support/card_files.h"
 #include "sync/sync_state.h"
+#include "sync/task_state.h"
 
 namespace tf {
 namespace {
@@ -327,6 +328,63 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
 }
 
 // A state of the first version, which knew no UIDs, is read as it stands.
+// The to-dos' state reads back as it was written, whole or fed a byte at a time (as from a file
+// of any size), separators in its names and all; a damaged or newer one is told apart.
+TEST(TaskStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
+  TaskState state;
+  TaskLink first{"card\tone", "to-do%1", "a b.ics", 0xfedcba9876543210ull, {}, "05__27", "20270105", false,
+                 1,           2,         0};
+  first.stamp = FileStamp{.device = 3,
+                          .inode = 12,
+                          .size = 450,
+                          .modifiedSeconds = 1798000000,
+                          .modifiedNanoseconds = 5,
+                          .changedSeconds = 1798000001,
+                          .changedNanoseconds = 999999999};
+  state.links.push_back(first);
+  state.links.push_back({"c2", "t2", "t2.ics", 7, {}, "", "", true, 3, 4, 5});
+  const std::string text = taskStateText(state);
+  std::string whole;
+  writeTaskStateText(state, [&whole](std::string_view line) { whole += line; });
+  EXPECT_EQ(whole, text);
+  std::string error;
+  const std::optional<TaskState> back = parseTaskState(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(*back, state);
+  TaskStateReader reader;
+  for (const char c : text) reader.feed(std::string_view(&c, 1));
+  const std::optional<TaskState> piecewise = reader.finish(error);
+  ASSERT_TRUE(piecewise) << error;
+  EXPECT_EQ(*piecewise, state);
+  // The last line without its line end is read all the same.
+  const std::optional<TaskState> unended = parseTaskState(text.substr(0, text.size() - 1), error);
+  ASSERT_TRUE(unended) << error;
+  EXPECT_EQ(*unended, state);
+  const std::string header = text.substr(0, text.find('\n') + 1);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a to-do state"},
+      {"another file", "BEGIN:VCALENDAR\n", "not a to-do state"},
+      {"a newer one", "telefiler-tasks 2\n", "written by a newer telefiler"},
+      {"a line cut short", header + "c\tt\tt.ics\n", "line 2 is damaged"},
+      {"an empty line", text + "\n" + text.substr(header.size()), "line 4 is damaged"},
+      {"a name out of the folder",
+       header + text.substr(header.size()).replace(text.find("a b.ics") - header.size(), 7, "../x.ic"),
+       "line 2 is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    EXPECT_FALSE(parseTaskState(c.text, why));
+    EXPECT_EQ(why, c.error);
+  }
+  EXPECT_TRUE(parseTaskState(header, error)) << "a state of no links";
+}
+
 TEST(SyncStateFile, ReadsTheFirstVersion) {
   const std::string card(kTextSize, '_');
   std::string error;
