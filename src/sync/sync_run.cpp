@@ -881,7 +881,8 @@ bool cardFileThere(const SystemCalls& calls, const std::filesystem::path& direct
 
 // The to-dos' side of one sync: its last state, its files and its plan.
 struct TaskSide {
-  TaskState last;
+  TaskState last;  // handed to the plan, which takes its strings
+  std::uint64_t lastFigure = 0;
   bool stateThere = false;
   bool folderThere = false;
   std::vector<VdirFile> files;
@@ -922,7 +923,7 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
   side.plan = planTasks(
-      side.last, after, side.files, options, clock, [&calls] { return newUuid(calls); },
+      std::move(side.last), after, side.files, options, clock, [&calls] { return newUuid(calls); },
       [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
   if (side.plan.guardHeld) {
     holdContacts(plan);
@@ -948,7 +949,7 @@ void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::s
 void writeTaskState(const SyncRequest& request, const TaskSide& side,
                     std::chrono::system_clock::time_point now) {
   const SystemCalls& calls = *request.calls;
-  if (!side.stateThere || !(side.plan.state == side.last)) {
+  if (!side.stateThere || taskStateFingerprint(side.plan.state) != side.lastFigure) {
     writeVdirState(
         calls, *request.tasks, kTaskStateFileName,
         [&](const std::function<void(std::string_view)>& put) { writeTaskStateText(side.plan.state, put); });
@@ -1004,6 +1005,7 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
         tasks.folderThere ? readTaskState(calls, *request.tasks, tasks.stateThere, err) : TaskState{};
     if (!lastTasks) return 1;
     tasks.last = std::move(*lastTasks);
+    tasks.lastFigure = taskStateFingerprint(tasks.last);
   }
   const bool cardsThere = cardFileThere(calls, request.cards);
   if (stateThere && !cardsThere) {

@@ -111,23 +111,24 @@ std::string_view cardOf(const TaskFile& task) { return task.known ? task.known->
 
 class TaskPlanner {
  public:
-  TaskPlanner(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
+  TaskPlanner(TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
               const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid,
               const Reread& reread)
-      : last_(last),
+      : last_(std::move(last)),
         cards_(cards),
         options_(options),
         clock_(clock),
         newUuid_(newUuid),
         reread_(reread),
-        linkByName_(last.links.size(), LinkName{&last.links}),
-        linkByCard_(last.links.size(), LinkCard{&last.links}),
-        names_(files.size(), FileName{&files}) {
+        linkByName_(last_.links.size(), LinkName{&last_.links}),
+        linkByCard_(last_.links.size(), LinkCard{&last_.links}),
+        names_(files.size(), FileName{&files}),
+        reused_(last_.links.size(), false) {
     const auto unread = static_cast<std::size_t>(
-        std::count_if(last.links.begin(), last.links.end(), [](const TaskLink& l) { return l.unread; }));
+        std::count_if(last_.links.begin(), last_.links.end(), [](const TaskLink& l) { return l.unread; }));
     taskFiles_.reserve(files.size() + unread);
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
-    for (const TaskLink& link : last.links)
+    for (const TaskLink& link : last_.links)
       if (link.unread) taskFiles_.push_back(unchangedFile(link));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
@@ -142,6 +143,7 @@ class TaskPlanner {
     // At most a link a card and one for each of the last sync's: room made at once (room not used
     // is never touched).
     plan_.state.links.reserve(cards_.size() + last_.links.size());
+    reusedFrom_.reserve(cards_.size() + last_.links.size());
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
     // Of the cards of one UID, the first has the to-do.
@@ -173,6 +175,7 @@ class TaskPlanner {
       }
     }
     guard(gone);
+    if (!plan_.guardHeld) takeReusedStrings();
     return std::move(plan_);
   }
 
@@ -261,7 +264,35 @@ class TaskPlanner {
     return link;
   }
 
-  void keep(TaskLink link) { plan_.state.links.push_back(std::move(link)); }
+  // Keeps a link in the new state. One that names a file of a last link with the same UIDs takes
+  // that link's strings once the plan is made, rather than holding copies of them meanwhile: a
+  // state of many to-dos is held once.
+  void keep(TaskLink link) {
+    std::uint32_t from = kNotReused;
+    if (const std::optional<std::size_t> l = linkByName_.find(link.file)) {
+      const TaskLink& old = last_.links[*l];
+      if (!reused_[*l] && old.card == link.card && old.uid == link.uid) {
+        reused_[*l] = true;
+        from = static_cast<std::uint32_t>(*l);
+        std::string().swap(link.card);
+        std::string().swap(link.uid);
+        std::string().swap(link.file);
+      }
+    }
+    plan_.state.links.push_back(std::move(link));
+    reusedFrom_.push_back(from);
+  }
+
+  void takeReusedStrings() {
+    for (std::size_t k = 0; k < reusedFrom_.size(); ++k) {
+      if (reusedFrom_[k] == kNotReused) continue;
+      TaskLink& old = last_.links[reusedFrom_[k]];
+      TaskLink& link = plan_.state.links[k];
+      link.card = std::move(old.card);
+      link.uid = std::move(old.uid);
+      link.file = std::move(old.file);
+    }
+  }
 
   // Makes a new to-do, under a name no file has (checked against the files, not the other new
   // to-dos: their UIDs are random), for a card's phone-back day.
@@ -342,9 +373,7 @@ class TaskPlanner {
     forLater(write);
     std::string change =
         options_.describe ? file->name + " rewritten from " + cardLabel(card) + ": " + what : "";
-    const bool lastSyncs = !std::less<const TaskLink*>{}(&last, last_.links.data()) &&
-                           std::less<const TaskLink*>{}(&last, last_.links.data() + last_.links.size());
-    const TaskLink* before = lastSyncs ? &last : &plan_.before.emplace_back(last);
+    const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
     plan_.writes.push_back(
         {file->name, std::move(change), file, plan_.state.links.size(), before, std::move(write), at_});
     keep(std::move(link));
@@ -559,7 +588,7 @@ class TaskPlanner {
     plan_.state = last_;
   }
 
-  const TaskState& last_;
+  TaskState last_;  // its strings taken by the links reused, once the plan is made
   const TaskCards& cards_;
   std::size_t at_ = 0;  // the place of the card being planned
   const TaskOptions& options_;
@@ -585,6 +614,9 @@ class TaskPlanner {
   // The to-dos there by the card they name (views of their facts, which stay where they are).
   std::unordered_map<std::string_view, std::vector<std::size_t>> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
+  static constexpr std::uint32_t kNotReused = 0xFFFFFFFF;
+  std::vector<bool> reused_;               // by last link: a link of the new state takes its strings
+  std::vector<std::uint32_t> reusedFrom_;  // by link of the new state: the last link it reuses
   TaskPlan plan_;
 };
 
@@ -619,7 +651,7 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card) {
   return day;
 }
 
-TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
+TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
                    const TaskOptions& options, const TaskClock& clock,
                    const std::function<std::string()>& newUuid, const Reread& reread) {
   return TaskPlanner(last, cards, files, options, clock, newUuid, reread).plan();

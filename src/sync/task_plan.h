@@ -77,8 +77,8 @@ struct TaskWrite {
   std::string change;              // one line for --verbose
   const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
   std::size_t link = 0;            // the link it makes, in the state's links
-  // The link that holds instead when the file changed meanwhile: the last state's, or one of the
-  // plan's `before`; none for a new to-do.
+  // The link that holds instead when the file changed meanwhile, one of the plan's `before`; none
+  // for a new to-do.
   const TaskLink* before = nullptr;
   // What it sets, less what its link and card give: the UIDs (the to-do's and the contact's) and
   // the card's texts (`look`).
@@ -124,7 +124,7 @@ struct TaskPlan {
   bool guardHeld = false;
   TaskState state;             // once the plan is carried out
   std::list<VdirFile> reread;  // files read again for the plan, which its writes refer to
-  std::list<TaskLink> before;  // links its writes fall back on that are not the last state's
+  std::list<TaskLink> before;  // links its writes fall back on
 };
 
 // The Phone Back a card holds as a day of the calendar (its two-digit year as `called` reads it);
@@ -137,7 +137,7 @@ std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do. `files` are those read (or
 // that could not be): a linked to-do found unchanged is marked `unread` on its link instead.
-TaskPlan planTasks(const TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
+TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
                    const TaskOptions& options, const TaskClock& clock,
                    const std::function<std::string()>& newUuid, const Reread& reread = {});
 

@@ -130,6 +130,14 @@ void writeTaskStateText(const TaskState& state, const std::function<void(std::st
   }
 }
 
+std::uint64_t taskStateFingerprint(const TaskState& state) {
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a over the file's bytes
+  writeTaskStateText(state, [&hash](std::string_view piece) {
+    for (const char c : piece) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  });
+  return hash;
+}
+
 std::string taskStateText(const TaskState& state) {
   std::string text;
   writeTaskStateText(state, [&text](std::string_view piece) { text += piece; });

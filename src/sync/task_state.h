@@ -44,6 +44,9 @@ std::string taskStateText(const TaskState& state);
 // The same given a line at a time to `put`, for a state of any size.
 void writeTaskStateText(const TaskState& state, const std::function<void(std::string_view)>& put);
 
+// A figure of the state as its file would hold it: two states of one figure write the same file.
+std::uint64_t taskStateFingerprint(const TaskState& state);
+
 // The state a text holds; nothing, with `error` saying why, when it is damaged or newer.
 std::optional<TaskState> parseTaskState(std::string_view text, std::string& error);
 
