@@ -3,6 +3,7 @@
 // such a sync failing in turn, after which the next sync ends where one whole sync would have.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -162,6 +163,35 @@ TEST(TaskRun, ACardAddedFromAFileGetsItsTodoInTheSameSync) {
   EXPECT_NE(quiet.out.find("sync: 0 cards written to the folder, 0 files read into cards"), std::string::npos)
       << quiet.out;
   EXPECT_NE(quiet.out.find("to-dos: 0 made, 0 completed, 0 changed"), std::string::npos) << quiet.out;
+}
+
+// The to-dos' state is written only when it changes: a quiet sync leaves its file as it was, one
+// that moves a to-do writes it anew, with every link as the next sync needs it.
+TEST(TaskRun, TheToDosStateIsWrittenOnlyWhenItChanges) {
+  TempDir scratch("task-state");
+  const fs::path root = scratch.path();
+  WriteCards(root / "tfc1", {CardBack("Acme", 5), CardBack("Bolt", 6), CardBack("Crane", 7)});
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  const fs::path state = root / "tasks" / ".telefiler-tasks";
+  const auto figures = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(state.c_str(), &status), 0);
+    return std::pair{status.st_ino, status.st_mtim.tv_nsec};
+  };
+  const auto before = figures();
+  const std::string text = ReadText(state);
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  EXPECT_EQ(figures(), before);
+  EXPECT_EQ(ReadText(state), text);
+  MarkDone(TodoHolding(root, "Bolt"));
+  const Outcome moved = Sync(root, realSystemCalls());
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(figures(), before);
+  const Outcome quiet = Sync(root, realSystemCalls());
+  EXPECT_NE(quiet.out.find("to-dos: 0 made, 0 completed, 0 changed, 0 read back, 0 removed"),
+            std::string::npos)
+      << quiet.out;
+  EXPECT_EQ(SidesOf(root).todos.size(), 3u);
 }
 
 TEST(TaskRun, AStateOfTheToDosThatCannotBeReadStopsTheSyncBeforeAnyWrite) {
