@@ -94,20 +94,51 @@ std::string cardLabel(const TaskCard& card) {
 
 std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
 
-// A to-do file as the plan sees it: read, or found unchanged (its facts then its link's).
-struct TaskFile {
-  const VdirFile* file = nullptr;  // as read; none when found unchanged
-  std::string_view name;
-  FileStamp stamp{};
-  bool skipped = false;  // not read: its bytes are those of the last sync
-  TodoFacts facts;       // its UIDs left out when `known` gives them
+// What the bytes of a to-do file read hold.
+struct ReadTodo {
+  TodoFacts facts;
   std::uint64_t hash = 0;
-  const TaskLink* known = nullptr;  // the link it is found unchanged for
 };
 
+// A to-do file as the plan sees it: read, or found unchanged (its facts then its link's). A plan
+// holds one for every to-do, so what only a file read has is held beside them.
+struct TaskFile {
+  const VdirFile* file = nullptr;   // as listed; none when found unchanged
+  const TaskLink* known = nullptr;  // the link it is found unchanged for
+  const ReadTodo* read = nullptr;   // what its bytes hold, when read
+};
+
+// What the plan asks of a to-do: whether it is one, its due and its done-ness.
+struct TodoStanding {
+  bool isTodo = false;
+  std::optional<CalendarDate> due;
+  bool done = false;
+  std::optional<CalendarDate> completedDay;
+};
+
+std::string_view nameOf(const TaskFile& task) { return task.known ? task.known->file : task.file->name; }
+const FileStamp& stampOf(const TaskFile& task) { return task.known ? task.known->stamp : task.file->stamp; }
+bool skippedOf(const TaskFile& task) { return task.known != nullptr; }  // its bytes are the last sync's
+std::uint64_t hashOf(const TaskFile& task) {
+  return task.known ? task.known->fileHash : task.read ? task.read->hash : 0;
+}
+TodoStanding factsOf(const TaskFile& task) {
+  if (task.known) return {true, parseIcalDate(task.known->due), task.known->done, std::nullopt};
+  if (!task.read) return {};
+  const TodoFacts& facts = task.read->facts;
+  return {facts.isTodo, facts.due, facts.done, facts.completedDay};
+}
 // A to-do file's UID, and the contact's it names.
-std::string_view uidOf(const TaskFile& task) { return task.known ? task.known->uid : task.facts.uid; }
-std::string_view cardOf(const TaskFile& task) { return task.known ? task.known->card : task.facts.card; }
+std::string_view uidOf(const TaskFile& task) {
+  return task.known  ? std::string_view(task.known->uid)
+         : task.read ? task.read->facts.uid
+                     : std::string_view();
+}
+std::string_view cardOf(const TaskFile& task) {
+  return task.known  ? std::string_view(task.known->card)
+         : task.read ? task.read->facts.card
+                     : std::string_view();
+}
 
 class TaskPlanner {
  public:
@@ -127,13 +158,14 @@ class TaskPlanner {
     const auto unread = static_cast<std::size_t>(
         std::count_if(last_.links.begin(), last_.links.end(), [](const TaskLink& l) { return l.unread; }));
     taskFiles_.reserve(files.size() + unread);
+    readTodos_.reserve(files.size());
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
     for (const TaskLink& link : last_.links)
       if (link.unread) taskFiles_.push_back(unchangedFile(link));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
-        unreadable_[taskFiles_[f].name] = taskFiles_[f].file;
-      if (taskFiles_[f].facts.isTodo && !cardOf(taskFiles_[f]).empty())
+        unreadable_[nameOf(taskFiles_[f])] = taskFiles_[f].file;
+      if (factsOf(taskFiles_[f]).isTodo && !cardOf(taskFiles_[f]).empty())
         byCard_[cardOf(taskFiles_[f])].push_back(f);
     }
   }
@@ -184,31 +216,20 @@ class TaskPlanner {
   TaskFile taskFileOf(const VdirFile& file) {
     TaskFile task;
     task.file = &file;
-    task.name = file.name;
-    task.stamp = file.stamp;
-    task.skipped = file.skipped;
     if (file.skipped) {
       const std::optional<std::size_t> l = linkByName_.find(file.name);
-      if (!l) return task;
-      TaskFile known = unchangedFile(last_.links[*l]);
-      known.file = &file;
-      return known;
+      if (l) task.known = &last_.links[*l];
+      return task;
     }
     if (file.problem != VdirProblem::none) return task;
-    task.facts = readTodo(file.content);
-    task.hash = contentHash(file.content);
+    task.read = &readTodos_.emplace_back(ReadTodo{readTodo(file.content), contentHash(file.content)});
     return task;
   }
 
   // The file of a link found unchanged, with the facts the link remembers.
   static TaskFile unchangedFile(const TaskLink& link) {
     TaskFile task;
-    task.name = link.file;
-    task.stamp = link.stamp;
-    task.skipped = true;
-    task.facts = TodoFacts{true, {}, {}, parseIcalDate(link.due), link.done, std::nullopt};
     task.known = &link;
-    task.hash = link.fileHash;
     return task;
   }
 
@@ -219,7 +240,7 @@ class TaskPlanner {
     std::optional<std::size_t> renamed;
     for (const std::size_t f : found->second) {
       if (uidOf(taskFiles_[f]) != link.uid) continue;
-      if (taskFiles_[f].name == link.file) return f;
+      if (nameOf(taskFiles_[f]) == link.file) return f;
       if (!renamed) renamed = f;
     }
     return renamed;
@@ -253,12 +274,13 @@ class TaskPlanner {
     TaskLink link;
     link.card = card.uid;
     link.uid = uidOf(task);
-    link.file = task.name;
-    link.fileHash = task.hash;
-    link.stamp = task.stamp;
+    link.file = nameOf(task);
+    link.fileHash = hashOf(task);
+    link.stamp = stampOf(task);
     link.back = backText(card.card);
-    link.due = dueText(task.facts.due);
-    link.done = task.facts.done;
+    const TodoStanding facts = factsOf(task);
+    link.due = dueText(facts.due);
+    link.done = facts.done;
     link.look = lookHash(look);
     link.about = aboutHash(look);
     return link;
@@ -346,10 +368,10 @@ class TaskPlanner {
   // The bytes of a file passed over as unchanged, read again now that it is to be rewritten;
   // nothing when it changed or went meanwhile (the next sync sees it).
   const VdirFile* bytesOf(const TaskFile& task) {
-    if (!task.skipped) return task.file;
+    if (!skippedOf(task)) return task.file;
     if (!reread_) return nullptr;
-    std::optional<VdirFile> again = reread_(std::string(task.name));
-    if (!again || again->problem != VdirProblem::none || contentHash(again->content) != task.hash)
+    std::optional<VdirFile> again = reread_(std::string(nameOf(task)));
+    if (!again || again->problem != VdirProblem::none || contentHash(again->content) != hashOf(task))
       return nullptr;
     plan_.reread.push_back(std::move(*again));
     return &plan_.reread.back();
@@ -401,12 +423,12 @@ class TaskPlanner {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     TaskLink none = link;
     none.look = none.about = 0;
-    if (kind == BackKind::day && (task.facts.done || task.facts.due != day)) {
+    if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
       link.due = icalDate(*day);
       link.done = false;
       return rewrite(card, task, none, openWrite(*day), "due " + dayMonthYear(*day), std::move(link));
     }
-    if (kind == BackKind::none && !task.facts.done) {
+    if (kind == BackKind::none && !factsOf(task).done) {
       link.done = true;
       return rewrite(card, task, none, completeWrite(card), "completed", std::move(link));
     }
@@ -443,10 +465,10 @@ class TaskPlanner {
     const bool here = backText(card.card) != last.back;
     if (!at) return planRemovedThere(card, last, kind, day, here);
     const TaskFile& task = taskFiles_[*at];
-    const bool there =
-        task.hash != last.fileHash && (dueText(task.facts.due) != last.due || task.facts.done != last.done);
-    const bool agree = kind == BackKind::day    ? !task.facts.done && task.facts.due == day
-                       : kind == BackKind::none ? task.facts.done
+    const bool there = hashOf(task) != last.fileHash &&
+                       (dueText(factsOf(task).due) != last.due || factsOf(task).done != last.done);
+    const bool agree = kind == BackKind::day    ? !factsOf(task).done && factsOf(task).due == day
+                       : kind == BackKind::none ? factsOf(task).done
                                                 : true;
     if (!there && (!here || agree)) return planLook(card, task, last);
     if (!here && card.number != 0) return planFromTodo(card, task, last);
@@ -454,8 +476,8 @@ class TaskPlanner {
     if (agree) return planLook(card, task, last);
     if (options_.prefer == Prefer::cards) return planFromCard(card, task, last, kind, day);
     if (options_.prefer == Prefer::folder) return planFromTodo(card, task, last);
-    conflict(card, std::string(task.name),
-             "the to-do's " + std::string(task.facts.done ? "done" : "due moved") + " there");
+    conflict(card, std::string(nameOf(task)),
+             "the to-do's " + std::string(factsOf(task).done ? "done" : "due moved") + " there");
     keep(last);
   }
 
@@ -480,13 +502,13 @@ class TaskPlanner {
   void planFromCard(const TaskCard& card, const TaskFile& task, const TaskLink& last, BackKind kind,
                     const std::optional<CalendarDate>& day) {
     TaskLink link = linkFor(card, task, lookOf(card.card));
-    if (kind == BackKind::day && (task.facts.done || task.facts.due != day)) {
+    if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
       link.due = icalDate(*day);
       link.done = false;
-      const std::string what = (task.facts.done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
+      const std::string what = (factsOf(task).done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
       return rewrite(card, task, last, openWrite(*day), what, std::move(link));
     }
-    if (kind == BackKind::none && !task.facts.done) {
+    if (kind == BackKind::none && !factsOf(task).done) {
       link.done = true;
       return rewrite(card, task, last, completeWrite(card), "completed", std::move(link));
     }
@@ -508,15 +530,15 @@ class TaskPlanner {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     link.look = last.look;
     link.about = last.about;
-    const std::string from = " from " + std::string(task.name);
-    if (task.facts.done && !last.done) {
-      const CalendarDate day = task.facts.completedDay.value_or(clock_.today);
+    const std::string from = " from " + std::string(nameOf(task));
+    if (factsOf(task).done && !last.done) {
+      const CalendarDate day = factsOf(task).completedDay.value_or(clock_.today);
       changeCard(
           card,
           {0, TaskCardChange::Kind::called, day, cardLabel(card) + " called " + dayMonthYear(day) + from},
           link);
-    } else if (task.facts.due && !task.facts.done) {
-      const CalendarDate due = *task.facts.due;
+    } else if (factsOf(task).due && !factsOf(task).done) {
+      const CalendarDate due = *factsOf(task).due;
       if (due.year < 1969 || isAfterLastTwoDigitDay(due)) return setAside(card, task, last, due);
       changeCard(
           card,
@@ -531,17 +553,17 @@ class TaskPlanner {
   // the file stays as it is; the card and the link stay as they were.
   void setAside(const TaskCard& card, const TaskFile& task, const TaskLink& last, const CalendarDate& due) {
     TaskLink link = last;
-    const std::string line = std::string(task.name) + " set aside: its due " + dayMonthFullYear(due) +
+    const std::string line = std::string(nameOf(task)) + " set aside: its due " + dayMonthFullYear(due) +
                              " cannot be held in a two-digit year (01/01/1969 to 31/12/2068); " +
                              cardLabel(card) + " stays as it was";
-    if (last.aside == task.hash) {
+    if (last.aside == hashOf(task)) {
       ++plan_.setAside;
       plan_.quiet.push_back(line);
     } else {
       plan_.problems.push_back(line);
       ++plan_.refusals;
     }
-    link.aside = task.hash;
+    link.aside = hashOf(task);
     keep(std::move(link));
   }
 
@@ -568,8 +590,8 @@ class TaskPlanner {
   void planDeletedCard(const TaskLink& last, std::optional<std::size_t> at) {
     if (!at) return;
     const TaskFile& task = taskFiles_[*at];
-    plan_.removals.push_back(
-        {std::string(task.name), std::string(task.name) + " removed: its card is gone", task.stamp, last});
+    plan_.removals.push_back({std::string(nameOf(task)),
+                              std::string(nameOf(task)) + " removed: its card is gone", stampOf(task), last});
     ++plan_.removed;
   }
 
@@ -611,6 +633,7 @@ class TaskPlanner {
   NameIndex<LinkCard> linkByCard_;  // of a card's links, its first
   NameIndex<FileName> names_;       // the files there
   std::vector<TaskFile> taskFiles_;
+  std::vector<ReadTodo> readTodos_;  // of the files read, room made for them all at once
   // The to-dos there by the card they name (views of their facts, which stay where they are).
   std::unordered_map<std::string_view, std::vector<std::size_t>> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
