@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "cards/card_date.h"
@@ -166,8 +167,11 @@ class TaskPlanner {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
         unreadable_[nameOf(taskFiles_[f])] = taskFiles_[f].file;
       if (factsOf(taskFiles_[f]).isTodo && !cardOf(taskFiles_[f]).empty())
-        byCard_[cardOf(taskFiles_[f])].push_back(f);
+        byCard_.push_back(static_cast<std::uint32_t>(f));
     }
+    std::stable_sort(byCard_.begin(), byCard_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return cardOf(taskFiles_[a]) < cardOf(taskFiles_[b]);
+    });
   }
 
   // Plans every card's to-do, then the to-dos of cards gone, then the guard.
@@ -233,12 +237,22 @@ class TaskPlanner {
     return task;
   }
 
+  // The to-dos that name a card, in the order of their places.
+  std::span<const std::uint32_t> filesOfCard(std::string_view card) const {
+    const auto [first, last] = std::equal_range(byCard_.begin(), byCard_.end(), card, ByCard{&taskFiles_});
+    return {first, last};
+  }
+  // Orders the to-dos (by their places) and a card's UID by the card they name.
+  struct ByCard {
+    const std::vector<TaskFile>* files;
+    bool operator()(std::uint32_t f, std::string_view card) const { return cardOf((*files)[f]) < card; }
+    bool operator()(std::string_view card, std::uint32_t f) const { return card < cardOf((*files)[f]); }
+  };
+
   // The file of a link: under its name, or under another one with its card and UID (renamed).
   std::optional<std::size_t> findFile(const TaskLink& link) {
-    const auto found = byCard_.find(link.card);
-    if (found == byCard_.end()) return std::nullopt;
     std::optional<std::size_t> renamed;
-    for (const std::size_t f : found->second) {
+    for (const std::size_t f : filesOfCard(link.card)) {
       if (uidOf(taskFiles_[f]) != link.uid) continue;
       if (nameOf(taskFiles_[f]) == link.file) return f;
       if (!renamed) renamed = f;
@@ -412,14 +426,14 @@ class TaskPlanner {
     std::optional<CalendarDate> day;
     const BackKind kind = backKind(card.card, &day);
     if (kind == BackKind::odd) return countNoDay(card);
-    const auto found = byCard_.find(card.uid);
-    if (found == byCard_.end()) {
+    const std::span<const std::uint32_t> found = filesOfCard(card.uid);
+    if (found.empty()) {
       if (kind == BackKind::day) newTodo(card, *day);
       return;
     }
     // A to-do of this card without a link (a sync stopped before its state, or a state lost):
     // linked again, and brought to what the card says.
-    const TaskFile& task = taskFiles_[found->second.front()];
+    const TaskFile& task = taskFiles_[found.front()];
     TaskLink link = linkFor(card, task, lookOf(card.card));
     TaskLink none = link;
     none.look = none.about = 0;
@@ -634,8 +648,8 @@ class TaskPlanner {
   NameIndex<FileName> names_;       // the files there
   std::vector<TaskFile> taskFiles_;
   std::vector<ReadTodo> readTodos_;  // of the files read, room made for them all at once
-  // The to-dos there by the card they name (views of their facts, which stay where they are).
-  std::unordered_map<std::string_view, std::vector<std::size_t>> byCard_;
+  // The to-dos there that name a card, in the order of its UID (and of their places).
+  std::vector<std::uint32_t> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
   static constexpr std::uint32_t kNotReused = 0xFFFFFFFF;
   std::vector<bool> reused_;               // by last link: a link of the new state takes its strings
