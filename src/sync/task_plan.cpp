@@ -178,13 +178,20 @@ class TaskPlanner {
   TaskPlan plan() {
     // At most a link a card and one for each of the last sync's: room made at once (room not used
     // is never touched).
-    plan_.state.links.reserve(cards_.size() + last_.links.size());
-    reusedFrom_.reserve(cards_.size() + last_.links.size());
+    order_.reserve(cards_.size() + last_.links.size());
+    fresh_.reserve(cards_.size());
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
     // Of the cards of one UID, the first has the to-do.
     const NameIndex cardUids(cards_.size(), [this](std::size_t k) { return cards_.uid(k); });
     const auto hasCard = [&cardUids](std::string_view uid) { return !uid.empty() && cardUids.find(uid); };
+    // The linked to-dos gone whose cards are there, for the guard; when it holds, the state stays
+    // the last one, as it is before the plan changes it in place.
+    std::size_t gone = 0;
+    for (std::size_t l = 0; l < last_.links.size(); ++l)
+      if (hasCard(last_.links[l].card) && !fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0)
+        ++gone;
+    if (guardHolds(gone)) plan_.state = last_;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
       const TaskCard card = cards_.card(k);
       at_ = k;
@@ -201,17 +208,13 @@ class TaskPlanner {
         planLinked(card, last_.links[*l], fileOfLink[*l]);
       }
     }
-    std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l) {
-      if (!hasCard(last_.links[l].card)) {
-        if (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone"))
-          planDeletedCard(last_.links[l], fileOfLink[l]);
-      } else if (!fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0) {
-        ++gone;
-      }
+      if (!hasCard(last_.links[l].card) &&
+          (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone")))
+        planDeletedCard(last_.links[l], fileOfLink[l]);
     }
     guard(gone);
-    if (!plan_.guardHeld) takeReusedStrings();
+    if (!plan_.guardHeld) putLinksInOrder();
     return std::move(plan_);
   }
 
@@ -300,34 +303,56 @@ class TaskPlanner {
     return link;
   }
 
-  // Keeps a link in the new state. One that names a file of a last link with the same UIDs takes
-  // that link's strings once the plan is made, rather than holding copies of them meanwhile: a
-  // state of many to-dos is held once.
+  // The place in the new state of the link kept next.
+  std::size_t nextLink() const { return order_.size(); }
+
+  // Keeps a link in the new state. One that names a file of a last link with the same UIDs is
+  // that link, changed in place (each last link is done with once it is kept): a state of many
+  // to-dos is held once. Any other is held beside them until the plan is made.
   void keep(TaskLink link) {
-    std::uint32_t from = kNotReused;
     if (const std::optional<std::size_t> l = linkByName_.find(link.file)) {
-      const TaskLink& old = last_.links[*l];
+      TaskLink& old = last_.links[*l];
       if (!reused_[*l] && old.card == link.card && old.uid == link.uid) {
         reused_[*l] = true;
-        from = static_cast<std::uint32_t>(*l);
-        std::string().swap(link.card);
-        std::string().swap(link.uid);
-        std::string().swap(link.file);
+        link.card.swap(old.card);
+        link.uid.swap(old.uid);
+        link.file.swap(old.file);
+        old = std::move(link);
+        order_.push_back(static_cast<std::uint32_t>(*l));
+        return;
       }
     }
-    plan_.state.links.push_back(std::move(link));
-    reusedFrom_.push_back(from);
+    order_.push_back(kFresh | static_cast<std::uint32_t>(fresh_.size()));
+    fresh_.push_back(std::move(link));
   }
 
-  void takeReusedStrings() {
-    for (std::size_t k = 0; k < reusedFrom_.size(); ++k) {
-      if (reusedFrom_[k] == kNotReused) continue;
-      TaskLink& old = last_.links[reusedFrom_[k]];
-      TaskLink& link = plan_.state.links[k];
-      link.card = std::move(old.card);
-      link.uid = std::move(old.uid);
-      link.file = std::move(old.file);
+  // The new state's links in the order they were kept, moved within one vector (the smaller of the
+  // last links and the fresh ones moved onto the end of the larger), along the cycles of the
+  // permutation.
+  void putLinksInOrder() {
+    const bool intoFresh = fresh_.size() > last_.links.size();
+    std::vector<TaskLink>& links = intoFresh ? fresh_ : last_.links;
+    std::vector<TaskLink>& other = intoFresh ? last_.links : fresh_;
+    const std::size_t offset = links.size();  // where the other's links then are
+    links.reserve(links.size() + other.size());
+    for (TaskLink& link : other) links.push_back(std::move(link));
+    other = {};
+    std::vector<std::uint32_t> to(links.size(), kNotKept);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const std::uint32_t of = order_[i];
+      const bool fresh = (of & kFresh) != 0;
+      to[(of & ~kFresh) + (fresh != intoFresh ? offset : 0)] = static_cast<std::uint32_t>(i);
     }
+    for (std::size_t j = 0; j < links.size(); ++j) {
+      while (to[j] != kNotKept && to[j] != j) {
+        const std::uint32_t t = to[j];
+        std::swap(links[j], links[t]);
+        std::swap(to[j], to[t]);
+      }
+    }
+    links.resize(order_.size());
+    for (TaskLink& link : links) link.unread = false;
+    plan_.state.links = std::move(links);
   }
 
   // Makes a new to-do, under a name no file has (checked against the files, not the other new
@@ -352,8 +377,8 @@ class TaskPlanner {
     forLater(write);
     std::string change =
         options_.describe ? name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day) : "";
-    plan_.writes.push_back({std::move(name), std::move(change), nullptr, plan_.state.links.size(), nullptr,
-                            std::move(write), at_});
+    plan_.writes.push_back(
+        {std::move(name), std::move(change), nullptr, nextLink(), nullptr, std::move(write), at_});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -410,8 +435,7 @@ class TaskPlanner {
     std::string change =
         options_.describe ? file->name + " rewritten from " + cardLabel(card) + ": " + what : "";
     const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
-    plan_.writes.push_back(
-        {file->name, std::move(change), file, plan_.state.links.size(), before, std::move(write), at_});
+    plan_.writes.push_back({file->name, std::move(change), file, nextLink(), before, std::move(write), at_});
     keep(std::move(link));
   }
 
@@ -611,9 +635,14 @@ class TaskPlanner {
 
   // Every linked to-do gone, or more than half of more than five, looks like an emptied task list:
   // the whole sync stops until --force-delete.
+  bool guardHolds(std::size_t gone) const {
+    const std::size_t of = last_.links.size();
+    return !options_.forceDelete && gone > 0 && (gone == of || (of > 5 && 2 * gone > of));
+  }
+
   void guard(std::size_t gone) {
     const std::size_t of = last_.links.size();
-    if (options_.forceDelete || gone == 0 || !(gone == of || (of > 5 && 2 * gone > of))) return;
+    if (!guardHolds(gone)) return;
     plan_.problems.push_back(std::to_string(gone) + " of " + std::to_string(of) +
                              " to-dos gone from the task list (a failed server sync?); nothing written on "
                              "either side (--force-delete goes ahead)");
@@ -621,10 +650,10 @@ class TaskPlanner {
     plan_.writes.clear();
     plan_.removals.clear();
     plan_.cardChanges.clear();
-    plan_.state = last_;
+    // plan_.state is the last state, as it was before the plan began to change it.
   }
 
-  TaskState last_;  // its strings taken by the links reused, once the plan is made
+  TaskState last_;  // the links kept change in place, and become the new state
   const TaskCards& cards_;
   std::size_t at_ = 0;  // the place of the card being planned
   const TaskOptions& options_;
@@ -651,9 +680,11 @@ class TaskPlanner {
   // The to-dos there that name a card, in the order of its UID (and of their places).
   std::vector<std::uint32_t> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
-  static constexpr std::uint32_t kNotReused = 0xFFFFFFFF;
-  std::vector<bool> reused_;               // by last link: a link of the new state takes its strings
-  std::vector<std::uint32_t> reusedFrom_;  // by link of the new state: the last link it reuses
+  static constexpr std::uint32_t kFresh = 0x80000000;
+  static constexpr std::uint32_t kNotKept = 0xFFFFFFFF;
+  std::vector<bool> reused_;          // by last link: it is a link of the new state
+  std::vector<std::uint32_t> order_;  // the new state's links: a last link's place, or kFresh | one of fresh_
+  std::vector<TaskLink> fresh_;       // links kept that are none of the last ones
   TaskPlan plan_;
 };
 

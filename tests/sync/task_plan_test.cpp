@@ -101,6 +101,47 @@ TEST(TaskPlan, TheFirstSyncMakesOneTodoAndTheNextIsQuiet) {
   EXPECT_EQ(again.state, sides.state);
 }
 
+// The new state has one link for each card's to-do, however the cards moved: links kept from the
+// last sync in another order, a card gone (its to-do removed), a new card (a new to-do); the next
+// sync is quiet.
+TEST(TaskPlan, TheStateFollowsTheCardsWhateverTheirOrder) {
+  const auto card = [](const std::string& company, int day) {
+    CardRecord made = TypedCard(1, {{Field::company, company}});
+    setCardDate(made, Field::phoneBackDay, {day, 1, 2027});
+    return made;
+  };
+  Sides sides;
+  sides.cards = {{"c1", card("Acme", 5), 1, 1},
+                 {"c2", card("Bolt", 6), 2, 2},
+                 {"c3", card("Crane", 7), 3, 3},
+                 {"c4", card("Dune", 8), 4, 4}};
+  sides.sync();
+  ASSERT_EQ(sides.files.size(), 4u);
+  const std::vector<TaskCard> before = sides.cards;
+  sides.cards = {before[3], before[0], {"c5", card("Elm", 9), 0, 4}, before[2]};  // Bolt deleted
+  for (std::size_t k = 0; k < sides.cards.size(); ++k)
+    sides.cards[k].shown = static_cast<std::int32_t>(k + 1);
+  const TaskPlan plan = sides.sync();
+  EXPECT_EQ(plan.made, 1u);
+  EXPECT_EQ(plan.removed, 1u);
+  ASSERT_EQ(sides.state.links.size(), 4u);
+  const char* const cards[] = {"c4", "c1", "c5", "c3"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const TaskLink& link = sides.state.links[k];
+    EXPECT_EQ(link.card, cards[k]);
+    ASSERT_TRUE(sides.files.count(link.file));
+    const TodoFacts facts = readTodo(sides.files.at(link.file));
+    EXPECT_EQ(facts.card, link.card);
+    EXPECT_EQ(facts.uid, link.uid);
+    EXPECT_EQ(facts.due, parseIcalDate(link.due));
+  }
+  const TaskPlan again = sides.sync();
+  EXPECT_TRUE(again.writes.empty());
+  EXPECT_TRUE(again.removals.empty());
+  EXPECT_EQ(again.state, sides.state);
+}
+
 TEST(TaskPlan, EachChangeOnEitherSideOrBoth) {
   const auto backOn = [](CalendarDate day) {
     return [day](Sides& s) { setCardDate(s.cards[0].card, Field::phoneBackDay, day); };
