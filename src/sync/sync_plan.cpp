@@ -14,6 +14,7 @@
 #include "interchange/card_values.h"
 #include "interchange/vcard.h"
 #include "interchange/vcard_document.h"
+#include "sync/in_order.h"
 #include "sync/name_index.h"
 #include "text/text_ops.h"
 
@@ -947,33 +948,12 @@ class Planner {
 
   SyncLink& linkAt(std::uint32_t of) { return of & kMadeLink ? madeLinks_[of & ~kMadeLink] : lastCards_[of]; }
 
-  // The links of `kept`'s cards, in order, moved within one vector rather than copied: the last
-  // sync's links and those made are first put in one (the smaller moved onto the end of the
-  // larger), then each link moved to its place, along the cycles of the permutation.
+  // The links of `kept`'s cards, in order, moved within one vector rather than copied.
   std::vector<SyncLink> movedInPlace(const std::vector<std::uint32_t>& kept) {
-    const bool intoMade = madeLinks_.size() > lastCards_.size();
-    std::vector<SyncLink>& base = intoMade ? madeLinks_ : lastCards_;
-    std::vector<SyncLink>& other = intoMade ? lastCards_ : madeLinks_;
-    const std::size_t offset = base.size();  // where `other`'s links then are
-    base.reserve(base.size() + other.size());
-    for (SyncLink& l : other) base.push_back(std::move(l));
-    other = {};
-    std::vector<std::uint32_t> to(base.size(), kNoLink);  // by link: its place in the state
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    return joinedInOrder(lastCards_, madeLinks_, kept.size(), [&](std::size_t i) {
       const std::uint32_t of = linkOf_[kept[i]];
-      const bool made = (of & kMadeLink) != 0;
-      const std::size_t at = (of & ~kMadeLink) + (made != intoMade ? offset : 0);
-      to[at] = static_cast<std::uint32_t>(i);
-    }
-    for (std::size_t j = 0; j < base.size(); ++j) {
-      while (to[j] != kNoLink && to[j] != j) {
-        const std::uint32_t t = to[j];
-        std::swap(base[j], base[t]);
-        std::swap(to[j], to[t]);
-      }
-    }
-    base.resize(kept.size());
-    return std::move(base);
+      return std::pair{(of & kMadeLink) != 0, static_cast<std::size_t>(of & ~kMadeLink)};
+    });
   }
 
   std::vector<SyncLink> lastCards_;  // the last sync's links, renamed files followed; reused in place

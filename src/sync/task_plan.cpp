@@ -9,6 +9,7 @@
 #include "cards/card_date.h"
 #include "interchange/card_texts.h"
 #include "interchange/vtodo.h"
+#include "sync/in_order.h"
 #include "sync/name_index.h"
 #include "sync/sync_state.h"
 
@@ -326,33 +327,12 @@ class TaskPlanner {
     fresh_.push_back(std::move(link));
   }
 
-  // The new state's links in the order they were kept, moved within one vector (the smaller of the
-  // last links and the fresh ones moved onto the end of the larger), along the cycles of the
-  // permutation.
+  // The new state's links in the order they were kept, moved within one vector rather than copied.
   void putLinksInOrder() {
-    const bool intoFresh = fresh_.size() > last_.links.size();
-    std::vector<TaskLink>& links = intoFresh ? fresh_ : last_.links;
-    std::vector<TaskLink>& other = intoFresh ? last_.links : fresh_;
-    const std::size_t offset = links.size();  // where the other's links then are
-    links.reserve(links.size() + other.size());
-    for (TaskLink& link : other) links.push_back(std::move(link));
-    other = {};
-    std::vector<std::uint32_t> to(links.size(), kNotKept);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      const std::uint32_t of = order_[i];
-      const bool fresh = (of & kFresh) != 0;
-      to[(of & ~kFresh) + (fresh != intoFresh ? offset : 0)] = static_cast<std::uint32_t>(i);
-    }
-    for (std::size_t j = 0; j < links.size(); ++j) {
-      while (to[j] != kNotKept && to[j] != j) {
-        const std::uint32_t t = to[j];
-        std::swap(links[j], links[t]);
-        std::swap(to[j], to[t]);
-      }
-    }
-    links.resize(order_.size());
-    for (TaskLink& link : links) link.unread = false;
-    plan_.state.links = std::move(links);
+    plan_.state.links = joinedInOrder(last_.links, fresh_, order_.size(), [this](std::size_t i) {
+      return std::pair{(order_[i] & kFresh) != 0, static_cast<std::size_t>(order_[i] & ~kFresh)};
+    });
+    for (TaskLink& link : plan_.state.links) link.unread = false;
   }
 
   // Makes a new to-do, under a name no file has (checked against the files, not the other new
@@ -681,7 +661,6 @@ class TaskPlanner {
   std::vector<std::uint32_t> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
   static constexpr std::uint32_t kFresh = 0x80000000;
-  static constexpr std::uint32_t kNotKept = 0xFFFFFFFF;
   std::vector<bool> reused_;          // by last link: it is a link of the new state
   std::vector<std::uint32_t> order_;  // the new state's links: a last link's place, or kFresh | one of fresh_
   std::vector<TaskLink> fresh_;       // links kept that are none of the last ones
