@@ -13,7 +13,7 @@
 
 namespace tf {
 
-// `NameOf` gives the name of each index as a string_view.
+// `NameOf` gives the name of each index as a string_view, or as a value that converts to one.
 template <class NameOf>
 class NameIndex {
  public:
@@ -27,12 +27,13 @@ class NameIndex {
     while (size < count + count / 2) size *= 2;
     slots_.assign(size, 0);
     for (std::size_t k = 0; k < count; ++k) {
-      const std::string_view name = nameOf_(k);
+      const auto held = nameOf_(k);
+      const std::string_view name = held;
       const std::uint64_t tag = tagOf(name);
       std::size_t at = tag & (size - 1);
       std::optional<std::size_t> first;
       for (; slots_[at] != 0 && !first; at = (at + 1) & (size - 1))
-        if ((slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name)
+        if ((slots_[at] >> 32) == (tag >> 32) && std::string_view(nameOf_(indexIn(slots_[at]))) == name)
           first = indexIn(slots_[at]);
       if (!first) {
         slots_[at] = (tag & ~std::uint64_t{0xFFFFFFFF}) | (k + 1);
@@ -46,7 +47,7 @@ class NameIndex {
   std::optional<std::size_t> find(std::string_view name) const {
     const std::uint64_t tag = tagOf(name);
     for (std::size_t at = tag & (slots_.size() - 1); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
-      if ((slots_[at] >> 32) == (tag >> 32) && nameOf_(indexIn(slots_[at])) == name)
+      if ((slots_[at] >> 32) == (tag >> 32) && std::string_view(nameOf_(indexIn(slots_[at]))) == name)
         return indexIn(slots_[at]);
     return std::nullopt;
   }

@@ -800,12 +800,10 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
   if (!plan.writes.empty() || !plan.removals.empty()) syncVdir(calls, folder);
 }
 
-// The figures of each linked to-do as the last sync left it.
-std::unordered_map<std::string_view, TaskLink*> knownTaskFigures(TaskState& last) {
-  std::unordered_map<std::string_view, TaskLink*> known;
-  for (TaskLink& link : last.links)
-    if (link.stamp.inode != 0) known.emplace(link.file, &link);
-  return known;
+// The linked to-dos by their names, for the figures each had as the last sync left it.
+auto knownTaskFigures(const TaskState& last) {
+  const auto nameOf = [&last](std::size_t k) { return last.links[k].file.spelled(); };
+  return NameIndex<decltype(nameOf)>(last.links.size(), nameOf);
 }
 
 // The cards added from files, each read again from its file and all made durable at once. A file
@@ -913,8 +911,10 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
   }
   const auto known = knownTaskFigures(side.last);
   const KnownFigures lookUp = [&](std::string_view name) {
-    const auto found = known.find(name);
-    return found == known.end() ? KnownFile{} : KnownFile{&found->second->stamp, &found->second->unread};
+    const std::optional<std::size_t> found = known.find(name);
+    if (!found || side.last.links[*found].stamp.inode == 0) return KnownFile{};
+    TaskLink& link = side.last.links[*found];
+    return KnownFile{&link.stamp, &link.unread};
   };
   side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,

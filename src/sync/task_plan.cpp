@@ -118,28 +118,30 @@ struct TodoStanding {
   std::optional<CalendarDate> completedDay;
 };
 
-std::string_view nameOf(const TaskFile& task) { return task.known ? task.known->file : task.file->name; }
+Spelled nameOf(const TaskFile& task) {
+  return task.known ? task.known->file.spelled() : Spelled(task.file->name);
+}
 const FileStamp& stampOf(const TaskFile& task) { return task.known ? task.known->stamp : task.file->stamp; }
 bool skippedOf(const TaskFile& task) { return task.known != nullptr; }  // its bytes are the last sync's
 std::uint64_t hashOf(const TaskFile& task) {
   return task.known ? task.known->fileHash : task.read ? task.read->hash : 0;
 }
 TodoStanding factsOf(const TaskFile& task) {
-  if (task.known) return {true, parseIcalDate(task.known->due), task.known->done, std::nullopt};
+  if (task.known) return {true, parseIcalDate(task.known->due.spelled()), task.known->done, std::nullopt};
   if (!task.read) return {};
   const TodoFacts& facts = task.read->facts;
   return {facts.isTodo, facts.due, facts.done, facts.completedDay};
 }
 // A to-do file's UID, and the contact's it names.
-std::string_view uidOf(const TaskFile& task) {
-  return task.known  ? std::string_view(task.known->uid)
-         : task.read ? task.read->facts.uid
-                     : std::string_view();
+Spelled uidOf(const TaskFile& task) {
+  return task.known  ? task.known->uid.spelled()
+         : task.read ? Spelled(task.read->facts.uid)
+                     : Spelled(std::string_view());
 }
-std::string_view cardOf(const TaskFile& task) {
-  return task.known  ? std::string_view(task.known->card)
-         : task.read ? task.read->facts.card
-                     : std::string_view();
+Spelled cardOf(const TaskFile& task) {
+  return task.known  ? task.known->card.spelled()
+         : task.read ? Spelled(task.read->facts.card)
+                     : Spelled(std::string_view());
 }
 
 class TaskPlanner {
@@ -190,7 +192,8 @@ class TaskPlanner {
     // the last one, as it is before the plan changes it in place.
     std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l)
-      if (hasCard(last_.links[l].card) && !fileOfLink[l] && unreadable_.count(last_.links[l].file) == 0)
+      if (hasCard(last_.links[l].card.spelled()) && !fileOfLink[l] &&
+          unreadable_.count(last_.links[l].file.spelled()) == 0)
         ++gone;
     if (guardHolds(gone)) plan_.state = last_;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
@@ -210,7 +213,7 @@ class TaskPlanner {
       }
     }
     for (std::size_t l = 0; l < last_.links.size(); ++l) {
-      if (!hasCard(last_.links[l].card) &&
+      if (!hasCard(last_.links[l].card.spelled()) &&
           (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone")))
         planDeletedCard(last_.links[l], fileOfLink[l]);
     }
@@ -256,7 +259,7 @@ class TaskPlanner {
   // The file of a link: under its name, or under another one with its card and UID (renamed).
   std::optional<std::size_t> findFile(const TaskLink& link) {
     std::optional<std::size_t> renamed;
-    for (const std::size_t f : filesOfCard(link.card)) {
+    for (const std::size_t f : filesOfCard(link.card.spelled())) {
       if (uidOf(taskFiles_[f]) != link.uid) continue;
       if (nameOf(taskFiles_[f]) == link.file) return f;
       if (!renamed) renamed = f;
@@ -267,7 +270,7 @@ class TaskPlanner {
   // A linked to-do that is there but cannot be read (or is no plain file) is no change: reported
   // every time, its link kept as it was.
   bool refusedUnread(const TaskLink& link, const std::string& about) {
-    const auto found = unreadable_.find(link.file);
+    const auto found = unreadable_.find(link.file.spelled());
     if (found == unreadable_.end()) return false;
     const VdirFile& file = *found->second;
     const std::string reason = file.problem == VdirProblem::notPlain   ? std::string("not a plain file")
@@ -311,7 +314,7 @@ class TaskPlanner {
   // that link, changed in place (each last link is done with once it is kept): a state of many
   // to-dos is held once. Any other is held beside them until the plan is made.
   void keep(TaskLink link) {
-    if (const std::optional<std::size_t> l = linkByName_.find(link.file)) {
+    if (const std::optional<std::size_t> l = linkByName_.find(link.file.spelled())) {
       TaskLink& old = last_.links[*l];
       if (!reused_[*l] && old.card == link.card && old.uid == link.uid) {
         reused_[*l] = true;
@@ -351,9 +354,13 @@ class TaskPlanner {
     write.now = clock_.now;
     write.alarmAt = alarmAt(day);
     std::string name = uid + ".ics";
-    TaskLink link{
-        card.uid,        uid, name, 0, {}, backText(card.card), icalDate(day), false, lookHash(look),
-        aboutHash(look), 0};
+    TaskLink link{.card = card.uid,
+                  .uid = uid,
+                  .file = name,
+                  .back = backText(card.card),
+                  .due = icalDate(day),
+                  .look = lookHash(look),
+                  .about = aboutHash(look)};
     forLater(write);
     std::string change =
         options_.describe ? name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day) : "";
@@ -642,11 +649,11 @@ class TaskPlanner {
   const Reread& reread_;
   struct LinkName {
     const std::vector<TaskLink>* links;
-    std::string_view operator()(std::size_t k) const { return (*links)[k].file; }
+    Spelled operator()(std::size_t k) const { return (*links)[k].file.spelled(); }
   };
   struct LinkCard {
     const std::vector<TaskLink>* links;
-    std::string_view operator()(std::size_t k) const { return (*links)[k].card; }
+    Spelled operator()(std::size_t k) const { return (*links)[k].card.spelled(); }
   };
   struct FileName {
     const std::vector<VdirFile>* files;

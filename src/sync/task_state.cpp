@@ -94,7 +94,7 @@ std::optional<TaskLink> linkOf(std::string_view line) {
   link.uid = std::move(*uid);
   link.file = std::move(*file);
   link.back = std::move(*back);
-  link.due = std::string(f[6]);
+  link.due = f[6];
   int done = 0;
   const bool numbers =
       numberOf(f[3], link.fileHash, 16) && numberOf(f[4], link.aside, 16) && numberOf(f[7], done) &&
@@ -120,12 +120,13 @@ void writeTaskStateText(const TaskState& state, const std::function<void(std::st
   std::string line;
   for (const TaskLink& l : state.links) {
     const FileStamp& s = l.stamp;
-    line = encoded(l.card) + '\t' + encoded(l.uid) + '\t' + encoded(l.file) + '\t' + hex(l.fileHash) + '\t' +
-           hex(l.aside) + '\t' + encoded(l.back) + '\t' + l.due + '\t' + (l.done ? "1" : "0") + '\t' +
-           hex(l.look) + '\t' + hex(l.about) + '\t' + std::to_string(s.inode) + '\t' +
-           std::to_string(s.size) + '\t' + std::to_string(s.modifiedSeconds) + '\t' +
-           std::to_string(s.modifiedNanoseconds) + '\t' + std::to_string(s.changedSeconds) + '\t' +
-           std::to_string(s.changedNanoseconds) + '\t' + std::to_string(s.device) + '\n';
+    line = encoded(l.card.spelled()) + '\t' + encoded(l.uid.spelled()) + '\t' + encoded(l.file.spelled()) +
+           '\t' + hex(l.fileHash) + '\t' + hex(l.aside) + '\t' + encoded(l.back.spelled()) + '\t' + l.due +
+           '\t' + (l.done ? "1" : "0") + '\t' + hex(l.look) + '\t' + hex(l.about) + '\t' +
+           std::to_string(s.inode) + '\t' + std::to_string(s.size) + '\t' +
+           std::to_string(s.modifiedSeconds) + '\t' + std::to_string(s.modifiedNanoseconds) + '\t' +
+           std::to_string(s.changedSeconds) + '\t' + std::to_string(s.changedNanoseconds) + '\t' +
+           std::to_string(s.device) + '\n';
     put(line);
   }
 }

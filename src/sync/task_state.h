@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sync/ident.h"
 #include "sync/vdir.h"
 
 namespace tf {
@@ -18,21 +19,23 @@ namespace tf {
 inline constexpr const char* kTaskStateFileName = ".telefiler-tasks";
 
 struct TaskLink {
-  std::string card;            // the contact's UID (X-TELEFILER-CARD)
-  std::string uid;             // the to-do's UID
-  std::string file;            // its name in TASKDIR
+  Ident card{};                // the contact's UID (X-TELEFILER-CARD)
+  Ident uid{};                 // the to-do's UID
+  Ident file{};                // its name in TASKDIR
   std::uint64_t fileHash = 0;  // of its bytes at the last sync
   FileStamp stamp{};           // its figures as it held those bytes; no inode when unknown
-  std::string back;            // the card's Phone Back parts as stored at the last sync
-  std::string due;             // the to-do's DUE day at the last sync ("YYYYMMDD"), empty when none
-  bool done = false;           // the to-do was done at the last sync
+  Ident back{};                // the card's Phone Back parts as stored at the last sync
+  Ident due{};                 // the to-do's DUE day at the last sync ("YYYYMMDD"), empty when none
   std::uint64_t look = 0;      // a hash of the SUMMARY and CONTACT the card gave it
   std::uint64_t about = 0;     // a hash of the DESCRIPTION the card gave it
   std::uint64_t aside = 0;     // the hash of the file last reported set aside; 0 when none
+  bool done = false;           // the to-do was done at the last sync
   // Found by this sync with the figures of `stamp`, and so not read (nor listed); not stored.
   bool unread = false;
   bool operator==(const TaskLink& other) const;  // all but `unread`
 };
+
+static_assert(sizeof(TaskLink) <= 216);
 
 struct TaskState {
   std::vector<TaskLink> links;

@@ -134,7 +134,7 @@ TEST(TaskPlan, TheStateFollowsTheCardsWhateverTheirOrder) {
     const TodoFacts facts = readTodo(sides.files.at(link.file));
     EXPECT_EQ(facts.card, link.card);
     EXPECT_EQ(facts.uid, link.uid);
-    EXPECT_EQ(facts.due, parseIcalDate(link.due));
+    EXPECT_EQ(facts.due, parseIcalDate(link.due.spelled()));
   }
   const TaskPlan again = sides.sync();
   EXPECT_TRUE(again.writes.empty());

@@ -332,8 +332,14 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
 // of any size), separators in its names and all; a damaged or newer one is told apart.
 TEST(TaskStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
   TaskState state;
-  TaskLink first{"card\tone", "to-do%1", "a b.ics", 0xfedcba9876543210ull, {}, "05__27", "20270105", false,
-                 1,           2,         0};
+  TaskLink first{.card = "card\tone",
+                 .uid = "to-do%1",
+                 .file = "a b.ics",
+                 .fileHash = 0xfedcba9876543210ull,
+                 .back = "05__27",
+                 .due = "20270105",
+                 .look = 1,
+                 .about = 2};
   first.stamp = FileStamp{.device = 3,
                           .inode = 12,
                           .size = 450,
@@ -342,7 +348,14 @@ TEST(TaskStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
                           .changedSeconds = 1798000001,
                           .changedNanoseconds = 999999999};
   state.links.push_back(first);
-  state.links.push_back({"c2", "t2", "t2.ics", 7, {}, "", "", true, 3, 4, 5});
+  state.links.push_back({.card = "c2",
+                         .uid = "t2",
+                         .file = "t2.ics",
+                         .fileHash = 7,
+                         .look = 3,
+                         .about = 4,
+                         .aside = 5,
+                         .done = true});
   const std::string text = taskStateText(state);
   std::string whole;
   writeTaskStateText(state, [&whole](std::string_view line) { whole += line; });
