@@ -306,19 +306,15 @@ class Planner {
     return mapped;
   }
 
-  // Whether a name is a link's, the names gathered the first time one is asked about.
+  // Whether a name is a link's, the names indexed the first time one is asked about. A link
+  // renamed is found under its new name alone.
   bool linked(std::string_view name) {
-    if (linkedNames_.empty()) {
-      linkedNames_.reserve(lastCards_.size() + lastKept_.size());
-      for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
-        for (const SyncLink& l : *links) linkedNames_.insert(l.file);
-      if (linkedNames_.empty()) return false;
-    }
-    return linkedNames_.count(name) != 0;
+    if (!linkedNames_) linkedNames_.emplace(lastCards_.size() + lastKept_.size(), LinkName{this});
+    return linkedNames_->find(name).has_value() || renamedTo_.count(std::string(name)) != 0;
   }
 
   // Whether a linked file is in the folder: passed over unread, or read.
-  bool present(const SyncLink& l) const { return l.unread || byName_.find(l.file).has_value(); }
+  bool present(const SyncLink& l) const { return l.unread || byName_.find(l.file.spelled()).has_value(); }
   const VdirFile* fileNamed(std::string_view name) const {
     const std::optional<std::size_t> found = byName_.find(name);
     return found ? &files_[*found] : nullptr;
@@ -344,7 +340,8 @@ class Planner {
   void fillUids() {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
-        if (const VdirFile* file = l.uid.empty() ? fileNamed(l.file) : nullptr) l.uid = uidOfFile(*file);
+        if (const VdirFile* file = l.uid.empty() ? fileNamed(l.file.spelled()) : nullptr)
+          l.uid = uidOfFile(*file);
       }
     }
   }
@@ -373,10 +370,10 @@ class Planner {
     // The UIDs of the links whose files are gone, each with the one unlinked file that holds it.
     constexpr std::ptrdiff_t kNone = -1;
     constexpr std::ptrdiff_t kMany = -2;
-    std::unordered_map<std::string_view, std::ptrdiff_t> fileOfUid;
+    std::unordered_map<std::string, std::ptrdiff_t> fileOfUid;
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
       for (const SyncLink& l : *links)
-        if (!l.uid.empty() && !present(l)) fileOfUid.emplace(l.uid, kNone);
+        if (!l.uid.empty() && !present(l)) fileOfUid.emplace(l.uid.str(), kNone);
     if (fileOfUid.empty()) return;
     for (std::size_t u = 0; u < unlinkedFiles_.size(); ++u) {
       const auto found = fileOfUid.find(unlinkedFiles_[u].digest().uid);
@@ -387,15 +384,14 @@ class Planner {
     for (std::vector<SyncLink>* links : {&lastCards_, &lastKept_}) {
       for (SyncLink& l : *links) {
         if (l.uid.empty() || present(l)) continue;
-        const auto found = fileOfUid.find(l.uid);
+        const auto found = fileOfUid.find(l.uid.str());
         if (found == fileOfUid.end() || found->second < 0) continue;
         const auto u = static_cast<std::size_t>(found->second);
         if (renamed.count(u)) continue;
         const std::string& name = unlinkedFiles_[u].file->name;
         if (options_.describe) plan_.links.push_back(l.file + " renamed " + name);
-        linkedNames_.erase(l.file);  // before its name changes under the view
         l.file = name;
-        if (!linkedNames_.empty()) linkedNames_.insert(unlinkedFiles_[u].file->name);
+        renamedTo_.insert(name);
         renamed.insert(u);
       }
     }
@@ -408,28 +404,34 @@ class Planner {
   // Two files that hold one UID are one contact twice: both are named, and neither of them that
   // is not linked already becomes a card.
   void holdSharedUids() {
-    std::vector<std::pair<std::string_view, std::string_view>> held;  // UID and file name
+    // Each a link present, or an unlinked file.
+    std::vector<std::pair<const SyncLink*, const UnlinkedFile*>> held;
     held.reserve(lastCards_.size() + lastKept_.size() + unlinkedFiles_.size());
     for (const std::vector<SyncLink>* links : {&lastCards_, &lastKept_})
       for (const SyncLink& l : *links)
-        if (!l.uid.empty() && present(l)) held.emplace_back(l.uid, l.file);
+        if (!l.uid.empty() && present(l)) held.emplace_back(&l, nullptr);
     for (const UnlinkedFile& u : unlinkedFiles_)
-      if (!u.digest().uid.empty()) held.emplace_back(u.digest().uid, u.file->name);
+      if (!u.digest().uid.empty()) held.emplace_back(nullptr, &u);
+    const auto uidOf = [&held](std::size_t k) {
+      return held[k].first ? held[k].first->uid.spelled() : Spelled(held[k].second->digest().uid);
+    };
+    const auto nameOf = [&held](std::size_t k) {
+      return held[k].first ? held[k].first->file.str() : held[k].second->file->name;
+    };
     std::vector<std::pair<std::size_t, std::size_t>> twice;
-    const auto uidOf = [&held](std::size_t k) { return held[k].first; };
     { const NameIndex<decltype(uidOf)> uids(held.size(), uidOf, &twice); }
     if (twice.empty()) return;
-    std::map<std::string_view, std::vector<std::string_view>> shared;
+    std::map<std::string, std::vector<std::string>> shared;
     for (const auto& [first, again] : twice) {
-      std::vector<std::string_view>& files = shared[held[first].first];
-      if (files.empty()) files.push_back(held[first].second);
-      files.push_back(held[again].second);
+      std::vector<std::string>& files = shared[std::string(uidOf(first).view())];
+      if (files.empty()) files.push_back(nameOf(first));
+      files.push_back(nameOf(again));
     }
     for (auto& [uid, files] : shared) {
       std::sort(files.begin(), files.end());
       std::string list;
-      for (const std::string_view name : files) list += (list.empty() ? "" : " and ") + std::string(name);
-      plan_.problems.push_back(list + " hold one UID (" + std::string(uid) +
+      for (const std::string& name : files) list += (list.empty() ? "" : " and ") + name;
+      plan_.problems.push_back(list + " hold one UID (" + uid +
                                "); none of them is taken as a new card until one is removed");
       ++plan_.refusals;
       for (UnlinkedFile& u : unlinkedFiles_)
@@ -479,7 +481,7 @@ class Planner {
       side.stamp = l.stamp;
       return side;
     }
-    side.file = fileNamed(l.file);
+    side.file = fileNamed(l.file.spelled());
     if (!side.file) {
       side.how = FileSide::removed;
       return side;
@@ -510,7 +512,7 @@ class Planner {
   }
 
   std::string uidOfSide(const FileSide& side, const SyncLink& l) const {
-    return side.how == FileSide::same && side.hash == l.fileHash ? l.uid : side.mapped.uid;
+    return side.how == FileSide::same && side.hash == l.fileHash ? l.uid.str() : side.mapped.uid;
   }
 
   // A file that cannot be a card for what it holds is reported the first time and whenever it
@@ -967,9 +969,17 @@ class Planner {
   const Reread& reread_;
   NameIndex<FileName> byName_;  // names the files' own
   std::map<std::string, std::uint64_t> setAsideBefore_;
-  // Names the links' own (never changed while it holds them) or the files'. A new file's random
-  // name is checked against these, not against the other new ones.
-  std::unordered_set<std::string_view> linkedNames_;
+  // The names of the last links, indexed once asked for, and those the links renamed took. A new
+  // file's random name is checked against these, not against the other new ones.
+  struct LinkName {
+    const Planner* planner;
+    Spelled operator()(std::size_t k) const {
+      const std::size_t cards = planner->lastCards_.size();
+      return (k < cards ? planner->lastCards_[k] : planner->lastKept_[k - cards]).file.spelled();
+    }
+  };
+  std::optional<NameIndex<LinkName>> linkedNames_;
+  std::unordered_set<std::string> renamedTo_;
   std::vector<UnlinkedFile> unlinkedFiles_;
   std::unordered_set<std::uint64_t> unlinkedCards_;  // the cards they hold, once asked
   std::vector<std::ptrdiff_t> cardOfLink_;
@@ -1018,7 +1028,7 @@ std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan
                                           VcardVersion format, std::string_view current) {
   const CardRecord card =
       write.to >= 0 ? plan.cards.at(static_cast<std::size_t>(write.to)) : cards.card(write.card);
-  if (!write.replaces) return newCardVcard(card, format, plan.state.cards.at(write.stateCard).uid);
+  if (!write.replaces) return newCardVcard(card, format, plan.state.cards.at(write.stateCard).uid.spelled());
   CardText from{};
   if (write.from.from == CardRef::From::held) {
     from = plan.heldTexts.at(write.from.at);

@@ -139,8 +139,8 @@ std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const R
 void digestVdirFile(VdirFile& file);
 
 // The name of the file a write writes: that of the link it makes.
-inline const std::string& nameOf(const SyncPlan& plan, const FileWrite& write) {
-  return plan.state.cards.at(write.stateCard).file;
+inline std::string nameOf(const SyncPlan& plan, const FileWrite& write) {
+  return plan.state.cards.at(write.stateCard).file.str();
 }
 
 // The file a write replaces, as the sync read it.

@@ -156,7 +156,7 @@ class CardsAfter final : public TaskCards {
   bool lineUp() const { return numbers_.size() == plan_.state.cards.size(); }
 
   std::size_t size() const override { return numbers_.size(); }
-  std::string_view uid(std::size_t k) const override { return plan_.state.cards[k].uid; }
+  Spelled uid(std::size_t k) const override { return plan_.state.cards[k].uid.spelled(); }
   TaskCard card(std::size_t k) const override {
     return {std::string(uid(k)), record(k), numbers_[k], static_cast<std::int32_t>(k + 1)};
   }
@@ -356,7 +356,7 @@ SyncLink& linkAt(SyncState& last, std::size_t k) {
 }
 
 auto knownFigures(SyncState& last) {
-  const auto nameOf = [&last](std::size_t k) -> std::string_view { return linkAt(last, k).file; };
+  const auto nameOf = [&last](std::size_t k) { return linkAt(last, k).file.spelled(); };
   return NameIndex<decltype(nameOf)>(last.cards.size() + last.kept.size(), nameOf);
 }
 
@@ -595,10 +595,10 @@ struct Batch {
 };
 
 template <class Write>
-void draftBatch(const std::vector<Write>& writes,
-                const std::function<const std::string&(const Write&)>& nameOf, const ReadOf<Write>& readOf,
-                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
-                const std::filesystem::path* keepDir, bool each, Progress* progress, Batch& batch) {
+void draftBatch(const std::vector<Write>& writes, const std::function<std::string(const Write&)>& nameOf,
+                const ReadOf<Write>& readOf, const ContentOf& contentOf, const SystemCalls& calls,
+                const std::filesystem::path& folder, const std::filesystem::path* keepDir, bool each,
+                Progress* progress, Batch& batch) {
   batch.drafts.reserve(batch.end - batch.first);
   batch.placed.assign(batch.end - batch.first, Placed{});
   ContentsAhead contents(contentOf, batch.first, batch.end);
@@ -624,10 +624,9 @@ void draftBatch(const std::vector<Write>& writes,
 // thread of its own while one is put in place. Tells `placed` each write's outcome and, when
 // done, its figures.
 template <class Write>
-void putInPlace(const std::vector<Write>& writes,
-                const std::function<const std::string&(const Write&)>& nameOf, const ReadOf<Write>& readOf,
-                const ContentOf& contentOf, const SystemCalls& calls, const std::filesystem::path& folder,
-                Keeper& keeper, Progress* progress,
+void putInPlace(const std::vector<Write>& writes, const std::function<std::string(const Write&)>& nameOf,
+                const ReadOf<Write>& readOf, const ContentOf& contentOf, const SystemCalls& calls,
+                const std::filesystem::path& folder, Keeper& keeper, Progress* progress,
                 const std::function<void(std::size_t, const Placed&)>& placed) {
   if (writes.empty()) return;
   const bool each = writes.size() <= kFewWrites;
@@ -740,7 +739,7 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
     if (!current) return std::nullopt;
     return writtenContent(w, plan, cards, lastTexts, format, *current);
   };
-  const auto name = [&](const FileWrite& w) -> const std::string& { return nameOf(plan, w); };
+  const auto name = [&](const FileWrite& w) { return nameOf(plan, w); };
   const auto read = [&](const FileWrite& w) -> const FileStamp& { return readOf(plan, w); };
   putInPlace<FileWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, &progress,
                         [&](std::size_t k, const Placed& placed) {
@@ -771,7 +770,7 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
     return taskWriteContent(plan.writes[k], plan.state.links[plan.writes[k].link], cards);
   };
-  const auto name = [](const TaskWrite& w) -> const std::string& { return w.name; };
+  const auto name = [](const TaskWrite& w) { return w.name; };
   const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read->stamp; };
   putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
@@ -857,7 +856,7 @@ void carryOutCards(SyncPlan& plan, const CardSource& cards, const SyncOptions& o
                    CardStore& store, RunReport& report) {
   for (const CardRemoval& r : plan.cardRemovals) {
     const CardRecord card = cards.card(static_cast<std::size_t>(r.number - 1));
-    const std::string uid = r.link.uid.empty() ? newUuid(calls) : r.link.uid;
+    const std::string uid = r.link.uid.empty() ? newUuid(calls) : r.link.uid.str();
     keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, uid));
   }
   keeper.sync();

@@ -134,10 +134,10 @@ void appendLine(std::string& text, char kind, const SyncLink& link, const CardTe
   text += '\t';
   text.append(hash, sizeof hash);
   text += '\t';
-  appendEscaped(text, link.file);
+  appendEscaped(text, link.file.spelled());
   text += '\t';
   appendStamp(text, link.stamp);
-  appendEscaped(text, link.uid);
+  appendEscaped(text, link.uid.spelled());
   text += '\t';
   if (card) appendEscaped(text, std::string_view(card->data(), card->size()));
   text += '\n';
@@ -242,8 +242,8 @@ std::uint64_t stateFingerprint(const SyncState& state) {
        {std::pair{'C', &state.cards}, {'K', &state.kept}, {'S', &state.setAside}}) {
     mixNumber(figure, static_cast<std::uint64_t>(tag) << 32 | links->size());
     for (const SyncLink& link : *links) {
-      mix(figure, link.file);
-      mix(figure, link.uid);
+      mix(figure, link.file.spelled());
+      mix(figure, link.uid.spelled());
       mixNumber(figure, link.fileHash);
       mixNumber(figure, link.cardHash);
       const FileStamp& s = link.stamp;

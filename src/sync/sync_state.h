@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sync/alignment.h"
+#include "sync/ident.h"
 #include "sync/vdir.h"
 
 namespace tf {
@@ -36,10 +37,10 @@ struct CardRef {
 static_assert(sizeof(CardRef) == 8);
 
 struct SyncLink {
-  std::string file;            // its name in the folder
+  Ident file{};                // its name in the folder
   std::uint64_t fileHash = 0;  // of its bytes at the last sync
   std::uint64_t cardHash = 0;  // of the card's text at the last sync (0 for a file set aside)
-  std::string uid{};           // the file's UID; empty when it has none, or a state of version 1
+  Ident uid{};                 // the file's UID; empty when it has none, or a state of version 1
   FileStamp stamp{};           // the file's figures as it held those bytes; no inode when unknown
   CardRef text{};              // where that text is
   bool unread = false;         // found by this sync with those figures, and so not read

@@ -37,7 +37,7 @@ class TaskCards {
   virtual std::size_t size() const = 0;
   virtual TaskCard card(std::size_t k) const = 0;
   // Card k's UID, which stays where it is while the plan is made.
-  virtual std::string_view uid(std::size_t k) const = 0;
+  virtual Spelled uid(std::size_t k) const = 0;
   // Card k's record alone: what its to-do's texts are made from, also once the plan is carried
   // out in part.
   virtual CardRecord record(std::size_t k) const = 0;
@@ -49,7 +49,7 @@ class HeldTaskCards final : public TaskCards {
   explicit HeldTaskCards(const std::vector<TaskCard>& cards) : cards_(cards) {}
   std::size_t size() const override { return cards_.size(); }
   TaskCard card(std::size_t k) const override { return cards_[k]; }
-  std::string_view uid(std::size_t k) const override { return cards_[k].uid; }
+  Spelled uid(std::size_t k) const override { return Spelled(cards_[k].uid); }
   CardRecord record(std::size_t k) const override { return cards_[k].card; }
 
  private:

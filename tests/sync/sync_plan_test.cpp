@@ -443,7 +443,7 @@ TEST(SyncPlan, TheStateLinksEachCardInOrderWhateverMadeItsLink) {
     SCOPED_TRACE(k);
     const SyncLink& link = sides.state.cards[k];
     EXPECT_EQ(link.file, names[k]);
-    EXPECT_EQ(link.uid, link.file.substr(0, link.file.size() - 4));
+    EXPECT_EQ(link.uid, link.file.str().substr(0, link.file.size() - 4));
     EXPECT_EQ(link.cardHash, cardHash(sides.cards[k].text));
     const CardOrReason held = cardFromValues(valuesFromVcard(parseVcards(sides.files.at(link.file)).at(0)));
     EXPECT_EQ(held.card.text, sides.cards[k].text);
@@ -486,7 +486,7 @@ TEST(SyncPlan, AContactThatDoesNotFitIsSetAsideUntilItChanges) {
 // rename is followed.
 TEST(SyncPlan, AStateWithoutUidsTakesThemFromTheFiles) {
   Sides sides;
-  for (SyncLink& link : sides.state.cards) link.uid.clear();
+  for (SyncLink& link : sides.state.cards) link.uid = Ident();
   const SyncPlan plan = sides.plan();
   EXPECT_EQ(Summary(plan), "nothing");
   ASSERT_EQ(plan.state.cards.size(), 2u);
