@@ -126,6 +126,11 @@ std::optional<TaskState> readTaskState(const SystemCalls& calls, const std::file
   if (!input) return TaskState{};
   TaskStateReader reader;
   std::string piece(std::size_t{1} << 16, '\0');
+  // Its lines counted first, so that its links are held in room made once for them all.
+  std::size_t lines = 0;
+  for (std::uint64_t at = 0; const std::size_t got = input->readAt(piece.data(), piece.size(), at); at += got)
+    lines += static_cast<std::size_t>(std::count(piece.data(), piece.data() + got, '\n'));
+  reader.expect(lines);
   while (const std::size_t got = input->read(piece.data(), piece.size())) reader.feed({piece.data(), got});
   std::string error;
   std::optional<TaskState> state = reader.finish(error);
@@ -281,7 +286,7 @@ void followInContactFiles(SyncPlan& plan, const CardsAfter& after, const TaskPla
 
 // The to-dos' changes, one line each; with --verbose the cards without a to-do and those set aside.
 void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
-  for (const TaskWrite& w : tasks.writes) out << w.change << '\n';
+  for (const std::string& line : tasks.writeLines) out << line << '\n';
   for (const TaskRemoval& r : tasks.removals) out << r.change << '\n';
   for (const TaskCardChange& c : tasks.cardChanges) out << c.change << '\n';
   if (verbose)
@@ -770,7 +775,7 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
     return taskWriteContent(plan.writes[k], plan.state.links[plan.writes[k].link], cards);
   };
-  const auto name = [](const TaskWrite& w) { return w.name; };
+  const auto name = [&plan](const TaskWrite& w) { return taskWriteName(plan, w); };
   const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read->stamp; };
   putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
@@ -780,7 +785,7 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
                             plan.state.links[w.link].fileHash = placed.hash;
                             return;
                           }
-                          reportLeft(report, w.name, placed.outcome);
+                          reportLeft(report, taskWriteName(plan, w), placed.outcome);
                           if (w.before) {
                             plan.state.links[w.link] = *w.before;
                           } else {
@@ -913,7 +918,7 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     const std::optional<std::size_t> found = known.find(name);
     if (!found || side.last.links[*found].stamp.inode == 0) return KnownFile{};
     TaskLink& link = side.last.links[*found];
-    return KnownFile{&link.stamp, &link.unread};
+    return KnownFile{&link.stamp, &link.unread, link.fileHash};
   };
   side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,

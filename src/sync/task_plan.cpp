@@ -183,6 +183,7 @@ class TaskPlanner {
     // is never touched).
     order_.reserve(cards_.size() + last_.links.size());
     fresh_.reserve(cards_.size());
+    plan_.writes.reserve(cards_.size());
     std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
     for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
     // Of the cards of one UID, the first has the to-do.
@@ -198,7 +199,7 @@ class TaskPlanner {
     if (guardHolds(gone)) plan_.state = last_;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
       const TaskCard card = cards_.card(k);
-      at_ = k;
+      at_ = static_cast<std::uint32_t>(k);
       if (card.uid.empty() || cardUids.find(card.uid) != k) {
         countNoDay(card);
         continue;
@@ -308,7 +309,7 @@ class TaskPlanner {
   }
 
   // The place in the new state of the link kept next.
-  std::size_t nextLink() const { return order_.size(); }
+  std::uint32_t nextLink() const { return static_cast<std::uint32_t>(order_.size()); }
 
   // Keeps a link in the new state. One that names a file of a last link with the same UIDs is
   // that link, changed in place (each last link is done with once it is kept): a state of many
@@ -361,11 +362,9 @@ class TaskPlanner {
                   .due = icalDate(day),
                   .look = lookHash(look),
                   .about = aboutHash(look)};
-    forLater(write);
-    std::string change =
-        options_.describe ? name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day) : "";
-    plan_.writes.push_back(
-        {std::move(name), std::move(change), nullptr, nextLink(), nullptr, std::move(write), at_});
+    if (options_.describe)
+      plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
+    plan_.writes.push_back({nullptr, nullptr, nextLink(), at_, setsOf(write)});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -379,10 +378,9 @@ class TaskPlanner {
 
   // A write as it is held until its file is written: what its link and card give is taken from
   // them again then.
-  static void forLater(TodoWrite& write) {
-    write.uid.clear();
-    write.card.clear();
-    write.look.reset();
+  static TodoSets setsOf(const TodoWrite& write) {
+    return {write.due,    write.alarmAt, write.completedAt, write.now,
+            write.status, write.names,   write.description};
   }
 
   // The UTC second of the alarm --remind gives a to-do due that day; nothing without it.
@@ -418,11 +416,10 @@ class TaskPlanner {
     link.fileHash = 0;  // known once it is written
     link.look = lookHash(look);
     link.about = aboutHash(look);
-    forLater(write);
-    std::string change =
-        options_.describe ? file->name + " rewritten from " + cardLabel(card) + ": " + what : "";
+    if (options_.describe)
+      plan_.writeLines.push_back(file->name + " rewritten from " + cardLabel(card) + ": " + what);
     const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
-    plan_.writes.push_back({file->name, std::move(change), file, nextLink(), before, std::move(write), at_});
+    plan_.writes.push_back({file, before, nextLink(), at_, setsOf(write)});
     keep(std::move(link));
   }
 
@@ -635,6 +632,7 @@ class TaskPlanner {
                              "either side (--force-delete goes ahead)");
     plan_.guardHeld = true;
     plan_.writes.clear();
+    plan_.writeLines.clear();
     plan_.removals.clear();
     plan_.cardChanges.clear();
     // plan_.state is the last state, as it was before the plan began to change it.
@@ -642,7 +640,7 @@ class TaskPlanner {
 
   TaskState last_;  // the links kept change in place, and become the new state
   const TaskCards& cards_;
-  std::size_t at_ = 0;  // the place of the card being planned
+  std::uint32_t at_ = 0;  // the place of the card being planned
   const TaskOptions& options_;
   const TaskClock& clock_;
   const std::function<std::string()>& newUuid_;
@@ -677,11 +675,23 @@ class TaskPlanner {
 }  // namespace
 
 std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards) {
-  TodoWrite todo = write.todo;
+  const TodoSets& sets = write.todo;
+  TodoWrite todo;
+  todo.names = sets.names;
+  todo.description = sets.description;
+  todo.due = sets.due;
+  todo.status = sets.status;
+  todo.completedAt = sets.completedAt;
+  todo.alarmAt = sets.alarmAt;
+  todo.now = sets.now;
   if (!write.read) todo.uid = link.uid;
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
   return write.read ? rewrittenTodoText(write.read->content, todo) : newTodoText(todo);
+}
+
+std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {
+  return write.read ? write.read->name : plan.state.links.at(write.link).file.str();
 }
 
 void applyTaskChange(CardRecord& card, const TaskCardChange& change) {

@@ -69,21 +69,29 @@ struct TaskClock {
   CalendarDate today;
 };
 
+// What a write of a to-do sets, less what its link and card give: the UIDs (the to-do's and the
+// contact's) and the card's texts.
+struct TodoSets {
+  std::optional<CalendarDate> due;
+  std::optional<std::int64_t> alarmAt;
+  std::int64_t completedAt = 0;
+  std::int64_t now = 0;
+  TodoWrite::Status status = TodoWrite::Status::keep;
+  bool names = true;
+  bool description = false;
+};
+
 // A to-do to be written. Its bytes are made when it is written (`taskWriteContent`), from its
 // card's texts then, so that many new to-dos are not held at once. The link it makes has the
-// file's hash once it is written.
+// file's hash once it is written; its name is the file's it replaces, or its link's.
 struct TaskWrite {
-  std::string name;
-  std::string change;              // one line for --verbose
   const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
-  std::size_t link = 0;            // the link it makes, in the state's links
   // The link that holds instead when the file changed meanwhile, one of the plan's `before`; none
   // for a new to-do.
   const TaskLink* before = nullptr;
-  // What it sets, less what its link and card give: the UIDs (the to-do's and the contact's) and
-  // the card's texts (`look`).
-  TodoWrite todo{};
-  std::size_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
+  std::uint32_t link = 0;  // the link it makes, in the state's links
+  std::uint32_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
+  TodoSets todo{};
 };
 
 struct TaskRemoval {
@@ -108,6 +116,7 @@ void applyTaskChange(CardRecord& card, const TaskCardChange& change);
 
 struct TaskPlan {
   std::vector<TaskWrite> writes;
+  std::vector<std::string> writeLines;  // one for each write, for --verbose and --dry-run alone
   std::vector<TaskRemoval> removals;
   std::vector<TaskCardChange> cardChanges;
   std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
@@ -134,6 +143,9 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 // The bytes of a write, from the link it makes and its card as `cards` (those the plan was made
 // from) give it: a new to-do, or the file it replaces rewritten.
 std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards);
+
+// The name of the file a write writes, once the plan is made.
+std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do. `files` are those read (or
 // that could not be): a linked to-do found unchanged is marked `unread` on its link instead.

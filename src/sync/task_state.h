@@ -57,6 +57,8 @@ std::optional<TaskState> parseTaskState(std::string_view text, std::string& erro
 // is never held whole.
 class TaskStateReader {
  public:
+  // Makes room for the links of that many lines at once.
+  void expect(std::size_t lines) { state_.links.reserve(lines); }
   void feed(std::string_view piece);
   // The state once the text has all been fed; nothing, with `error` saying why, as parseTaskState.
   std::optional<TaskState> finish(std::string& error);

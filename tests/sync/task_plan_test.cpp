@@ -67,8 +67,9 @@ struct Sides {
   void carryOut(const TaskPlan& plan) {
     TaskState next = plan.state;
     for (const TaskWrite& write : plan.writes) {
-      files[write.name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards));
-      next.links.at(write.link).fileHash = contentHash(files[write.name]);
+      const std::string name = taskWriteName(plan, write);
+      files[name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards));
+      next.links.at(write.link).fileHash = contentHash(files[name]);
     }
     for (const TaskRemoval& removal : plan.removals) files.erase(removal.name);
     for (const TaskCardChange& change : plan.cardChanges)
