@@ -124,7 +124,11 @@ Mapped mappedOf(const VdirDigest& digest, const std::string& reason) {
 }
 
 VdirDigest digestOf(const Mapped& mapped) {
-  return {mapped.cardHash, mapped.uid, mapped.fits, mapped.group, mapped.contentOnly};
+  return {.cardHash = mapped.cardHash,
+          .uid = mapped.uid,
+          .fits = mapped.fits,
+          .group = mapped.group,
+          .contentOnly = mapped.contentOnly};
 }
 
 Mapped mapFile(const VdirFile& file) {

@@ -470,7 +470,7 @@ using ContentOf = std::function<std::optional<std::string>(std::size_t write, Vd
                                                            std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
-bool replaces(const TaskWrite& w) { return w.read != nullptr; }
+bool replaces(const TaskWrite& w) { return w.replaces; }
 
 // Of a write that replaces a file, that file as the sync read it.
 template <class Write>
@@ -770,13 +770,18 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
 void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& calls,
                    const std::filesystem::path& folder, Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
-  const auto contentOf = [&](std::size_t k, VdirOutcome&,
-                             std::optional<mode_t>&) -> std::optional<std::string> {
+  const auto contentOf = [&](std::size_t k, VdirOutcome& why,
+                             std::optional<mode_t>& mode) -> std::optional<std::string> {
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
-    return taskWriteContent(plan.writes[k], plan.state.links[plan.writes[k].link], cards);
+    const TaskWrite& w = plan.writes[k];
+    const TaskLink& link = plan.state.links[w.link];
+    if (!w.replaces) return taskWriteContent(w, link, cards);
+    const std::optional<std::string> current = stillAsRead(calls, folder, link.file.str(), w.read, why, mode);
+    if (!current) return std::nullopt;
+    return taskWriteContent(w, link, cards, *current);
   };
   const auto name = [&plan](const TaskWrite& w) { return taskWriteName(plan, w); };
-  const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read->stamp; };
+  const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read; };
   putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
                           const TaskWrite& w = plan.writes[k];
@@ -920,15 +925,16 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     TaskLink& link = side.last.links[*found];
     return KnownFile{&link.stamp, &link.unread, link.fileHash};
   };
-  side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics") : std::vector<VdirFile>{};
+  side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digestTodoFile,
+                                           side.last.links.empty())
+                                : std::vector<VdirFile>{};
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,
                       request.dryRun || request.verbose};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
-  side.plan = planTasks(
-      std::move(side.last), after, side.files, options, clock, [&calls] { return newUuid(calls); },
-      [&](const std::string& name) { return readVdirEntry(calls, folder, name); });
+  side.plan =
+      planTasks(std::move(side.last), after, side.files, options, clock, [&calls] { return newUuid(calls); });
   if (side.plan.guardHeld) {
     holdContacts(plan);
   } else {

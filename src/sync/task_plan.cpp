@@ -97,17 +97,33 @@ std::string cardLabel(const TaskCard& card) {
 std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
 
 // What the bytes of a to-do file read hold.
-struct ReadTodo {
-  TodoFacts facts;
-  std::uint64_t hash = 0;
-};
+// A day as a number, YYYYMMDD; 0 for none.
+std::int32_t dayNumber(const std::optional<CalendarDate>& day) {
+  return day ? day->year * 10000 + day->month * 100 + day->day : 0;
+}
+std::optional<CalendarDate> dayOfNumber(std::int32_t number) {
+  if (number == 0) return std::nullopt;
+  return CalendarDate{number % 100, number / 100 % 100, number / 10000};
+}
+
+// What the bytes of a to-do give the plan.
+VdirDigest todoDigest(std::string_view content) {
+  const TodoFacts facts = readTodo(content);
+  return {.uid = facts.uid,
+          .card = facts.card,
+          .due = dayNumber(facts.due),
+          .completed = dayNumber(facts.completedDay),
+          .todo = facts.isTodo,
+          .done = facts.done};
+}
 
 // A to-do file as the plan sees it: read, or found unchanged (its facts then its link's). A plan
 // holds one for every to-do, so what only a file read has is held beside them.
 struct TaskFile {
-  const VdirFile* file = nullptr;   // as listed; none when found unchanged
-  const TaskLink* known = nullptr;  // the link it is found unchanged for
-  const ReadTodo* read = nullptr;   // what its bytes hold, when read
+  const VdirFile* file = nullptr;    // as listed; none when found unchanged
+  const TaskLink* known = nullptr;   // the link it is found unchanged for
+  const VdirDigest* read = nullptr;  // what its bytes hold, when read
+  std::uint64_t hash = 0;            // of its bytes, when read
 };
 
 // What the plan asks of a to-do: whether it is one, its due and its done-ness.
@@ -122,39 +138,34 @@ Spelled nameOf(const TaskFile& task) {
   return task.known ? task.known->file.spelled() : Spelled(task.file->name);
 }
 const FileStamp& stampOf(const TaskFile& task) { return task.known ? task.known->stamp : task.file->stamp; }
-bool skippedOf(const TaskFile& task) { return task.known != nullptr; }  // its bytes are the last sync's
-std::uint64_t hashOf(const TaskFile& task) {
-  return task.known ? task.known->fileHash : task.read ? task.read->hash : 0;
-}
+std::uint64_t hashOf(const TaskFile& task) { return task.known ? task.known->fileHash : task.hash; }
 TodoStanding factsOf(const TaskFile& task) {
   if (task.known) return {true, parseIcalDate(task.known->due.spelled()), task.known->done, std::nullopt};
   if (!task.read) return {};
-  const TodoFacts& facts = task.read->facts;
-  return {facts.isTodo, facts.due, facts.done, facts.completedDay};
+  const VdirDigest& facts = *task.read;
+  return {facts.todo, dayOfNumber(facts.due), facts.done, dayOfNumber(facts.completed)};
 }
 // A to-do file's UID, and the contact's it names.
 Spelled uidOf(const TaskFile& task) {
   return task.known  ? task.known->uid.spelled()
-         : task.read ? Spelled(task.read->facts.uid)
+         : task.read ? task.read->uid.spelled()
                      : Spelled(std::string_view());
 }
 Spelled cardOf(const TaskFile& task) {
   return task.known  ? task.known->card.spelled()
-         : task.read ? Spelled(task.read->facts.card)
+         : task.read ? task.read->card.spelled()
                      : Spelled(std::string_view());
 }
 
 class TaskPlanner {
  public:
   TaskPlanner(TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
-              const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid,
-              const Reread& reread)
+              const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid)
       : last_(std::move(last)),
         cards_(cards),
         options_(options),
         clock_(clock),
         newUuid_(newUuid),
-        reread_(reread),
         linkByName_(last_.links.size(), LinkName{&last_.links}),
         linkByCard_(last_.links.size(), LinkCard{&last_.links}),
         names_(files.size(), FileName{&files}),
@@ -234,7 +245,9 @@ class TaskPlanner {
       return task;
     }
     if (file.problem != VdirProblem::none) return task;
-    task.read = &readTodos_.emplace_back(ReadTodo{readTodo(file.content), contentHash(file.content)});
+    // Digested as it was read, or digested here (a folder made in memory).
+    task.read = file.digest ? &*file.digest : &readTodos_.emplace_back(todoDigest(file.content));
+    task.hash = file.digest ? file.hash : contentHash(file.content);
     return task;
   }
 
@@ -364,7 +377,7 @@ class TaskPlanner {
                   .about = aboutHash(look)};
     if (options_.describe)
       plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
-    plan_.writes.push_back({nullptr, nullptr, nextLink(), at_, setsOf(write)});
+    plan_.writes.push_back({nullptr, {}, nextLink(), at_, setsOf(write), false});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -389,18 +402,6 @@ class TaskPlanner {
     return localSecond(day, *options_.remind / 60, *options_.remind % 60);
   }
 
-  // The bytes of a file passed over as unchanged, read again now that it is to be rewritten;
-  // nothing when it changed or went meanwhile (the next sync sees it).
-  const VdirFile* bytesOf(const TaskFile& task) {
-    if (!skippedOf(task)) return task.file;
-    if (!reread_) return nullptr;
-    std::optional<VdirFile> again = reread_(std::string(nameOf(task)));
-    if (!again || again->problem != VdirProblem::none || contentHash(again->content) != hashOf(task))
-      return nullptr;
-    plan_.reread.push_back(std::move(*again));
-    return &plan_.reread.back();
-  }
-
   // Rewrites a linked to-do from the card: `write` says what changes; the look follows the card.
   void rewrite(const TaskCard& card, const TaskFile& task, const TaskLink& last, TodoWrite write,
                const std::string& what, TaskLink link) {
@@ -410,16 +411,15 @@ class TaskPlanner {
     write.look = look;
     write.names = lookHash(look) != last.look;
     write.description = aboutHash(look) != last.about;
-    const VdirFile* file = bytesOf(task);
-    if (!file) return keep(last);
     ++(write.status == TodoWrite::Status::complete ? plan_.completed : plan_.changed);
     link.fileHash = 0;  // known once it is written
     link.look = lookHash(look);
     link.about = aboutHash(look);
     if (options_.describe)
-      plan_.writeLines.push_back(file->name + " rewritten from " + cardLabel(card) + ": " + what);
+      plan_.writeLines.push_back(std::string(nameOf(task)) + " rewritten from " + cardLabel(card) + ": " +
+                                 what);
     const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
-    plan_.writes.push_back({file, before, nextLink(), at_, setsOf(write)});
+    plan_.writes.push_back({before, stampOf(task), nextLink(), at_, setsOf(write), true});
     keep(std::move(link));
   }
 
@@ -644,7 +644,6 @@ class TaskPlanner {
   const TaskOptions& options_;
   const TaskClock& clock_;
   const std::function<std::string()>& newUuid_;
-  const Reread& reread_;
   struct LinkName {
     const std::vector<TaskLink>* links;
     Spelled operator()(std::size_t k) const { return (*links)[k].file.spelled(); }
@@ -661,7 +660,7 @@ class TaskPlanner {
   NameIndex<LinkCard> linkByCard_;  // of a card's links, its first
   NameIndex<FileName> names_;       // the files there
   std::vector<TaskFile> taskFiles_;
-  std::vector<ReadTodo> readTodos_;  // of the files read, room made for them all at once
+  std::vector<VdirDigest> readTodos_;  // of the files read, room made for them all at once
   // The to-dos there that name a card, in the order of its UID (and of their places).
   std::vector<std::uint32_t> byCard_;
   std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
@@ -674,7 +673,13 @@ class TaskPlanner {
 
 }  // namespace
 
-std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards) {
+void digestTodoFile(VdirFile& file) {
+  file.digest = todoDigest(file.content);
+  std::string().swap(file.content);
+}
+
+std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards,
+                             std::string_view current) {
   const TodoSets& sets = write.todo;
   TodoWrite todo;
   todo.names = sets.names;
@@ -684,14 +689,14 @@ std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const
   todo.completedAt = sets.completedAt;
   todo.alarmAt = sets.alarmAt;
   todo.now = sets.now;
-  if (!write.read) todo.uid = link.uid;
+  if (!write.replaces) todo.uid = link.uid;
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
-  return write.read ? rewrittenTodoText(write.read->content, todo) : newTodoText(todo);
+  return write.replaces ? rewrittenTodoText(current, todo) : newTodoText(todo);
 }
 
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {
-  return write.read ? write.read->name : plan.state.links.at(write.link).file.str();
+  return plan.state.links.at(write.link).file.str();
 }
 
 void applyTaskChange(CardRecord& card, const TaskCardChange& change) {
@@ -717,8 +722,8 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card) {
 
 TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
                    const TaskOptions& options, const TaskClock& clock,
-                   const std::function<std::string()>& newUuid, const Reread& reread) {
-  return TaskPlanner(last, cards, files, options, clock, newUuid, reread).plan();
+                   const std::function<std::string()>& newUuid) {
+  return TaskPlanner(last, cards, files, options, clock, newUuid).plan();
 }
 
 }  // namespace tf

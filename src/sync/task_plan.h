@@ -82,16 +82,17 @@ struct TodoSets {
 };
 
 // A to-do to be written. Its bytes are made when it is written (`taskWriteContent`), from its
-// card's texts then, so that many new to-dos are not held at once. The link it makes has the
-// file's hash once it is written; its name is the file's it replaces, or its link's.
+// card's texts and the file it replaces as it is then, so that many to-dos are not held at once.
+// Its name is its link's; the link has the file's hash once it is written.
 struct TaskWrite {
-  const VdirFile* read = nullptr;  // the file as read, which it replaces; none: a new name
   // The link that holds instead when the file changed meanwhile, one of the plan's `before`; none
   // for a new to-do.
   const TaskLink* before = nullptr;
+  FileStamp read{};        // the file it replaces as the sync found it
   std::uint32_t link = 0;  // the link it makes, in the state's links
   std::uint32_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
   TodoSets todo{};
+  bool replaces = false;  // a file the sync found, rewritten; else a new name
 };
 
 struct TaskRemoval {
@@ -132,7 +133,6 @@ struct TaskPlan {
   std::size_t noDay = 0;     // cards whose Phone Back is no day of the calendar
   bool guardHeld = false;
   TaskState state;             // once the plan is carried out
-  std::list<VdirFile> reread;  // files read again for the plan, which its writes refer to
   std::list<TaskLink> before;  // links its writes fall back on
 };
 
@@ -140,9 +140,13 @@ struct TaskPlan {
 // nothing when it is empty or no such day.
 std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 
+// Takes from a to-do file read whole what the plan needs and lets its bytes go.
+void digestTodoFile(VdirFile& file);
+
 // The bytes of a write, from the link it makes and its card as `cards` (those the plan was made
-// from) give it: a new to-do, or the file it replaces rewritten.
-std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards);
+// from) give it: a new to-do, or `current`, the file it replaces as it is now, rewritten.
+std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards,
+                             std::string_view current = {});
 
 // The name of the file a write writes, once the plan is made.
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);
@@ -151,6 +155,6 @@ std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);
 // that could not be): a linked to-do found unchanged is marked `unread` on its link instead.
 TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
                    const TaskOptions& options, const TaskClock& clock,
-                   const std::function<std::string()>& newUuid, const Reread& reread = {});
+                   const std::function<std::string()>& newUuid);
 
 }  // namespace tf

@@ -26,6 +26,7 @@
 
 #include "os/file_input.h"
 #include "os/system_calls.h"
+#include "sync/ident.h"
 
 namespace tf {
 
@@ -56,10 +57,15 @@ enum class VdirProblem : std::uint8_t {
 // Why they give no card is the file's `problemWords`.
 struct VdirDigest {
   std::uint64_t cardHash = 0;  // of the card they give
-  std::string uid{};
-  bool fits = false;         // they give a card
-  bool group = false;        // a group vCard
-  bool contentOnly = false;  // refused for what they hold
+  Ident uid{};
+  Ident card{};                // a to-do's: the contact's UID it names
+  std::int32_t due = 0;        // a to-do's: the day of its DUE, YYYYMMDD; 0 for none
+  std::int32_t completed = 0;  // and of its COMPLETED
+  bool fits = false;           // they give a card
+  bool group = false;          // a group vCard
+  bool contentOnly = false;    // refused for what they hold
+  bool todo = false;           // they are one to-do
+  bool done = false;           // and it is done
 };
 
 // One entry of the folder, as it was read. A folder of many thousands is held as these while a

@@ -68,7 +68,8 @@ struct Sides {
     TaskState next = plan.state;
     for (const TaskWrite& write : plan.writes) {
       const std::string name = taskWriteName(plan, write);
-      files[name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards));
+      const std::string current = write.replaces ? files.at(name) : "";
+      files[name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards), current);
       next.links.at(write.link).fileHash = contentHash(files[name]);
     }
     for (const TaskRemoval& removal : plan.removals) files.erase(removal.name);

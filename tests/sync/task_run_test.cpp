@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -192,6 +193,36 @@ TEST(TaskRun, TheToDosStateIsWrittenOnlyWhenItChanges) {
             std::string::npos)
       << quiet.out;
   EXPECT_EQ(SidesOf(root).todos.size(), 3u);
+}
+
+// A task list copied back whole (new inodes and times, the same bytes: a backup restored, the
+// server's to-dos fetched again) is read once and found unchanged: nothing is written, the to-dos'
+// new figures are taken, and the next sync opens none of them.
+TEST(TaskRun, ATaskListCopiedBackIsReadOnceAndThenPassedOver) {
+  fake::Reset guard;
+  TempDir scratch("task-copied");
+  const fs::path root = scratch.path();
+  WriteCards(root / "tfc1", {CardBack("Acme", 5), CardBack("Bolt", 6), CardBack("Crane", 7)});
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  const Sides sides = SidesOf(root);
+  fs::copy(root / "tasks", root / "copy", fs::copy_options::recursive);
+  fs::remove_all(root / "tasks");
+  fs::rename(root / "copy", root / "tasks");
+  const auto icsOpened = [] {
+    return std::count_if(fake::opened.begin(), fake::opened.end(),
+                         [](const std::string& path) { return path.ends_with(".ics"); });
+  };
+  for (const long reads : {3, 0}) {
+    SCOPED_TRACE(reads);
+    fake::reset();
+    const Outcome run = Sync(root, fake::calls);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("to-dos: 0 made, 0 completed, 0 changed, 0 read back, 0 removed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(icsOpened(), reads);
+    EXPECT_EQ(SidesOf(root), sides);
+  }
 }
 
 TEST(TaskRun, AStateOfTheToDosThatCannotBeReadStopsTheSyncBeforeAnyWrite) {
