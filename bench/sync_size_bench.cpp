@@ -5,7 +5,8 @@
 // altered, one card deleted) against the first sync. Then the syncs held to the memory goal alone,
 // each beside the nearest of those anchors: the state lost (every file found again by its card),
 // the card file gone (every file read into a new one), and with --tasks, every tenth card a
-// phone-back, a first sync into an empty folder and task list and one with nothing changed.
+// phone-back, a first sync into an empty folder and task list and one with nothing changed; the
+// same two with a phone-back on every card, a to-do each.
 // Prints each row with its goal, the peak memory of every sync, and whether the bulk edit left
 // exactly one file per card.
 //
@@ -87,12 +88,12 @@ void WriteBulkEdit(const fs::path& path, std::int32_t count) {
 }
 
 // Writes the card file of the to-dos' rows: cards 1 to count, the phone-back of each but every
-// kPhoneBackEvery-th cleared.
-void WriteTaskCards(const fs::path& path, std::int32_t count) {
+// `every`-th cleared.
+void WriteTaskCards(const fs::path& path, std::int32_t count, std::int32_t every) {
   RecordFile file = RecordFile::createFresh(path);
   for (std::int32_t n = 1; n <= count; ++n) {
     CardRecord card = bench::FullCard(n);
-    if (n % kPhoneBackEvery != 0)
+    if (n % every != 0)
       for (const Field f : {Field::phoneBackDay, Field::phoneBackMonth, Field::phoneBackYear})
         bench::Fill(card, f, "");
     file.writeNext(card);
@@ -199,19 +200,20 @@ FileCount CountFiles(const fs::path& folder, std::int32_t count) {
 // Everything the rounds measure at one size, each sync right after its anchor.
 struct Results {
   Series copySync, firstSync, statQuiet, quietSync, statChanged, changedSync, bulkSync;
-  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet;
+  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet;
   std::vector<FileCount> bulkFiles;
   std::map<std::string, std::string> said;  // the first round's summary line of each sync
 };
 
 // The folders of one size: the starting card file, the folder the anchor copies, the live folder.
 struct Place {
-  fs::path scratch;  // the commands' standard error, the anchor's copy
-  fs::path cards;    // the card file every round starts from
-  fs::path bulk;     // the card file of the bulk edit
-  fs::path tasks;    // the card file of the to-dos' rows
-  fs::path source;   // a folder of as many files as cards, made by one sync: what the anchor copies
-  fs::path live;     // the directory the syncs run in: tfc1 and the folder
+  fs::path scratch;   // the commands' standard error, the anchor's copy
+  fs::path cards;     // the card file every round starts from
+  fs::path bulk;      // the card file of the bulk edit
+  fs::path tasks;     // the card file of the to-dos' rows
+  fs::path allBacks;  // and of those with a to-do for every card
+  fs::path source;    // a folder of as many files as cards, made by one sync: what the anchor copies
+  fs::path live;      // the directory the syncs run in: tfc1 and the folder
 };
 
 // Runs a sync in the live directory and keeps, from the first round, what it said.
@@ -264,6 +266,12 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   results.tasksFirst.add(Sync(binary, place, "tasks first", results, true));
   results.statTasks.add(StatEveryFile(place, true));
   results.tasksQuiet.add(Sync(binary, place, "tasks quiet", results, true));
+  fs::remove_all(place.live / kFolder);
+  fs::remove_all(place.live / kTasks);
+  fs::copy_file(place.allBacks, cards, fs::copy_options::overwrite_existing);
+  results.allFirst.add(Sync(binary, place, "all first", results, true));
+  results.statAll.add(StatEveryFile(place, true));
+  results.allQuiet.add(Sync(binary, place, "all quiet", results, true));
   fs::remove_all(place.live / kFolder);
   fs::remove_all(place.live / kTasks);
 }
@@ -346,14 +354,17 @@ Place Prepare(const fs::path& binary, const fs::path& root, std::int32_t count) 
               root / "cards" / kCardFileName,
               root / "bulk" / kCardFileName,
               root / "tasks" / kCardFileName,
+              root / "backs" / kCardFileName,
               root / "source" / kFolder,
               root / "live"};
-  for (const fs::path& folder : {place.scratch, place.cards.parent_path(), place.bulk.parent_path(),
-                                 place.tasks.parent_path(), place.source.parent_path(), place.live})
+  for (const fs::path& folder :
+       {place.scratch, place.cards.parent_path(), place.bulk.parent_path(), place.tasks.parent_path(),
+        place.allBacks.parent_path(), place.source.parent_path(), place.live})
     fs::create_directories(folder);
   bench::WriteBenchCardFile(place.cards, count, bench::FullCard);
   WriteBulkEdit(place.bulk, count);
-  WriteTaskCards(place.tasks, count);
+  WriteTaskCards(place.tasks, count, kPhoneBackEvery);
+  WriteTaskCards(place.allBacks, count, 1);
   fs::copy_file(place.cards, place.source.parent_path() / kCardFileName);
   Measure({{binary.string(), "sync", kFolder}, place.source.parent_path()}, place.scratch);
   return place;
@@ -385,6 +396,10 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
       {"first sync --tasks, every tenth card a phone-back, folder and task list empty", "tasks first",
        &r.tasksFirst, &r.firstSync, "the first sync", 0, kMemoryGoalMB},
       {"sync --tasks, nothing changed", "tasks quiet", &r.tasksQuiet, &r.statTasks,
+       "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
+      {"first sync --tasks, every card a phone-back, folder and task list empty", "all first", &r.allFirst,
+       &r.firstSync, "the first sync", 0, kMemoryGoalMB},
+      {"sync --tasks, every card a phone-back, nothing changed", "all quiet", &r.allQuiet, &r.statAll,
        "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
   };
   std::vector<std::string> lines;
