@@ -148,6 +148,17 @@ bool operator==(const Ident& a, const Ident& b) {
 
 std::ostream& operator<<(std::ostream& out, const Ident& ident) { return out << ident.spelled().view(); }
 
+std::strong_ordering operator<=>(const Ident& a, const Ident& b) {
+  // Two UUIDs of one case are in the order of their bytes: the dashes stand in the same places,
+  // and the digits' characters rise with their values.
+  if (a.kind() == b.kind() && (a.kind() == Ident::kSmall || a.kind() == Ident::kCapital)) {
+    if (const int bytes = std::memcmp(a.raw_, b.raw_, 16); bytes != 0) return bytes <=> 0;
+    return std::string_view(reinterpret_cast<const char*>(a.raw_) + 16, a.length()) <=>
+           std::string_view(reinterpret_cast<const char*>(b.raw_) + 16, b.length());
+  }
+  return a.spelled().view() <=> b.spelled().view();
+}
+
 Spelled::Spelled(const Ident& ident) {
   switch (ident.kind()) {
     case Ident::kInline:

@@ -5,6 +5,7 @@
 // one form, so two are equal exactly when their forms are.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -59,6 +60,8 @@ class Ident {
   void swap(Ident& other) noexcept;
 
   friend bool operator==(const Ident& a, const Ident& b);
+  // In the order of their texts.
+  friend std::strong_ordering operator<=>(const Ident& a, const Ident& b);
   friend bool operator==(const Ident& a, std::string_view b) { return a.spelled().view() == b; }
   friend bool operator==(const Ident& a, const std::string& b) { return a == std::string_view(b); }
   friend bool operator==(const Ident& a, const char* b) { return a == std::string_view(b); }

@@ -284,7 +284,7 @@ class Planner {
   static constexpr std::uint32_t kTakeUid = 0x80000000;
   struct FileName {
     const std::vector<VdirFile>* files;
-    std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
+    Spelled operator()(std::size_t k) const { return (*files)[k].name.spelled(); }
   };
   std::int32_t numberOf(std::size_t k) const { return static_cast<std::int32_t>(k + 1); }
   // The hash of a file's bytes: taken as it was read, or (a file made in memory) of what it holds.
@@ -353,7 +353,7 @@ class Planner {
   void mapUnlinkedFiles() {
     unlinkedFiles_.reserve(files_.size());
     for (VdirFile& file : files_) {
-      if (linked(file.name)) continue;
+      if (linked(file.name.spelled())) continue;
       if (!file.digest) digestInMemory(file);
       unlinkedFiles_.push_back({&file});
     }
@@ -420,7 +420,7 @@ class Planner {
       return held[k].first ? held[k].first->uid.spelled() : Spelled(held[k].second->digest().uid);
     };
     const auto nameOf = [&held](std::size_t k) {
-      return held[k].first ? held[k].first->file.str() : held[k].second->file->name;
+      return held[k].first ? held[k].first->file.str() : held[k].second->file->name.str();
     };
     std::vector<std::pair<std::size_t, std::size_t>> twice;
     { const NameIndex<decltype(uidOf)> uids(held.size(), uidOf, &twice); }

@@ -918,16 +918,17 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
            "sync\n";
     return false;
   }
-  const auto known = knownTaskFigures(side.last);
-  const KnownFigures lookUp = [&](std::string_view name) {
-    const std::optional<std::size_t> found = known.find(name);
-    if (!found || side.last.links[*found].stamp.inode == 0) return KnownFile{};
-    TaskLink& link = side.last.links[*found];
-    return KnownFile{&link.stamp, &link.unread, link.fileHash};
-  };
-  side.files = side.folderThere ? readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digestTodoFile,
-                                           side.last.links.empty())
-                                : std::vector<VdirFile>{};
+  if (side.folderThere) {
+    const auto known = knownTaskFigures(side.last);  // let go before the plan is made
+    const KnownFigures lookUp = [&](std::string_view name) {
+      const std::optional<std::size_t> found = known.find(name);
+      if (!found || side.last.links[*found].stamp.inode == 0) return KnownFile{};
+      TaskLink& link = side.last.links[*found];
+      return KnownFile{&link.stamp, &link.unread, link.fileHash};
+    };
+    // Counted first, so that a task list read whole (every to-do changed) is held in room made once.
+    side.files = readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digestTodoFile, true);
+  }
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,
                       request.dryRun || request.verbose};
   const std::int64_t second =

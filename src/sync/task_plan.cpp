@@ -179,7 +179,7 @@ class TaskPlanner {
       if (link.unread) taskFiles_.push_back(unchangedFile(link));
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
-        unreadable_[nameOf(taskFiles_[f])] = taskFiles_[f].file;
+        unreadable_[std::string(nameOf(taskFiles_[f]))] = taskFiles_[f].file;
       if (factsOf(taskFiles_[f]).isTodo && !cardOf(taskFiles_[f]).empty())
         byCard_.push_back(static_cast<std::uint32_t>(f));
     }
@@ -205,7 +205,7 @@ class TaskPlanner {
     std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l)
       if (hasCard(last_.links[l].card.spelled()) && !fileOfLink[l] &&
-          unreadable_.count(last_.links[l].file.spelled()) == 0)
+          unreadable_.count(last_.links[l].file.str()) == 0)
         ++gone;
     if (guardHolds(gone)) plan_.state = last_;
     for (std::size_t k = 0; k < cards_.size(); ++k) {
@@ -240,7 +240,7 @@ class TaskPlanner {
     TaskFile task;
     task.file = &file;
     if (file.skipped) {
-      const std::optional<std::size_t> l = linkByName_.find(file.name);
+      const std::optional<std::size_t> l = linkByName_.find(file.name.spelled());
       if (l) task.known = &last_.links[*l];
       return task;
     }
@@ -284,7 +284,7 @@ class TaskPlanner {
   // A linked to-do that is there but cannot be read (or is no plain file) is no change: reported
   // every time, its link kept as it was.
   bool refusedUnread(const TaskLink& link, const std::string& about) {
-    const auto found = unreadable_.find(link.file.spelled());
+    const auto found = unreadable_.find(link.file.str());
     if (found == unreadable_.end()) return false;
     const VdirFile& file = *found->second;
     const std::string reason = file.problem == VdirProblem::notPlain   ? std::string("not a plain file")
@@ -654,7 +654,7 @@ class TaskPlanner {
   };
   struct FileName {
     const std::vector<VdirFile>* files;
-    std::string_view operator()(std::size_t k) const { return (*files)[k].name; }
+    Spelled operator()(std::size_t k) const { return (*files)[k].name.spelled(); }
   };
   NameIndex<LinkName> linkByName_;
   NameIndex<LinkCard> linkByCard_;  // of a card's links, its first
@@ -663,7 +663,7 @@ class TaskPlanner {
   std::vector<VdirDigest> readTodos_;  // of the files read, room made for them all at once
   // The to-dos there that name a card, in the order of its UID (and of their places).
   std::vector<std::uint32_t> byCard_;
-  std::unordered_map<std::string_view, const VdirFile*> unreadable_;  // files there that cannot be read
+  std::unordered_map<std::string, const VdirFile*> unreadable_;  // files there that cannot be read (few)
   static constexpr std::uint32_t kFresh = 0x80000000;
   std::vector<bool> reused_;          // by last link: it is a link of the new state
   std::vector<std::uint32_t> order_;  // the new state's links: a last link's place, or kFresh | one of fresh_

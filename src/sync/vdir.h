@@ -71,7 +71,7 @@ struct VdirDigest {
 // One entry of the folder, as it was read. A folder of many thousands is held as these while a
 // sync is planned: its fields are laid out to leave no gaps.
 struct VdirFile {
-  std::string name;
+  Ident name;
   std::string content;  // empty unless `problem` is none, or when digested
   // Why it could not be read; for a file digested whose bytes give no card, why they give none.
   std::string problemWords{};

@@ -28,6 +28,10 @@ const std::vector<std::string> kTexts = {
     kUuid + "12345678",  // one more: on the heap
     kUpper,
     kUpper + ".ICS",
+    "6d3257db-1c39-45e9-915d-8e8b6c155927.ics",  // UUIDs a digit apart, and after a tail
+    "6d3257db-1c39-45e9-915d-8e8b6c155926.icsx",
+    "7d3257db-1c39-45e9-915d-8e8b6c155926",
+    "6D3257DB-1C39-45E9-915D-8E8B6C155927",
     "6d3257db-1c39-45e9-915d-8E8B6C155926",  // both cases: on the heap
     "00000000-0000-0000-0000-000000000000",  // no letter at all
     "6d3257db-1c39-45e9-915d+8e8b6c155926",  // a dash not a dash
@@ -45,7 +49,10 @@ TEST(Ident, GivesBackEveryTextAsItWasAndIsEqualOnlyToTheSameText) {
     EXPECT_EQ(ident.str(), text);
     EXPECT_EQ(ident.size(), text.size());
     EXPECT_EQ(ident.empty(), text.empty());
-    for (const std::string& other : kTexts) EXPECT_EQ(ident == Ident(other), text == other) << other;
+    for (const std::string& other : kTexts) {
+      EXPECT_EQ(ident == Ident(other), text == other) << other;
+      EXPECT_EQ(ident <=> Ident(other), text <=> other) << other;
+    }
   }
 }
 
