@@ -470,7 +470,7 @@ using ContentOf = std::function<std::optional<std::string>(std::size_t write, Vd
                                                            std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
-bool replaces(const TaskWrite& w) { return w.replaces; }
+bool replaces(const TaskWrite& w) { return w.replaces(); }
 
 // Of a write that replaces a file, that file as the sync read it.
 template <class Write>
@@ -775,13 +775,16 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
     const TaskWrite& w = plan.writes[k];
     const TaskLink& link = plan.state.links[w.link];
-    if (!w.replaces) return taskWriteContent(w, link, cards);
-    const std::optional<std::string> current = stillAsRead(calls, folder, link.file.str(), w.read, why, mode);
+    if (!w.replaces()) return taskWriteContent(w, link, cards);
+    const FileStamp& read = plan.readStamps.at(static_cast<std::size_t>(w.read));
+    const std::optional<std::string> current = stillAsRead(calls, folder, link.file.str(), read, why, mode);
     if (!current) return std::nullopt;
     return taskWriteContent(w, link, cards, *current);
   };
   const auto name = [&plan](const TaskWrite& w) { return taskWriteName(plan, w); };
-  const auto read = [](const TaskWrite& w) -> const FileStamp& { return w.read; };
+  const auto read = [&plan](const TaskWrite& w) -> const FileStamp& {
+    return plan.readStamps.at(static_cast<std::size_t>(w.read));
+  };
   putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
                           const TaskWrite& w = plan.writes[k];

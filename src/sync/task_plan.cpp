@@ -168,7 +168,7 @@ class TaskPlanner {
         newUuid_(newUuid),
         linkByName_(last_.links.size(), LinkName{&last_.links}),
         linkByCard_(last_.links.size(), LinkCard{&last_.links}),
-        names_(files.size(), FileName{&files}),
+        files_(files),
         reused_(last_.links.size(), false) {
     const auto unread = static_cast<std::size_t>(
         std::count_if(last_.links.begin(), last_.links.end(), [](const TaskLink& l) { return l.unread; }));
@@ -195,8 +195,14 @@ class TaskPlanner {
     order_.reserve(cards_.size() + last_.links.size());
     fresh_.reserve(cards_.size());
     plan_.writes.reserve(cards_.size());
-    std::vector<std::optional<std::size_t>> fileOfLink(last_.links.size());
-    for (std::size_t l = 0; l < last_.links.size(); ++l) fileOfLink[l] = findFile(last_.links[l]);
+    // Of each last link, the place of its file; kNoFile when it is gone.
+    std::vector<std::uint32_t> fileAt(last_.links.size(), kNoFile);
+    for (std::size_t l = 0; l < last_.links.size(); ++l)
+      if (const std::optional<std::size_t> f = findFile(last_.links[l]))
+        fileAt[l] = static_cast<std::uint32_t>(*f);
+    const auto fileOfLink = [&fileAt](std::size_t l) {
+      return fileAt[l] == kNoFile ? std::nullopt : std::optional<std::size_t>(fileAt[l]);
+    };
     // Of the cards of one UID, the first has the to-do.
     const NameIndex cardUids(cards_.size(), [this](std::size_t k) { return cards_.uid(k); });
     const auto hasCard = [&cardUids](std::string_view uid) { return !uid.empty() && cardUids.find(uid); };
@@ -204,7 +210,7 @@ class TaskPlanner {
     // the last one, as it is before the plan changes it in place.
     std::size_t gone = 0;
     for (std::size_t l = 0; l < last_.links.size(); ++l)
-      if (hasCard(last_.links[l].card.spelled()) && !fileOfLink[l] &&
+      if (hasCard(last_.links[l].card.spelled()) && !fileOfLink(l) &&
           unreadable_.count(last_.links[l].file.str()) == 0)
         ++gone;
     if (guardHolds(gone)) plan_.state = last_;
@@ -218,16 +224,16 @@ class TaskPlanner {
       const std::optional<std::size_t> l = linkByCard_.find(card.uid);
       if (!l) {
         planUnlinked(card);
-      } else if (!fileOfLink[*l] && refusedUnread(last_.links[*l], cardLabel(card))) {
+      } else if (!fileOfLink(*l) && refusedUnread(last_.links[*l], cardLabel(card))) {
         continue;
       } else {
-        planLinked(card, last_.links[*l], fileOfLink[*l]);
+        planLinked(card, last_.links[*l], fileOfLink(*l));
       }
     }
     for (std::size_t l = 0; l < last_.links.size(); ++l) {
       if (!hasCard(last_.links[l].card.spelled()) &&
-          (fileOfLink[l] || !refusedUnread(last_.links[l], "its card is gone")))
-        planDeletedCard(last_.links[l], fileOfLink[l]);
+          (fileOfLink(l) || !refusedUnread(last_.links[l], "its card is gone")))
+        planDeletedCard(last_.links[l], fileOfLink(l));
     }
     guard(gone);
     if (!plan_.guardHeld) putLinksInOrder();
@@ -377,14 +383,15 @@ class TaskPlanner {
                   .about = aboutHash(look)};
     if (options_.describe)
       plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
-    plan_.writes.push_back({nullptr, {}, nextLink(), at_, setsOf(write), false});
+    plan_.writes.push_back({nullptr, nextLink(), at_, -1, setsOf(write)});
     keep(std::move(link));
     ++plan_.made;
   }
 
   // Whether a file of that name is there: read, or found unchanged.
-  bool nameTaken(std::string_view name) const {
-    if (names_.find(name)) return true;
+  bool nameTaken(std::string_view name) {
+    if (!names_) names_.emplace(files_.size(), FileName{&files_});  // once a new to-do is made
+    if (names_->find(name)) return true;
     const std::optional<std::size_t> l = linkByName_.find(name);
     return l && last_.links[*l].unread;
   }
@@ -419,7 +426,9 @@ class TaskPlanner {
       plan_.writeLines.push_back(std::string(nameOf(task)) + " rewritten from " + cardLabel(card) + ": " +
                                  what);
     const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
-    plan_.writes.push_back({before, stampOf(task), nextLink(), at_, setsOf(write), true});
+    plan_.writes.push_back(
+        {before, nextLink(), at_, static_cast<std::int32_t>(plan_.readStamps.size()), setsOf(write)});
+    plan_.readStamps.push_back(stampOf(task));
     keep(std::move(link));
   }
 
@@ -633,6 +642,7 @@ class TaskPlanner {
     plan_.guardHeld = true;
     plan_.writes.clear();
     plan_.writeLines.clear();
+    plan_.readStamps.clear();
     plan_.removals.clear();
     plan_.cardChanges.clear();
     // plan_.state is the last state, as it was before the plan began to change it.
@@ -658,13 +668,15 @@ class TaskPlanner {
   };
   NameIndex<LinkName> linkByName_;
   NameIndex<LinkCard> linkByCard_;  // of a card's links, its first
-  NameIndex<FileName> names_;       // the files there
+  const std::vector<VdirFile>& files_;
+  std::optional<NameIndex<FileName>> names_;  // the files there, indexed once asked for
   std::vector<TaskFile> taskFiles_;
   std::vector<VdirDigest> readTodos_;  // of the files read, room made for them all at once
   // The to-dos there that name a card, in the order of its UID (and of their places).
   std::vector<std::uint32_t> byCard_;
   std::unordered_map<std::string, const VdirFile*> unreadable_;  // files there that cannot be read (few)
   static constexpr std::uint32_t kFresh = 0x80000000;
+  static constexpr std::uint32_t kNoFile = 0xFFFFFFFF;
   std::vector<bool> reused_;          // by last link: it is a link of the new state
   std::vector<std::uint32_t> order_;  // the new state's links: a last link's place, or kFresh | one of fresh_
   std::vector<TaskLink> fresh_;       // links kept that are none of the last ones
@@ -689,10 +701,10 @@ std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const
   todo.completedAt = sets.completedAt;
   todo.alarmAt = sets.alarmAt;
   todo.now = sets.now;
-  if (!write.replaces) todo.uid = link.uid;
+  if (!write.replaces()) todo.uid = link.uid;
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
-  return write.replaces ? rewrittenTodoText(current, todo) : newTodoText(todo);
+  return write.replaces() ? rewrittenTodoText(current, todo) : newTodoText(todo);
 }
 
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {

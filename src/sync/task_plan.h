@@ -88,11 +88,12 @@ struct TaskWrite {
   // The link that holds instead when the file changed meanwhile, one of the plan's `before`; none
   // for a new to-do.
   const TaskLink* before = nullptr;
-  FileStamp read{};        // the file it replaces as the sync found it
   std::uint32_t link = 0;  // the link it makes, in the state's links
   std::uint32_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
+  // The file it replaces as the sync found it, in TaskPlan::readStamps; -1 for a new name.
+  std::int32_t read = -1;
   TodoSets todo{};
-  bool replaces = false;  // a file the sync found, rewritten; else a new name
+  bool replaces() const { return read >= 0; }
 };
 
 struct TaskRemoval {
@@ -118,6 +119,7 @@ void applyTaskChange(CardRecord& card, const TaskCardChange& change);
 struct TaskPlan {
   std::vector<TaskWrite> writes;
   std::vector<std::string> writeLines;  // one for each write, for --verbose and --dry-run alone
+  std::vector<FileStamp> readStamps;    // of the files the writes replace
   std::vector<TaskRemoval> removals;
   std::vector<TaskCardChange> cardChanges;
   std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
