@@ -896,7 +896,8 @@ struct TaskSide {
   bool stateThere = false;
   bool folderThere = false;
   std::vector<VdirFile> files;
-  std::optional<CardsAfter> after;  // the cards it is planned from, and its writes made from
+  std::vector<LinkedRead> linkedReads;  // linked to-dos read again, held beside their links
+  std::optional<CardsAfter> after;      // the cards it is planned from, and its writes made from
   TaskPlan plan;
 };
 
@@ -929,16 +930,25 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
       TaskLink& link = side.last.links[*found];
       return KnownFile{&link.stamp, &link.unread, link.fileHash};
     };
-    // Counted first, so that a task list read whole (every to-do changed) is held in room made once.
-    side.files = readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digestTodoFile, true);
+    // A linked to-do read again is held beside its link; any other is digested and listed.
+    const auto digest = [&](VdirFile& file) {
+      const std::optional<std::size_t> l = known.find(file.name.spelled());
+      if (!l) {
+        digestTodoFile(file);
+        return true;
+      }
+      side.linkedReads.push_back(readLinkedTodo(file, *l, side.last.links[*l]));
+      return false;
+    };
+    side.files = readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digest, side.last.links.empty());
   }
   TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,
                       request.dryRun || request.verbose};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
-  side.plan =
-      planTasks(std::move(side.last), after, side.files, options, clock, [&calls] { return newUuid(calls); });
+  side.plan = planTasks(std::move(side.last), after, side.files, side.linkedReads, options, clock,
+                        [&calls] { return newUuid(calls); });
   if (side.plan.guardHeld) {
     holdContacts(plan);
   } else {
@@ -1053,7 +1063,12 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
     };
     files = readVdir(
         calls, folder, lookUp, [&](std::size_t n) { progress.show("reading the folder", n); }, ".vcf",
-        &temporaries, digestVdirFile, last->cards.empty() && last->kept.empty());
+        &temporaries,
+        [](VdirFile& file) {
+          digestVdirFile(file);
+          return true;
+        },
+        last->cards.empty() && last->kept.empty());
   }
   SyncOptions options = request.options;
   options.describe = request.dryRun || request.verbose;

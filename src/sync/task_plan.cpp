@@ -120,10 +120,11 @@ VdirDigest todoDigest(std::string_view content) {
 // A to-do file as the plan sees it: read, or found unchanged (its facts then its link's). A plan
 // holds one for every to-do, so what only a file read has is held beside them.
 struct TaskFile {
-  const VdirFile* file = nullptr;    // as listed; none when found unchanged
-  const TaskLink* known = nullptr;   // the link it is found unchanged for
-  const VdirDigest* read = nullptr;  // what its bytes hold, when read
-  std::uint64_t hash = 0;            // of its bytes, when read
+  const VdirFile* file = nullptr;     // as listed; none when found by its link
+  const TaskLink* known = nullptr;    // the link it is found unchanged for, or read again beside
+  const VdirDigest* read = nullptr;   // what its bytes hold, when read and listed
+  const LinkedRead* again = nullptr;  // what they hold, when read again beside its link
+  std::uint64_t hash = 0;             // of its bytes, when read and listed
 };
 
 // What the plan asks of a to-do: whether it is one, its due and its done-ness.
@@ -137,9 +138,15 @@ struct TodoStanding {
 Spelled nameOf(const TaskFile& task) {
   return task.known ? task.known->file.spelled() : Spelled(task.file->name);
 }
-const FileStamp& stampOf(const TaskFile& task) { return task.known ? task.known->stamp : task.file->stamp; }
-std::uint64_t hashOf(const TaskFile& task) { return task.known ? task.known->fileHash : task.hash; }
+const FileStamp& stampOf(const TaskFile& task) {
+  return task.again ? task.again->stamp : task.known ? task.known->stamp : task.file->stamp;
+}
+std::uint64_t hashOf(const TaskFile& task) {
+  return task.again ? task.again->hash : task.known ? task.known->fileHash : task.hash;
+}
 TodoStanding factsOf(const TaskFile& task) {
+  if (const LinkedRead* again = task.again)
+    return {again->todo, dayOfNumber(again->due), again->done, dayOfNumber(again->completed)};
   if (task.known) return {true, parseIcalDate(task.known->due.spelled()), task.known->done, std::nullopt};
   if (!task.read) return {};
   const VdirDigest& facts = *task.read;
@@ -147,11 +154,13 @@ TodoStanding factsOf(const TaskFile& task) {
 }
 // A to-do file's UID, and the contact's it names.
 Spelled uidOf(const TaskFile& task) {
+  if (task.again && task.again->own) return task.again->own->first.spelled();
   return task.known  ? task.known->uid.spelled()
          : task.read ? task.read->uid.spelled()
                      : Spelled(std::string_view());
 }
 Spelled cardOf(const TaskFile& task) {
+  if (task.again && task.again->own) return task.again->own->second.spelled();
   return task.known  ? task.known->card.spelled()
          : task.read ? task.read->card.spelled()
                      : Spelled(std::string_view());
@@ -160,7 +169,8 @@ Spelled cardOf(const TaskFile& task) {
 class TaskPlanner {
  public:
   TaskPlanner(TaskState& last, const TaskCards& cards, const std::vector<VdirFile>& files,
-              const TaskOptions& options, const TaskClock& clock, const std::function<std::string()>& newUuid)
+              const std::vector<LinkedRead>& linkedReads, const TaskOptions& options, const TaskClock& clock,
+              const std::function<std::string()>& newUuid)
       : last_(std::move(last)),
         cards_(cards),
         options_(options),
@@ -172,11 +182,15 @@ class TaskPlanner {
         reused_(last_.links.size(), false) {
     const auto unread = static_cast<std::size_t>(
         std::count_if(last_.links.begin(), last_.links.end(), [](const TaskLink& l) { return l.unread; }));
-    taskFiles_.reserve(files.size() + unread);
+    taskFiles_.reserve(files.size() + unread + linkedReads.size());
     readTodos_.reserve(files.size());
     for (const VdirFile& file : files) taskFiles_.push_back(taskFileOf(file));
     for (const TaskLink& link : last_.links)
       if (link.unread) taskFiles_.push_back(unchangedFile(link));
+    for (const LinkedRead& again : linkedReads) {
+      taskFiles_.push_back({nullptr, &last_.links.at(again.link), nullptr, &again, 0});
+      last_.links[again.link].readAgain = true;
+    }
     for (std::size_t f = 0; f < taskFiles_.size(); ++f) {
       if (taskFiles_[f].file && taskFiles_[f].file->problem != VdirProblem::none)
         unreadable_[std::string(nameOf(taskFiles_[f]))] = taskFiles_[f].file;
@@ -355,7 +369,7 @@ class TaskPlanner {
     plan_.state.links = joinedInOrder(last_.links, fresh_, order_.size(), [this](std::size_t i) {
       return std::pair{(order_[i] & kFresh) != 0, static_cast<std::size_t>(order_[i] & ~kFresh)};
     });
-    for (TaskLink& link : plan_.state.links) link.unread = false;
+    for (TaskLink& link : plan_.state.links) link.unread = link.readAgain = false;
   }
 
   // Makes a new to-do, under a name no file has (checked against the files, not the other new
@@ -393,7 +407,7 @@ class TaskPlanner {
     if (!names_) names_.emplace(files_.size(), FileName{&files_});  // once a new to-do is made
     if (names_->find(name)) return true;
     const std::optional<std::size_t> l = linkByName_.find(name);
-    return l && last_.links[*l].unread;
+    return l && (last_.links[*l].unread || last_.links[*l].readAgain);
   }
 
   // A write as it is held until its file is written: what its link and card give is taken from
@@ -685,6 +699,21 @@ class TaskPlanner {
 
 }  // namespace
 
+LinkedRead readLinkedTodo(const VdirFile& file, std::size_t l, const TaskLink& link) {
+  const TodoFacts facts = readTodo(file.content);
+  LinkedRead again{.stamp = file.stamp,
+                   .hash = file.hash,
+                   .link = static_cast<std::uint32_t>(l),
+                   .due = dayNumber(facts.due),
+                   .completed = dayNumber(facts.completedDay),
+                   .todo = facts.isTodo,
+                   .done = facts.done,
+                   .own = nullptr};
+  if (!(link.uid == facts.uid) || !(link.card == facts.card))
+    again.own = std::make_unique<std::pair<Ident, Ident>>(facts.uid, facts.card);
+  return again;
+}
+
 void digestTodoFile(VdirFile& file) {
   file.digest = todoDigest(file.content);
   std::string().swap(file.content);
@@ -733,9 +762,9 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card) {
 }
 
 TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
-                   const TaskOptions& options, const TaskClock& clock,
-                   const std::function<std::string()>& newUuid) {
-  return TaskPlanner(last, cards, files, options, clock, newUuid).plan();
+                   const std::vector<LinkedRead>& linkedReads, const TaskOptions& options,
+                   const TaskClock& clock, const std::function<std::string()>& newUuid) {
+  return TaskPlanner(last, cards, files, linkedReads, options, clock, newUuid).plan();
 }
 
 }  // namespace tf

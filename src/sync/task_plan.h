@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,6 +146,23 @@ std::optional<CalendarDate> phoneBackDay(const CardRecord& card);
 // Takes from a to-do file read whole what the plan needs and lets its bytes go.
 void digestTodoFile(VdirFile& file);
 
+// A linked to-do read again (its figures changed since the last sync) and held beside its link,
+// not listed: a task list whose every to-do changed costs no more than the facts that changed.
+struct LinkedRead {
+  FileStamp stamp{};
+  std::uint64_t hash = 0;      // of its bytes
+  std::uint32_t link = 0;      // its link, by its place in the last state's links
+  std::int32_t due = 0;        // YYYYMMDD; 0 for none
+  std::int32_t completed = 0;  // the day of its COMPLETED, the same way
+  bool todo = false;           // its bytes are one to-do
+  bool done = false;
+  // Its UID and the contact's it names, when either is not its link's.
+  std::unique_ptr<std::pair<Ident, Ident>> own;
+};
+
+// What a file read of the link at `l` holds.
+LinkedRead readLinkedTodo(const VdirFile& file, std::size_t l, const TaskLink& link);
+
 // The bytes of a write, from the link it makes and its card as `cards` (those the plan was made
 // from) give it: a new to-do, or `current`, the file it replaces as it is now, rewritten.
 std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards,
@@ -154,9 +172,10 @@ std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do. `files` are those read (or
-// that could not be): a linked to-do found unchanged is marked `unread` on its link instead.
+// that could not be): a linked to-do found unchanged is marked `unread` on its link instead, and
+// one read again may be held in `linkedReads`.
 TaskPlan planTasks(TaskState last, const TaskCards& cards, const std::vector<VdirFile>& files,
-                   const TaskOptions& options, const TaskClock& clock,
-                   const std::function<std::string()>& newUuid);
+                   const std::vector<LinkedRead>& linkedReads, const TaskOptions& options,
+                   const TaskClock& clock, const std::function<std::string()>& newUuid);
 
 }  // namespace tf

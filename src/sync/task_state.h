@@ -32,6 +32,8 @@ struct TaskLink {
   bool done = false;           // the to-do was done at the last sync
   // Found by this sync with the figures of `stamp`, and so not read (nor listed); not stored.
   bool unread = false;
+  // Read again by this sync and held beside the link, not listed; not stored.
+  bool readAgain = false;
   bool operator==(const TaskLink& other) const;  // all but `unread`
 };
 

@@ -342,7 +342,7 @@ std::optional<VdirFile> readVdirEntry(const SystemCalls& calls, const std::files
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
                                const KnownFigures& known, const std::function<void(std::size_t)>& onEach,
                                std::string_view extension, std::vector<std::string>* temporaries,
-                               const std::function<void(VdirFile&)>& digest, bool countFirst) {
+                               const std::function<bool(VdirFile&)>& digest, bool countFirst) {
   std::vector<VdirFile> files;
   if (countFirst) {
     std::size_t count = 0;
@@ -386,7 +386,7 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
       *last.unread = true;
       return;
     }
-    if (digest && file->problem == VdirProblem::none) digest(*file);
+    if (digest && file->problem == VdirProblem::none && !digest(*file)) return;
     files.push_back(std::move(*file));
   });
   if (!there) fail(ENOENT, directory, "listing the folder");

@@ -107,7 +107,8 @@ using KnownFigures = std::function<KnownFile(std::string_view name)>;
 // FileError. A file `known` gives the figures of as the last sync left it, and that still has them, is not
 // read.
 // `temporaries`, when given, gets the names of the temporary files of a sync found there;
-// `digest`, when given, takes what it needs from each file read and lets its bytes go;
+// `digest`, when given, takes what it needs from each file read and lets its bytes go, or takes
+// the file whole (false: it is not given);
 // `countFirst`: most of the files are to be read (no state knows them), so the folder is counted
 // first and room made for them all at once.
 std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::path& directory,
@@ -115,7 +116,7 @@ std::vector<VdirFile> readVdir(const SystemCalls& calls, const std::filesystem::
                                const std::function<void(std::size_t)>& onEach = {},
                                std::string_view extension = ".vcf",
                                std::vector<std::string>* temporaries = nullptr,
-                               const std::function<void(VdirFile&)>& digest = {}, bool countFirst = false);
+                               const std::function<bool(VdirFile&)>& digest = {}, bool countFirst = false);
 
 // The plain file `name` of the folder, open for reading; nothing when there is none. Anything else
 // of that name (a link, a FIFO, ...) is a FileError, as is any failure but absence.

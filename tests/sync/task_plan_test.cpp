@@ -59,7 +59,7 @@ struct Sides {
       folder.back().content = content;
     }
     int uuids = 0;
-    return planTasks(state, HeldTaskCards(cards), folder, options, clock,
+    return planTasks(state, HeldTaskCards(cards), folder, {}, options, clock,
                      [&] { return "t" + std::to_string(++uuids); });
   }
 
