@@ -112,7 +112,7 @@ bool parseNumber(std::string_view text, Number& number) {
 }
 
 // A time as "seconds.nanoseconds".
-bool parseTime(std::string_view text, std::int64_t& seconds, std::int64_t& nanoseconds) {
+bool parseTime(std::string_view text, std::int64_t& seconds, std::int32_t& nanoseconds) {
   const std::size_t point = text.find('.');
   return point != std::string_view::npos && parseNumber(text.substr(0, point), seconds) &&
          text.size() - point - 1 == 9 && parseNumber(text.substr(point + 1), nanoseconds);
@@ -247,8 +247,9 @@ std::uint64_t stateFingerprint(const SyncState& state) {
       mixNumber(figure, link.fileHash);
       mixNumber(figure, link.cardHash);
       const FileStamp& s = link.stamp;
-      for (const std::int64_t value : {static_cast<std::int64_t>(s.inode), s.size, s.modifiedSeconds,
-                                       s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds})
+      for (const std::int64_t value :
+           std::initializer_list<std::int64_t>{static_cast<std::int64_t>(s.inode), s.size, s.modifiedSeconds,
+                                               s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds})
         mixNumber(figure, s.inode == 0 ? 0 : static_cast<std::uint64_t>(value));
     }
   }

@@ -37,7 +37,7 @@ struct TaskLink {
   bool operator==(const TaskLink& other) const;  // all but `unread`
 };
 
-static_assert(sizeof(TaskLink) <= 216);
+static_assert(sizeof(TaskLink) <= 208);
 
 struct TaskState {
   std::vector<TaskLink> links;

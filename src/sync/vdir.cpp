@@ -260,9 +260,9 @@ FileStamp FileStamp::of(const struct stat& status) {
           .inode = static_cast<std::uint64_t>(status.st_ino),
           .size = static_cast<std::int64_t>(status.st_size),
           .modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec),
-          .modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec),
           .changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec),
-          .changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+          .modifiedNanoseconds = static_cast<std::int32_t>(status.st_mtim.tv_nsec),
+          .changedNanoseconds = static_cast<std::int32_t>(status.st_ctim.tv_nsec)};
 }
 
 namespace {

@@ -37,9 +37,9 @@ struct FileStamp {
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
   std::int64_t changedSeconds = 0;
-  std::int64_t changedNanoseconds = 0;
+  std::int32_t modifiedNanoseconds = 0;  // below a second, and so held in four bytes
+  std::int32_t changedNanoseconds = 0;
 
   static FileStamp of(const struct stat& status);
   bool operator==(const FileStamp&) const = default;

@@ -258,8 +258,8 @@ TEST(SyncStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
                         FileStamp{.inode = 12,
                                   .size = 450,
                                   .modifiedSeconds = 1798000000,
-                                  .modifiedNanoseconds = 5,
                                   .changedSeconds = 1798000001,
+                                  .modifiedNanoseconds = 5,
                                   .changedNanoseconds = 999999999},
                         texts.hold(blankCard().text)});
   state.setAside.push_back({"long.vcf", 9, 0, "x"});
@@ -344,8 +344,8 @@ TEST(TaskStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
                           .inode = 12,
                           .size = 450,
                           .modifiedSeconds = 1798000000,
-                          .modifiedNanoseconds = 5,
                           .changedSeconds = 1798000001,
+                          .modifiedNanoseconds = 5,
                           .changedNanoseconds = 999999999};
   state.links.push_back(first);
   state.links.push_back({.card = "c2",
