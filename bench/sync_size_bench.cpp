@@ -6,7 +6,8 @@
 // each beside the nearest of those anchors: the state lost (every file found again by its card),
 // the card file gone (every file read into a new one), and with --tasks, every tenth card a
 // phone-back, a first sync into an empty folder and task list and one with nothing changed; the
-// same two with a phone-back on every card, a to-do each.
+// same two with a phone-back on every card, a to-do each, and then every to-do fetched again
+// changed from the server.
 // Prints each row with its goal, the peak memory of every sync, and whether the bulk edit left
 // exactly one file per card.
 //
@@ -170,6 +171,26 @@ void EditFileAsVdirsyncer(const fs::path& file, int round) {
   fs::rename(temporary, file);
 }
 
+// Every to-do of the task list as a server gives it back after a move: each file written anew
+// (through a temporary, as vdirsyncer writes), another PRODID in it.
+void FetchEveryTodoAgain(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".ics") continue;
+    std::string text = ReadText(entry.path());
+    const std::size_t prodid = text.find("\r\nPRODID:");
+    if (prodid == std::string::npos) throw std::runtime_error("no PRODID in " + entry.path().string());
+    const std::size_t end = text.find("\r\n", prodid + 2);
+    text.replace(prodid + 2, end - prodid - 2, "PRODID:-//Another server//Tasks//EN");
+    const fs::path temporary = folder / (".tmp-" + entry.path().filename().string());
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, entry.path());
+  }
+}
+
 // What the check after the bulk edit found: the files in the folder and how many of the cards'
 // new notes stand in exactly one file.
 struct FileCount {
@@ -200,7 +221,7 @@ FileCount CountFiles(const fs::path& folder, std::int32_t count) {
 // Everything the rounds measure at one size, each sync right after its anchor.
 struct Results {
   Series copySync, firstSync, statQuiet, quietSync, statChanged, changedSync, bulkSync;
-  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet;
+  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet, allFetched;
   std::vector<FileCount> bulkFiles;
   std::map<std::string, std::string> said;  // the first round's summary line of each sync
 };
@@ -272,6 +293,8 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   results.allFirst.add(Sync(binary, place, "all first", results, true));
   results.statAll.add(StatEveryFile(place, true));
   results.allQuiet.add(Sync(binary, place, "all quiet", results, true));
+  FetchEveryTodoAgain(place.live / kTasks);
+  results.allFetched.add(Sync(binary, place, "all fetched", results, true));
   fs::remove_all(place.live / kFolder);
   fs::remove_all(place.live / kTasks);
 }
@@ -401,6 +424,8 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
        &r.firstSync, "the first sync", 0, kMemoryGoalMB},
       {"sync --tasks, every card a phone-back, nothing changed", "all quiet", &r.allQuiet, &r.statAll,
        "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
+      {"sync --tasks, every card a phone-back, every to-do fetched again changed", "all fetched",
+       &r.allFetched, &r.statAll, "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
   };
   std::vector<std::string> lines;
   for (const Row& row : rows) {
