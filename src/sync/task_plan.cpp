@@ -96,7 +96,6 @@ std::string cardLabel(const TaskCard& card) {
 
 std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
 
-// What the bytes of a to-do file read hold.
 // A day as a number, YYYYMMDD; 0 for none.
 std::int32_t dayNumber(const std::optional<CalendarDate>& day) {
   return day ? day->year * 10000 + day->month * 100 + day->day : 0;
