@@ -470,7 +470,7 @@ using ContentOf = std::function<std::optional<std::string>(std::size_t write, Vd
                                                            std::optional<mode_t>& mode)>;
 
 bool replaces(const FileWrite& w) { return w.replaces; }
-bool replaces(const TaskWrite& w) { return w.replaces(); }
+bool replaces(const TaskWrite& w) { return w.replaces; }
 
 // Of a write that replaces a file, that file as the sync read it.
 template <class Write>
@@ -766,24 +766,28 @@ void carryOutFiles(SyncPlan& plan, const CardSource& cards, const LastTexts& las
 }
 
 // TASKDIR's side, after DIR's and before the cards: each to-do written or removed only while it is
-// still what the sync read; one changed meanwhile is left, its link as it was.
-void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& calls,
+// still what the sync read; one changed meanwhile is left. A new one left has no link; when a
+// rewrite is left, false: the to-dos' state then stays the last sync's, and the next sync finds
+// both sides again (what this one wrote agrees with the cards it leaves).
+bool carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& calls,
                    const std::filesystem::path& folder, Keeper& keeper, RunReport& report) {
   std::vector<bool> dropped(plan.state.links.size(), false);
+  bool whole = true;
   const auto contentOf = [&](std::size_t k, VdirOutcome& why,
                              std::optional<mode_t>& mode) -> std::optional<std::string> {
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
     const TaskWrite& w = plan.writes[k];
     const TaskLink& link = plan.state.links[w.link];
-    if (!w.replaces()) return taskWriteContent(w, link, cards);
-    const FileStamp& read = plan.readStamps.at(static_cast<std::size_t>(w.read));
-    const std::optional<std::string> current = stillAsRead(calls, folder, link.file.str(), read, why, mode);
+    if (!w.replaces) return taskWriteContent(w, link, cards);
+    const std::optional<std::string> current =
+        stillAsRead(calls, folder, link.file.str(), link.stamp, why, mode);
     if (!current) return std::nullopt;
     return taskWriteContent(w, link, cards, *current);
   };
   const auto name = [&plan](const TaskWrite& w) { return taskWriteName(plan, w); };
+  // A rewrite's link holds the figures of the file it replaces until it is written.
   const auto read = [&plan](const TaskWrite& w) -> const FileStamp& {
-    return plan.readStamps.at(static_cast<std::size_t>(w.read));
+    return plan.state.links[w.link].stamp;
   };
   putInPlace<TaskWrite>(plan.writes, name, read, contentOf, calls, folder, keeper, nullptr,
                         [&](std::size_t k, const Placed& placed) {
@@ -794,8 +798,8 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
                             return;
                           }
                           reportLeft(report, taskWriteName(plan, w), placed.outcome);
-                          if (w.before) {
-                            plan.state.links[w.link] = *w.before;
+                          if (w.replaces) {
+                            whole = false;
                           } else {
                             dropped[w.link] = true;
                           }
@@ -810,6 +814,7 @@ void carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
   dropLinks(plan.state.links, dropped);
   keeper.sync();
   if (!plan.writes.empty() || !plan.removals.empty()) syncVdir(calls, folder);
+  return whole;
 }
 
 // The linked to-dos by their names, for the figures each had as the last sync left it.
@@ -897,6 +902,7 @@ struct TaskSide {
   bool folderThere = false;
   std::vector<VdirFile> files;
   std::vector<LinkedRead> linkedReads;  // linked to-dos read again, held beside their links
+  bool stateHolds = true;               // false: a rewrite was left, and the last state stays
   std::optional<CardsAfter> after;      // the cards it is planned from, and its writes made from
   TaskPlan plan;
 };
@@ -966,14 +972,14 @@ void carryOutTaskSide(const SyncRequest& request, TaskSide& side, std::chrono::s
   const std::filesystem::path& folder = *request.tasks;
   keepStaleTemporaries(calls, folder, now);
   Keeper keeper(calls, folder, now);
-  carryOutTasks(side.plan, *side.after, calls, folder, keeper, report);
+  side.stateHolds = carryOutTasks(side.plan, *side.after, calls, folder, keeper, report);
 }
 
 // Writes the to-dos' state, last of all and only when it changed, and prunes old kept copies.
 void writeTaskState(const SyncRequest& request, const TaskSide& side,
                     std::chrono::system_clock::time_point now) {
   const SystemCalls& calls = *request.calls;
-  if (!side.stateThere || taskStateFingerprint(side.plan.state) != side.lastFigure) {
+  if (side.stateHolds && (!side.stateThere || taskStateFingerprint(side.plan.state) != side.lastFigure)) {
     writeVdirState(
         calls, *request.tasks, kTaskStateFileName,
         [&](const std::function<void(std::string_view)>& put) { writeTaskStateText(side.plan.state, put); });

@@ -396,7 +396,7 @@ class TaskPlanner {
                   .about = aboutHash(look)};
     if (options_.describe)
       plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
-    plan_.writes.push_back({nullptr, nextLink(), at_, -1, setsOf(write)});
+    plan_.writes.push_back({nextLink(), at_, setsOf(write), false});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -438,10 +438,7 @@ class TaskPlanner {
     if (options_.describe)
       plan_.writeLines.push_back(std::string(nameOf(task)) + " rewritten from " + cardLabel(card) + ": " +
                                  what);
-    const TaskLink* before = &plan_.before.emplace_back(last);  // the last links go with the planner
-    plan_.writes.push_back(
-        {before, nextLink(), at_, static_cast<std::int32_t>(plan_.readStamps.size()), setsOf(write)});
-    plan_.readStamps.push_back(stampOf(task));
+    plan_.writes.push_back({nextLink(), at_, setsOf(write), true});
     keep(std::move(link));
   }
 
@@ -655,7 +652,6 @@ class TaskPlanner {
     plan_.guardHeld = true;
     plan_.writes.clear();
     plan_.writeLines.clear();
-    plan_.readStamps.clear();
     plan_.removals.clear();
     plan_.cardChanges.clear();
     // plan_.state is the last state, as it was before the plan began to change it.
@@ -729,10 +725,10 @@ std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const
   todo.completedAt = sets.completedAt;
   todo.alarmAt = sets.alarmAt;
   todo.now = sets.now;
-  if (!write.replaces()) todo.uid = link.uid;
+  if (!write.replaces) todo.uid = link.uid;
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
-  return write.replaces() ? rewrittenTodoText(current, todo) : newTodoText(todo);
+  return write.replaces ? rewrittenTodoText(current, todo) : newTodoText(todo);
 }
 
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {

@@ -86,15 +86,12 @@ struct TodoSets {
 // card's texts and the file it replaces as it is then, so that many to-dos are not held at once.
 // Its name is its link's; the link has the file's hash once it is written.
 struct TaskWrite {
-  // The link that holds instead when the file changed meanwhile, one of the plan's `before`; none
-  // for a new to-do.
-  const TaskLink* before = nullptr;
   std::uint32_t link = 0;  // the link it makes, in the state's links
   std::uint32_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
-  // The file it replaces as the sync found it, in TaskPlan::readStamps; -1 for a new name.
-  std::int32_t read = -1;
   TodoSets todo{};
-  bool replaces() const { return read >= 0; }
+  // It rewrites a file the sync found, whose figures its link holds until it is written; else a
+  // new name.
+  bool replaces = false;
 };
 
 struct TaskRemoval {
@@ -120,7 +117,6 @@ void applyTaskChange(CardRecord& card, const TaskCardChange& change);
 struct TaskPlan {
   std::vector<TaskWrite> writes;
   std::vector<std::string> writeLines;  // one for each write, for --verbose and --dry-run alone
-  std::vector<FileStamp> readStamps;    // of the files the writes replace
   std::vector<TaskRemoval> removals;
   std::vector<TaskCardChange> cardChanges;
   std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
@@ -135,8 +131,7 @@ struct TaskPlan {
   std::size_t setAside = 0;  // to-dos whose due a card cannot hold, reported before
   std::size_t noDay = 0;     // cards whose Phone Back is no day of the calendar
   bool guardHeld = false;
-  TaskState state;             // once the plan is carried out
-  std::list<TaskLink> before;  // links its writes fall back on
+  TaskState state;  // once the plan is carried out
 };
 
 // The Phone Back a card holds as a day of the calendar (its two-digit year as `called` reads it);

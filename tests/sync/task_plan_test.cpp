@@ -68,7 +68,7 @@ struct Sides {
     TaskState next = plan.state;
     for (const TaskWrite& write : plan.writes) {
       const std::string name = taskWriteName(plan, write);
-      const std::string current = write.replaces() ? files.at(name) : "";
+      const std::string current = write.replaces ? files.at(name) : "";
       files[name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards), current);
       next.links.at(write.link).fileHash = contentHash(files[name]);
     }

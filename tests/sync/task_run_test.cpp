@@ -225,6 +225,40 @@ TEST(TaskRun, ATaskListCopiedBackIsReadOnceAndThenPassedOver) {
   }
 }
 
+// A to-do done on the phone at the last moment before the sync's rewrite of it (its card's
+// phone-back moved here) is left as the phone made it, and the to-dos' state stays the last sync's:
+// the next sync finds both sides changed and reports the conflict; nothing of either side is lost.
+TEST(TaskRun, ATodoChangedWhileItIsRewrittenIsLeftForTheNextSync) {
+  fake::Reset guard;
+  TempDir scratch("task-raced");
+  const fs::path root = scratch.path();
+  WriteCards(root / "tfc1", {CardBack("Acme", 5), CardBack("Bolt", 6)});
+  ASSERT_EQ(Sync(root, realSystemCalls()).status, 0);
+  const fs::path state = root / "tasks" / ".telefiler-tasks";
+  const std::string lastState = ReadText(state);
+  std::vector<CardRecord> cards = ReadCards(root / "tfc1");
+  setCardDate(cards[0], Field::phoneBackDay, {9, 2, 2027});
+  WriteCards(root / "tfc1", cards);
+  const fs::path acme = TodoHolding(root, "Acme");
+  fake::reset();
+  fake::beforeMove = [&](const char*, const char*) {
+    if (ReadText(acme).find("STATUS:COMPLETED") == std::string::npos) MarkDone(acme);
+  };
+  const Outcome raced = Sync(root, fake::calls);
+  fake::beforeMove = {};
+  EXPECT_EQ(raced.status, 0) << raced.err;
+  EXPECT_NE(raced.out.find("1 file changed while the sync ran, left for the next"), std::string::npos)
+      << raced.out;
+  EXPECT_EQ(ReadText(state), lastState);
+  EXPECT_NE(ReadText(acme).find("STATUS:COMPLETED"), std::string::npos);
+  const Outcome next = Sync(root, realSystemCalls());
+  EXPECT_EQ(next.status, 1) << next.out << next.err;
+  EXPECT_NE(next.err.find("conflict: card 1 (Acme)"), std::string::npos) << next.err;
+  const Sides sides = SidesOf(root);
+  EXPECT_TRUE(sides.cards.count("Acme||__/__/__|09/02/27")) << ::testing::PrintToString(sides);
+  EXPECT_TRUE(sides.todos.count("SUMMARY:Ring Acme|20270205|done")) << ::testing::PrintToString(sides);
+}
+
 TEST(TaskRun, AStateOfTheToDosThatCannotBeReadStopsTheSyncBeforeAnyWrite) {
   TempDir scratch("task-run");
   const fs::path root = scratch.path();
