@@ -564,8 +564,14 @@ class Planner {
     FileWrite w;
     describeWrite(w, [&] { return name + " rewritten from " + label(k); });
     w.replaces = true;
-    plan_.readStamps.push_back(read);
-    w.read = static_cast<std::int32_t>(plan_.readStamps.size() - 1);
+    if (linked) {
+      // The link holds the figures of the file as read until it is written. Left unwritten, the file
+      // is no longer as read, and so the next sync reads it whatever the link says.
+      lastCards_[linkOf_[k]].stamp = read;
+    } else {
+      plan_.readStamps.push_back(read);
+      w.read = static_cast<std::int32_t>(plan_.readStamps.size() - 1);
+    }
     w.card = static_cast<std::uint32_t>(k);
     w.from = from;
     w.linked = linked;

@@ -61,12 +61,13 @@ struct FileWrite {
   std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
   std::int32_t to = -1;         // the card's text instead, when the to-dos changed it: in SyncPlan::cards
   std::int32_t line = -1;       // its line for --verbose, in SyncPlan::writeLines
-  std::int32_t read = -1;       // the file it replaces as the sync read it, in SyncPlan::readStamps
-  bool replaces = false;        // a file the sync read, which it replaces; else a new name
-  bool linked = false;          // the link stays the last sync's when the file is not written
-  CardRef from{};               // the card the file held at the last sync; none: the one it holds
-  std::uint64_t cardHash = 0;   // the link's card once the file is written
-  CardRef text{};               // and where its text is
+  // The file it replaces as the sync read it, in SyncPlan::readStamps; -1: its link holds it
+  std::int32_t read = -1;
+  bool replaces = false;       // a file the sync read, which it replaces; else a new name
+  bool linked = false;         // the link stays the last sync's when the file is not written
+  CardRef from{};              // the card the file held at the last sync; none: the one it holds
+  std::uint64_t cardHash = 0;  // the link's card once the file is written
+  CardRef text{};              // and where its text is
 };
 
 struct FileRemoval {
@@ -145,6 +146,7 @@ inline std::string nameOf(const SyncPlan& plan, const FileWrite& write) {
 
 // The file a write replaces, as the sync read it.
 inline const FileStamp& readOf(const SyncPlan& plan, const FileWrite& write) {
+  if (write.read < 0) return plan.state.cards.at(write.stateCard).stamp;
   return plan.readStamps.at(static_cast<std::size_t>(write.read));
 }
 

@@ -778,11 +778,11 @@ bool carryOutTasks(TaskPlan& plan, const TaskCards& cards, const SystemCalls& ca
     // Each write's own link alone is read here: the links of writes already placed may change meanwhile.
     const TaskWrite& w = plan.writes[k];
     const TaskLink& link = plan.state.links[w.link];
-    if (!w.replaces) return taskWriteContent(w, link, cards);
+    if (!w.replaces) return taskWriteContent(plan, w, link, cards);
     const std::optional<std::string> current =
         stillAsRead(calls, folder, link.file.str(), link.stamp, why, mode);
     if (!current) return std::nullopt;
-    return taskWriteContent(w, link, cards, *current);
+    return taskWriteContent(plan, w, link, cards, *current);
   };
   const auto name = [&plan](const TaskWrite& w) { return taskWriteName(plan, w); };
   // A rewrite's link holds the figures of the file it replaces until it is written.

@@ -94,17 +94,6 @@ std::string cardLabel(const TaskCard& card) {
   return "card " + std::to_string(card.shown) + " (" + name + ")";
 }
 
-std::string dueText(const std::optional<CalendarDate>& due) { return due ? icalDate(*due) : std::string(); }
-
-// A day as a number, YYYYMMDD; 0 for none.
-std::int32_t dayNumber(const std::optional<CalendarDate>& day) {
-  return day ? day->year * 10000 + day->month * 100 + day->day : 0;
-}
-std::optional<CalendarDate> dayOfNumber(std::int32_t number) {
-  if (number == 0) return std::nullopt;
-  return CalendarDate{number % 100, number / 100 % 100, number / 10000};
-}
-
 // What the bytes of a to-do give the plan.
 VdirDigest todoDigest(std::string_view content) {
   const TodoFacts facts = readTodo(content);
@@ -146,7 +135,7 @@ std::uint64_t hashOf(const TaskFile& task) {
 TodoStanding factsOf(const TaskFile& task) {
   if (const LinkedRead* again = task.again)
     return {again->todo, dayOfNumber(again->due), again->done, dayOfNumber(again->completed)};
-  if (task.known) return {true, parseIcalDate(task.known->due.spelled()), task.known->done, std::nullopt};
+  if (task.known) return {true, dayOfNumber(task.known->due), task.known->done, std::nullopt};
   if (!task.read) return {};
   const VdirDigest& facts = *task.read;
   return {facts.todo, dayOfNumber(facts.due), facts.done, dayOfNumber(facts.completed)};
@@ -208,6 +197,7 @@ class TaskPlanner {
     order_.reserve(cards_.size() + last_.links.size());
     fresh_.reserve(cards_.size());
     plan_.writes.reserve(cards_.size());
+    plan_.now = clock_.now;
     // Of each last link, the place of its file; kNoFile when it is gone.
     std::vector<std::uint32_t> fileAt(last_.links.size(), kNoFile);
     for (std::size_t l = 0; l < last_.links.size(); ++l)
@@ -333,7 +323,7 @@ class TaskPlanner {
     link.stamp = stampOf(task);
     link.back = backText(card.card);
     const TodoStanding facts = factsOf(task);
-    link.due = dueText(facts.due);
+    link.due = dayNumber(facts.due);
     link.done = facts.done;
     link.look = lookHash(look);
     link.about = aboutHash(look);
@@ -391,9 +381,9 @@ class TaskPlanner {
                   .uid = uid,
                   .file = name,
                   .back = backText(card.card),
-                  .due = icalDate(day),
                   .look = lookHash(look),
-                  .about = aboutHash(look)};
+                  .about = aboutHash(look),
+                  .due = dayNumber(day)};
     if (options_.describe)
       plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
     plan_.writes.push_back({nextLink(), at_, setsOf(write), false});
@@ -412,8 +402,9 @@ class TaskPlanner {
   // A write as it is held until its file is written: what its link and card give is taken from
   // them again then.
   static TodoSets setsOf(const TodoWrite& write) {
-    return {write.due,    write.alarmAt, write.completedAt, write.now,
-            write.status, write.names,   write.description};
+    return {write.completedAt, write.alarmAt.value_or(0), dayNumber(write.due),
+            write.status,      write.alarmAt.has_value(), write.names,
+            write.description};
   }
 
   // The UTC second of the alarm --remind gives a to-do due that day; nothing without it.
@@ -465,7 +456,7 @@ class TaskPlanner {
     TaskLink none = link;
     none.look = none.about = 0;
     if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
-      link.due = icalDate(*day);
+      link.due = dayNumber(day);
       link.done = false;
       return rewrite(card, task, none, openWrite(*day), "due " + dayMonthYear(*day), std::move(link));
     }
@@ -507,7 +498,7 @@ class TaskPlanner {
     if (!at) return planRemovedThere(card, last, kind, day, here);
     const TaskFile& task = taskFiles_[*at];
     const bool there = hashOf(task) != last.fileHash &&
-                       (dueText(factsOf(task).due) != last.due || factsOf(task).done != last.done);
+                       (dayNumber(factsOf(task).due) != last.due || factsOf(task).done != last.done);
     const bool agree = kind == BackKind::day    ? !factsOf(task).done && factsOf(task).due == day
                        : kind == BackKind::none ? factsOf(task).done
                                                 : true;
@@ -544,7 +535,7 @@ class TaskPlanner {
                     const std::optional<CalendarDate>& day) {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
-      link.due = icalDate(*day);
+      link.due = dayNumber(day);
       link.done = false;
       const std::string what = (factsOf(task).done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
       return rewrite(card, task, last, openWrite(*day), what, std::move(link));
@@ -714,17 +705,17 @@ void digestTodoFile(VdirFile& file) {
   std::string().swap(file.content);
 }
 
-std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards,
-                             std::string_view current) {
+std::string taskWriteContent(const TaskPlan& plan, const TaskWrite& write, const TaskLink& link,
+                             const TaskCards& cards, std::string_view current) {
   const TodoSets& sets = write.todo;
   TodoWrite todo;
   todo.names = sets.names;
   todo.description = sets.description;
-  todo.due = sets.due;
+  todo.due = dayOfNumber(sets.due);
   todo.status = sets.status;
   todo.completedAt = sets.completedAt;
-  todo.alarmAt = sets.alarmAt;
-  todo.now = sets.now;
+  if (sets.alarm) todo.alarmAt = sets.alarmAt;
+  todo.now = plan.now;
   if (!write.replaces) todo.uid = link.uid;
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));

@@ -73,11 +73,11 @@ struct TaskClock {
 // What a write of a to-do sets, less what its link and card give: the UIDs (the to-do's and the
 // contact's) and the card's texts.
 struct TodoSets {
-  std::optional<CalendarDate> due;
-  std::optional<std::int64_t> alarmAt;
   std::int64_t completedAt = 0;
-  std::int64_t now = 0;
+  std::int64_t alarmAt = 0;  // when `alarm`
+  std::int32_t due = 0;      // YYYYMMDD; 0: DUE left as it is
   TodoWrite::Status status = TodoWrite::Status::keep;
+  bool alarm = false;
   bool names = true;
   bool description = false;
 };
@@ -117,6 +117,7 @@ void applyTaskChange(CardRecord& card, const TaskCardChange& change);
 struct TaskPlan {
   std::vector<TaskWrite> writes;
   std::vector<std::string> writeLines;  // one for each write, for --verbose and --dry-run alone
+  std::int64_t now = 0;                 // the UTC second of the sync: the writes' DTSTAMP
   std::vector<TaskRemoval> removals;
   std::vector<TaskCardChange> cardChanges;
   std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
@@ -160,8 +161,8 @@ LinkedRead readLinkedTodo(const VdirFile& file, std::size_t l, const TaskLink& l
 
 // The bytes of a write, from the link it makes and its card as `cards` (those the plan was made
 // from) give it: a new to-do, or `current`, the file it replaces as it is now, rewritten.
-std::string taskWriteContent(const TaskWrite& write, const TaskLink& link, const TaskCards& cards,
-                             std::string_view current = {});
+std::string taskWriteContent(const TaskPlan& plan, const TaskWrite& write, const TaskLink& link,
+                             const TaskCards& cards, std::string_view current = {});
 
 // The name of the file a write writes, once the plan is made.
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "interchange/vtodo.h"
+
 namespace tf {
 
 namespace {
@@ -94,7 +96,7 @@ std::optional<TaskLink> linkOf(std::string_view line) {
   link.uid = std::move(*uid);
   link.file = std::move(*file);
   link.back = std::move(*back);
-  link.due = f[6];
+  link.due = dayNumber(parseIcalDate(f[6]));  // anything but a day is none
   int done = 0;
   const bool numbers =
       numberOf(f[3], link.fileHash, 16) && numberOf(f[4], link.aside, 16) && numberOf(f[7], done) &&
@@ -109,6 +111,15 @@ std::optional<TaskLink> linkOf(std::string_view line) {
 
 }  // namespace
 
+std::int32_t dayNumber(const std::optional<CalendarDate>& day) {
+  return day ? day->year * 10000 + day->month * 100 + day->day : 0;
+}
+
+std::optional<CalendarDate> dayOfNumber(std::int32_t number) {
+  if (number == 0) return std::nullopt;
+  return CalendarDate{number % 100, number / 100 % 100, number / 10000};
+}
+
 bool TaskLink::operator==(const TaskLink& other) const {
   return card == other.card && uid == other.uid && file == other.file && fileHash == other.fileHash &&
          stamp == other.stamp && back == other.back && due == other.due && done == other.done &&
@@ -121,12 +132,12 @@ void writeTaskStateText(const TaskState& state, const std::function<void(std::st
   for (const TaskLink& l : state.links) {
     const FileStamp& s = l.stamp;
     line = encoded(l.card.spelled()) + '\t' + encoded(l.uid.spelled()) + '\t' + encoded(l.file.spelled()) +
-           '\t' + hex(l.fileHash) + '\t' + hex(l.aside) + '\t' + encoded(l.back.spelled()) + '\t' + l.due +
-           '\t' + (l.done ? "1" : "0") + '\t' + hex(l.look) + '\t' + hex(l.about) + '\t' +
-           std::to_string(s.inode) + '\t' + std::to_string(s.size) + '\t' +
-           std::to_string(s.modifiedSeconds) + '\t' + std::to_string(s.modifiedNanoseconds) + '\t' +
-           std::to_string(s.changedSeconds) + '\t' + std::to_string(s.changedNanoseconds) + '\t' +
-           std::to_string(s.device) + '\n';
+           '\t' + hex(l.fileHash) + '\t' + hex(l.aside) + '\t' + encoded(l.back.spelled()) + '\t' +
+           (l.due == 0 ? std::string() : icalDate(*dayOfNumber(l.due))) + '\t' + (l.done ? "1" : "0") + '\t' +
+           hex(l.look) + '\t' + hex(l.about) + '\t' + std::to_string(s.inode) + '\t' +
+           std::to_string(s.size) + '\t' + std::to_string(s.modifiedSeconds) + '\t' +
+           std::to_string(s.modifiedNanoseconds) + '\t' + std::to_string(s.changedSeconds) + '\t' +
+           std::to_string(s.changedNanoseconds) + '\t' + std::to_string(s.device) + '\n';
     put(line);
   }
 }

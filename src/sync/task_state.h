@@ -12,6 +12,7 @@
 
 #include "sync/ident.h"
 #include "sync/vdir.h"
+#include "text/calendar_date.h"
 
 namespace tf {
 
@@ -25,19 +26,23 @@ struct TaskLink {
   std::uint64_t fileHash = 0;  // of its bytes at the last sync
   FileStamp stamp{};           // its figures as it held those bytes; no inode when unknown
   Ident back{};                // the card's Phone Back parts as stored at the last sync
-  Ident due{};                 // the to-do's DUE day at the last sync ("YYYYMMDD"), empty when none
   std::uint64_t look = 0;      // a hash of the SUMMARY and CONTACT the card gave it
   std::uint64_t about = 0;     // a hash of the DESCRIPTION the card gave it
   std::uint64_t aside = 0;     // the hash of the file last reported set aside; 0 when none
+  std::int32_t due = 0;        // the to-do's DUE day at the last sync, YYYYMMDD; 0 when none
   bool done = false;           // the to-do was done at the last sync
   // Found by this sync with the figures of `stamp`, and so not read (nor listed); not stored.
   bool unread = false;
   // Read again by this sync and held beside the link, not listed; not stored.
   bool readAgain = false;
-  bool operator==(const TaskLink& other) const;  // all but `unread`
+  bool operator==(const TaskLink& other) const;  // all but `unread` and `readAgain`
 };
 
-static_assert(sizeof(TaskLink) <= 208);
+static_assert(sizeof(TaskLink) <= 184);
+
+// A day as the state holds it, YYYYMMDD in one number; 0 for none.
+std::int32_t dayNumber(const std::optional<CalendarDate>& day);
+std::optional<CalendarDate> dayOfNumber(std::int32_t number);
 
 struct TaskState {
   std::vector<TaskLink> links;

@@ -69,7 +69,8 @@ struct Sides {
     for (const TaskWrite& write : plan.writes) {
       const std::string name = taskWriteName(plan, write);
       const std::string current = write.replaces ? files.at(name) : "";
-      files[name] = taskWriteContent(write, plan.state.links.at(write.link), HeldTaskCards(cards), current);
+      files[name] =
+          taskWriteContent(plan, write, plan.state.links.at(write.link), HeldTaskCards(cards), current);
       next.links.at(write.link).fileHash = contentHash(files[name]);
     }
     for (const TaskRemoval& removal : plan.removals) files.erase(removal.name);
@@ -136,7 +137,7 @@ TEST(TaskPlan, TheStateFollowsTheCardsWhateverTheirOrder) {
     const TodoFacts facts = readTodo(sides.files.at(link.file));
     EXPECT_EQ(facts.card, link.card);
     EXPECT_EQ(facts.uid, link.uid);
-    EXPECT_EQ(facts.due, parseIcalDate(link.due.spelled()));
+    EXPECT_EQ(facts.due, dayOfNumber(link.due));
   }
   const TaskPlan again = sides.sync();
   EXPECT_TRUE(again.writes.empty());

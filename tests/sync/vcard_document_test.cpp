@@ -337,9 +337,9 @@ TEST(TaskStateFile, ReadsBackWhatItWritesAndTellsADamagedOne) {
                  .file = "a b.ics",
                  .fileHash = 0xfedcba9876543210ull,
                  .back = "05__27",
-                 .due = "20270105",
                  .look = 1,
-                 .about = 2};
+                 .about = 2,
+                 .due = 20270105};
   first.stamp = FileStamp{.device = 3,
                           .inode = 12,
                           .size = 450,
