@@ -6,8 +6,8 @@
 // each beside the nearest of those anchors: the state lost (every file found again by its card),
 // the card file gone (every file read into a new one), and with --tasks, every tenth card a
 // phone-back, a first sync into an empty folder and task list and one with nothing changed; the
-// same two with a phone-back on every card, a to-do each, and then every to-do fetched again
-// changed from the server.
+// same two with a phone-back on every card, a to-do each, then every to-do fetched again changed
+// from the server, and the bulk edit (every to-do's description rewritten).
 // Prints each row with its goal, the peak memory of every sync, and whether the bulk edit left
 // exactly one file per card.
 //
@@ -221,7 +221,8 @@ FileCount CountFiles(const fs::path& folder, std::int32_t count) {
 // Everything the rounds measure at one size, each sync right after its anchor.
 struct Results {
   Series copySync, firstSync, statQuiet, quietSync, statChanged, changedSync, bulkSync;
-  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet, allFetched;
+  Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet, allFetched,
+      allBulk;
   std::vector<FileCount> bulkFiles;
   std::map<std::string, std::string> said;  // the first round's summary line of each sync
 };
@@ -295,6 +296,8 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   results.allQuiet.add(Sync(binary, place, "all quiet", results, true));
   FetchEveryTodoAgain(place.live / kTasks);
   results.allFetched.add(Sync(binary, place, "all fetched", results, true));
+  fs::copy_file(place.bulk, cards, fs::copy_options::overwrite_existing);
+  results.allBulk.add(Sync(binary, place, "all bulk", results, true));
   fs::remove_all(place.live / kFolder);
   fs::remove_all(place.live / kTasks);
 }
@@ -426,6 +429,8 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
        "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
       {"sync --tasks, every card a phone-back, every to-do fetched again changed", "all fetched",
        &r.allFetched, &r.statAll, "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
+      {"sync --tasks after the bulk edit, every card a phone-back (every file and to-do rewritten)",
+       "all bulk", &r.allBulk, &r.firstSync, "the first sync", 0, kMemoryGoalMB},
   };
   std::vector<std::string> lines;
   for (const Row& row : rows) {
