@@ -548,21 +548,19 @@ class Planner {
 
   void write(FileWrite w) { plan_.writes.push_back(w); }
 
-  // A write's line for --verbose, when the plan gives lines.
-  void describeWrite(FileWrite& w, const std::function<std::string()>& line) {
-    if (!options_.describe) return;
-    plan_.writeLines.push_back(line());
-    w.line = static_cast<std::int32_t>(plan_.writeLines.size() - 1);
+  // How a write is told for --verbose, when the plan gives lines: made from it as it is printed.
+  void describeWrite(FileWrite& w, WriteSaid said) const {
+    if (options_.describe) w.said = said;
   }
 
   // Rewrites a file from card k: only what the card changed from the last sync's text of the link
   // (`from`), or from what the file holds (none). `linked`: the card's link is one of the last
   // sync's, kept until the file is written, and given `uid`; else the caller makes it. Its hash is
   // known once it is written.
-  void rewriteFile(const std::string& name, const FileStamp& read, CardRef from, std::size_t k, bool linked,
+  void rewriteFile(const FileStamp& read, CardRef from, std::size_t k, bool linked,
                    const std::string& uid = {}) {
     FileWrite w;
-    describeWrite(w, [&] { return name + " rewritten from " + label(k); });
+    describeWrite(w, WriteSaid::rewrittenFrom);
     w.replaces = true;
     if (linked) {
       // The link holds the figures of the file as read until it is written. Left unwritten, the file
@@ -586,7 +584,7 @@ class Planner {
     while (fileNamed(uuid + ".vcf") || linked(uuid + ".vcf")) uuid = newUuid_();
     std::string name = uuid + ".vcf";
     FileWrite w;
-    describeWrite(w, [&] { return name + " written for " + label(k); });
+    describeWrite(w, WriteSaid::writtenFor);
     w.card = static_cast<std::uint32_t>(k);
     w.cardHash = cards_.hash(k);
     w.text = ofCard(k);
@@ -677,12 +675,12 @@ class Planner {
     const auto here = [&] { return "the card's " + changedFields(lastText(l), cardText(k)) + " changed"; };
     switch (side.how) {
       case FileSide::same:
-        return rewriteFile(l.file, side.stamp, l.text, k, true, uidOfSide(side, l));
+        return rewriteFile(side.stamp, l.text, k, true, uidOfSide(side, l));
       case FileSide::changed:
         if (cardHash(side.card) == cards_.hash(k)) {
           follow(l, side, cards_.hash(k), k);
         } else if (options_.prefer == Prefer::cards) {
-          rewriteFile(l.file, side.stamp, CardRef{}, k, true, side.mapped.uid);
+          rewriteFile(side.stamp, CardRef{}, k, true, side.mapped.uid);
         } else if (options_.prefer == Prefer::folder) {
           alterCard(k, side, e);
         } else {
@@ -693,7 +691,7 @@ class Planner {
       case FileSide::refused:
         refuse(*side.file, side.mapped, "; " + label(k) + " stays as it was");
         if (options_.prefer == Prefer::cards && side.mapped.contentOnly && !side.mapped.group)
-          rewriteFile(l.file, side.stamp, l.text, k, true, side.mapped.uid);
+          rewriteFile(side.stamp, l.text, k, true, side.mapped.uid);
         return;
       case FileSide::removed:
         if (options_.prefer == Prefer::cards) {
@@ -744,7 +742,7 @@ class Planner {
     if (u.digest().cardHash == cards_.hash(k)) {
       link(k, SyncLink{{}, hashOf(*u.file), cards_.hash(k), {}, u.file->stamp, ofCard(k)});
     } else {
-      rewriteFile(u.file->name, u.file->stamp, CardRef{}, k, false);
+      rewriteFile(u.file->stamp, CardRef{}, k, false);
       link(k, SyncLink{});
     }
   }
@@ -1031,6 +1029,14 @@ void digestVdirFile(VdirFile& file) {
   file.problemWords = std::move(mapped.reason);
   file.digest = digestOf(mapped);
   std::string().swap(file.content);
+}
+
+std::string writeLine(const SyncPlan& plan, const FileWrite& write, const CardSource& cards) {
+  if (write.said == WriteSaid::own)
+    return write.line >= 0 ? plan.writeLines.at(static_cast<std::size_t>(write.line)) : std::string();
+  const std::string label = cardLabel(static_cast<std::int32_t>(write.card + 1), cards.card(write.card).text);
+  return nameOf(plan, write) + (write.said == WriteSaid::writtenFor ? " written for " : " rewritten from ") +
+         label;
 }
 
 std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan,

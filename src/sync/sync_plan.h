@@ -56,6 +56,10 @@ class HeldCards final : public CardSource {
 // state's until then: the last sync's link, or (a file not linked before) one that goes when the
 // write does not happen. A first sync or a bulk edit holds one for each card, so what only some
 // writes have (a line for --verbose, the file replaced) is held beside them, in the plan.
+// How a write is told for --verbose and --dry-run: by a line of its own, or by one made from the
+// write and its card when it is printed.
+enum class WriteSaid : std::uint8_t { own, writtenFor, rewrittenFrom };
+
 struct FileWrite {
   std::uint32_t card = 0;       // the card it is written from, card + 1 before the sync
   std::uint32_t stateCard = 0;  // the link it makes, in the state's cards
@@ -63,8 +67,9 @@ struct FileWrite {
   std::int32_t line = -1;       // its line for --verbose, in SyncPlan::writeLines
   // The file it replaces as the sync read it, in SyncPlan::readStamps; -1: its link holds it
   std::int32_t read = -1;
-  bool replaces = false;       // a file the sync read, which it replaces; else a new name
-  bool linked = false;         // the link stays the last sync's when the file is not written
+  bool replaces = false;  // a file the sync read, which it replaces; else a new name
+  bool linked = false;    // the link stays the last sync's when the file is not written
+  WriteSaid said = WriteSaid::own;
   CardRef from{};              // the card the file held at the last sync; none: the one it holds
   std::uint64_t cardHash = 0;  // the link's card once the file is written
   CardRef text{};              // and where its text is
@@ -152,6 +157,10 @@ inline const FileStamp& readOf(const SyncPlan& plan, const FileWrite& write) {
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
 // they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.
+// A write's line for --verbose and --dry-run, before the plan is carried out (`cards` as the plan
+// was made from them); empty for one that has none.
+std::string writeLine(const SyncPlan& plan, const FileWrite& write, const CardSource& cards);
+
 std::optional<std::string> writtenContent(const FileWrite& write, const SyncPlan& plan,
                                           const CardSource& cards, const LastTexts& lastTexts,
                                           VcardVersion format, std::string_view current);

@@ -285,17 +285,17 @@ void followInContactFiles(SyncPlan& plan, const CardsAfter& after, const TaskPla
 }
 
 // The to-dos' changes, one line each; with --verbose the cards without a to-do and those set aside.
-void printTaskChanges(const TaskPlan& tasks, bool verbose, std::ostream& out) {
-  for (const std::string& line : tasks.writeLines) out << line << '\n';
+void printTaskChanges(const TaskPlan& tasks, const TaskCards& cards, bool verbose, std::ostream& out) {
+  for (const TaskWrite& w : tasks.writes) out << taskWriteLine(tasks, w, cards) << '\n';
   for (const TaskRemoval& r : tasks.removals) out << r.change << '\n';
   for (const TaskCardChange& c : tasks.cardChanges) out << c.change << '\n';
   if (verbose)
     for (const std::string& line : tasks.quiet) out << line << '\n';
 }
 
-void printChanges(const SyncPlan& plan, bool verbose, std::ostream& out) {
+void printChanges(const SyncPlan& plan, const CardSource& cards, bool verbose, std::ostream& out) {
   for (const FileWrite& w : plan.writes)
-    if (w.line >= 0) out << plan.writeLines.at(static_cast<std::size_t>(w.line)) << '\n';
+    if (const std::string line = writeLine(plan, w, cards); !line.empty()) out << line << '\n';
   for (const FileRemoval& r : plan.fileRemovals) out << r.change << '\n';
   for (const CardAlteration& a : plan.alterations)
     if (!a.change.empty()) out << a.change << '\n';
@@ -948,8 +948,7 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     };
     side.files = readVdir(calls, folder, lookUp, {}, ".ics", nullptr, digest, side.last.links.empty());
   }
-  TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind,
-                      request.dryRun || request.verbose};
+  TaskOptions options{request.options.prefer, request.options.forceDelete, request.remind};
   const std::int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const TaskClock clock{second, localDayOf(second)};
@@ -1085,8 +1084,8 @@ int runSyncOnce(const SyncRequest& request, std::ostream& out, std::ostream& err
   progress.clear();
   for (const std::string& problem : plan.problems) err << "telefiler sync: " << problem << '\n';
   if (request.dryRun || request.verbose) {
-    printChanges(plan, request.verbose, out);
-    if (withTasks) printTaskChanges(tasks.plan, request.verbose, out);
+    printChanges(plan, cards, request.verbose, out);
+    if (withTasks) printTaskChanges(tasks.plan, *tasks.after, request.verbose, out);
   }
   RunReport report;
   if (!request.dryRun && !plan.guardHeld) {

@@ -384,9 +384,7 @@ class TaskPlanner {
                   .look = lookHash(look),
                   .about = aboutHash(look),
                   .due = dayNumber(day)};
-    if (options_.describe)
-      plan_.writeLines.push_back(name + " written for " + cardLabel(card) + ": due " + dayMonthYear(day));
-    plan_.writes.push_back({nextLink(), at_, setsOf(write), false});
+    plan_.writes.push_back({nextLink(), at_, setsOf(write), false, TaskSaid::made});
     keep(std::move(link));
     ++plan_.made;
   }
@@ -414,8 +412,7 @@ class TaskPlanner {
   }
 
   // Rewrites a linked to-do from the card: `write` says what changes; the look follows the card.
-  void rewrite(const TaskCard& card, const TaskFile& task, const TaskLink& last, TodoWrite write,
-               const std::string& what, TaskLink link) {
+  void rewrite(const TaskCard& card, const TaskLink& last, TodoWrite write, TaskSaid said, TaskLink link) {
     const TodoLook look = lookOf(card.card);
     write.card = card.uid;
     write.now = clock_.now;
@@ -426,10 +423,7 @@ class TaskPlanner {
     link.fileHash = 0;  // known once it is written
     link.look = lookHash(look);
     link.about = aboutHash(look);
-    if (options_.describe)
-      plan_.writeLines.push_back(std::string(nameOf(task)) + " rewritten from " + cardLabel(card) + ": " +
-                                 what);
-    plan_.writes.push_back({nextLink(), at_, setsOf(write), true});
+    plan_.writes.push_back({nextLink(), at_, setsOf(write), true, said});
     keep(std::move(link));
   }
 
@@ -458,11 +452,11 @@ class TaskPlanner {
     if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
       link.due = dayNumber(day);
       link.done = false;
-      return rewrite(card, task, none, openWrite(*day), "due " + dayMonthYear(*day), std::move(link));
+      return rewrite(card, none, openWrite(*day), TaskSaid::due, std::move(link));
     }
     if (kind == BackKind::none && !factsOf(task).done) {
       link.done = true;
-      return rewrite(card, task, none, completeWrite(card), "completed", std::move(link));
+      return rewrite(card, none, completeWrite(card), TaskSaid::completed, std::move(link));
     }
     keep(std::move(link));
   }
@@ -527,7 +521,7 @@ class TaskPlanner {
     TaskLink link = linkFor(card, task, lookOf(card.card));
     link.aside = last.aside;
     if (!lookLags(card, last)) return keep(std::move(link));
-    rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
+    rewrite(card, last, TodoWrite{}, TaskSaid::names, std::move(link));
   }
 
   // The card's side taken: the to-do moved, reopened or completed as its Phone Back says.
@@ -537,12 +531,12 @@ class TaskPlanner {
     if (kind == BackKind::day && (factsOf(task).done || factsOf(task).due != day)) {
       link.due = dayNumber(day);
       link.done = false;
-      const std::string what = (factsOf(task).done ? "reopened, due " : "due moved to ") + dayMonthYear(*day);
-      return rewrite(card, task, last, openWrite(*day), what, std::move(link));
+      const TaskSaid said = factsOf(task).done ? TaskSaid::reopened : TaskSaid::moved;
+      return rewrite(card, last, openWrite(*day), said, std::move(link));
     }
     if (kind == BackKind::none && !factsOf(task).done) {
       link.done = true;
-      return rewrite(card, task, last, completeWrite(card), "completed", std::move(link));
+      return rewrite(card, last, completeWrite(card), TaskSaid::completed, std::move(link));
     }
     planLook(card, task, last);
   }
@@ -578,7 +572,7 @@ class TaskPlanner {
           link);
     }
     if (!lookLags(card, last)) return keep(std::move(link));
-    rewrite(card, task, last, TodoWrite{}, "its names and numbers", std::move(link));
+    rewrite(card, last, TodoWrite{}, TaskSaid::names, std::move(link));
   }
 
   // A due a card's two-digit year cannot hold: reported the first time, then only counted, while
@@ -642,7 +636,6 @@ class TaskPlanner {
                              "either side (--force-delete goes ahead)");
     plan_.guardHeld = true;
     plan_.writes.clear();
-    plan_.writeLines.clear();
     plan_.removals.clear();
     plan_.cardChanges.clear();
     // plan_.state is the last state, as it was before the plan began to change it.
@@ -720,6 +713,28 @@ std::string taskWriteContent(const TaskPlan& plan, const TaskWrite& write, const
   todo.card = link.card;
   todo.look = lookOf(cards.record(write.card));
   return write.replaces ? rewrittenTodoText(current, todo) : newTodoText(todo);
+}
+
+std::string taskWriteLine(const TaskPlan& plan, const TaskWrite& write, const TaskCards& cards) {
+  const std::string name = taskWriteName(plan, write);
+  const std::string label = cardLabel(cards.card(write.card));
+  const std::optional<CalendarDate> due = dayOfNumber(write.todo.due);
+  const std::string day = due ? dayMonthYear(*due) : std::string();
+  switch (write.said) {
+    case TaskSaid::made:
+      return name + " written for " + label + ": due " + day;
+    case TaskSaid::due:
+      return name + " rewritten from " + label + ": due " + day;
+    case TaskSaid::completed:
+      return name + " rewritten from " + label + ": completed";
+    case TaskSaid::reopened:
+      return name + " rewritten from " + label + ": reopened, due " + day;
+    case TaskSaid::moved:
+      return name + " rewritten from " + label + ": due moved to " + day;
+    case TaskSaid::names:
+      return name + " rewritten from " + label + ": its names and numbers";
+  }
+  return name;
 }
 
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {

@@ -61,7 +61,6 @@ struct TaskOptions {
   Prefer prefer = Prefer::none;
   bool forceDelete = false;
   std::optional<int> remind;  // minutes after midnight of each new or reopened to-do's alarm
-  bool describe = true;       // a line for each write (--verbose, --dry-run); without, only counts
 };
 
 // The moment of the sync: its UTC second and its local day.
@@ -85,6 +84,9 @@ struct TodoSets {
 // A to-do to be written. Its bytes are made when it is written (`taskWriteContent`), from its
 // card's texts and the file it replaces as it is then, so that many to-dos are not held at once.
 // Its name is its link's; the link has the file's hash once it is written.
+// What a write does, for its line of --verbose and --dry-run (made as it is printed).
+enum class TaskSaid : std::uint8_t { made, due, completed, reopened, moved, names };
+
 struct TaskWrite {
   std::uint32_t link = 0;  // the link it makes, in the state's links
   std::uint32_t card = 0;  // the card whose texts it takes, by its place in the plan's cards
@@ -92,6 +94,7 @@ struct TaskWrite {
   // It rewrites a file the sync found, whose figures its link holds until it is written; else a
   // new name.
   bool replaces = false;
+  TaskSaid said = TaskSaid::made;
 };
 
 struct TaskRemoval {
@@ -116,8 +119,7 @@ void applyTaskChange(CardRecord& card, const TaskCardChange& change);
 
 struct TaskPlan {
   std::vector<TaskWrite> writes;
-  std::vector<std::string> writeLines;  // one for each write, for --verbose and --dry-run alone
-  std::int64_t now = 0;                 // the UTC second of the sync: the writes' DTSTAMP
+  std::int64_t now = 0;  // the UTC second of the sync: the writes' DTSTAMP
   std::vector<TaskRemoval> removals;
   std::vector<TaskCardChange> cardChanges;
   std::vector<std::string> problems;  // conflicts, refusals and the guard, one line each
@@ -166,6 +168,10 @@ std::string taskWriteContent(const TaskPlan& plan, const TaskWrite& write, const
 
 // The name of the file a write writes, once the plan is made.
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write);
+
+// A write's line for --verbose and --dry-run, made from the write and its card in `cards` (those
+// the plan was made from), before the plan is carried out.
+std::string taskWriteLine(const TaskPlan& plan, const TaskWrite& write, const TaskCards& cards);
 
 // Plans the to-dos' side. `newUuid` gives the UID of each new to-do. `files` are those read (or
 // that could not be): a linked to-do found unchanged is marked `unread` on its link instead, and

@@ -280,6 +280,23 @@ TEST(SyncPlan, WhatIsSentArrivesAndTheStateLinksEachCardToItsFile) {
 
 // A conflict is reported with both sides left as they are and kept for the next sync; a card
 // deleted here whose file changed there keeps its file.
+// Each write's line for --verbose and --dry-run, made from the write and its card when printed:
+// a file rewritten from its altered card, and a new card's new file.
+TEST(SyncPlan, EachWriteIsToldByItsLine) {
+  Sides sides;
+  sides.cards[1].setField(Field::notes, "altered here");
+  sides.cards.push_back(Crane());
+  const SyncPlan plan = sides.plan();
+  std::vector<std::string> lines;
+  for (const FileWrite& write : plan.writes) lines.push_back(writeLine(plan, write, HeldCards(sides.cards)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"b.vcf rewritten from card 2 (Bolt)",
+                                             "u1.vcf written for card 3 (Crane)"}));
+  sides.options.describe = false;
+  const SyncPlan quiet = sides.plan();
+  ASSERT_EQ(quiet.writes.size(), 2u);
+  EXPECT_EQ(writeLine(quiet, quiet.writes[0], HeldCards(sides.cards)), "");
+}
+
 TEST(SyncPlan, AConflictLeavesBothSidesAndKeepsTheirLink) {
   Sides sides;
   sides.cards.erase(sides.cards.begin());

@@ -145,6 +145,50 @@ TEST(TaskPlan, TheStateFollowsTheCardsWhateverTheirOrder) {
   EXPECT_EQ(again.state, sides.state);
 }
 
+// Each write's line for --verbose and --dry-run, made from the write and its card when printed.
+TEST(TaskPlan, EachWriteIsToldByItsLine) {
+  const auto backOn = [](Sides& s) { setCardDate(s.cards[0].card, Field::phoneBackDay, {9, 1, 2027}); };
+  struct {
+    const char* name;
+    std::function<void(Sides&)> change;
+    std::string line;
+  } cases[] = {
+      {"a new card",
+       [](Sides& s) {
+         CardRecord bolt = TypedCard(2, {{Field::company, "Bolt"}});
+         setCardDate(bolt, Field::phoneBackDay, {6, 1, 2027});
+         s.cards.push_back({"c2", bolt, 2, 2});
+       },
+       "t2.ics written for card 2 (Bolt): due 06/01/27"},
+      {"the phone-back moved", backOn, "t1.ics rewritten from card 1 (Acme): due moved to 09/01/27"},
+      {"the phone-back cleared", [](Sides& s) { clearCardDate(s.cards[0].card, Field::phoneBackDay); },
+       "t1.ics rewritten from card 1 (Acme): completed"},
+      {"done there, moved here, the cards preferred",
+       [&](Sides& s) {
+         backOn(s);
+         s.todo() = Replaced(s.todo(), "STATUS:NEEDS-ACTION", "STATUS:COMPLETED");
+         s.options.prefer = Prefer::cards;
+       },
+       "t1.ics rewritten from card 1 (Acme): reopened, due 09/01/27"},
+      {"the company renamed", [](Sides& s) { s.cards[0].card.setField(Field::company, "Acme Ltd"); },
+       "t1.ics rewritten from card 1 (Acme Ltd): its names and numbers"},
+      {"no state, the phone-back moved",
+       [&](Sides& s) {
+         backOn(s);
+         s.state = {};
+       },
+       "t1.ics rewritten from card 1 (Acme): due 09/01/27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sides sides;
+    c.change(sides);
+    const TaskPlan plan = sides.plan();
+    ASSERT_EQ(plan.writes.size(), 1u);
+    EXPECT_EQ(taskWriteLine(plan, plan.writes[0], HeldTaskCards(sides.cards)), c.line);
+  }
+}
+
 TEST(TaskPlan, EachChangeOnEitherSideOrBoth) {
   const auto backOn = [](CalendarDate day) {
     return [day](Sides& s) { setCardDate(s.cards[0].card, Field::phoneBackDay, day); };
