@@ -720,21 +720,13 @@ std::string taskWriteLine(const TaskPlan& plan, const TaskWrite& write, const Ta
   const std::string label = cardLabel(cards.card(write.card));
   const std::optional<CalendarDate> due = dayOfNumber(write.todo.due);
   const std::string day = due ? dayMonthYear(*due) : std::string();
-  switch (write.said) {
-    case TaskSaid::made:
-      return name + " written for " + label + ": due " + day;
-    case TaskSaid::due:
-      return name + " rewritten from " + label + ": due " + day;
-    case TaskSaid::completed:
-      return name + " rewritten from " + label + ": completed";
-    case TaskSaid::reopened:
-      return name + " rewritten from " + label + ": reopened, due " + day;
-    case TaskSaid::moved:
-      return name + " rewritten from " + label + ": due moved to " + day;
-    case TaskSaid::names:
-      return name + " rewritten from " + label + ": its names and numbers";
-  }
-  return name;
+  if (write.said == TaskSaid::made) return name + " written for " + label + ": due " + day;
+  std::string what = "its names and numbers";
+  if (write.said == TaskSaid::due) what = "due " + day;
+  if (write.said == TaskSaid::completed) what = "completed";
+  if (write.said == TaskSaid::reopened) what = "reopened, due " + day;
+  if (write.said == TaskSaid::moved) what = "due moved to " + day;
+  return name + " rewritten from " + label + ": " + what;
 }
 
 std::string taskWriteName(const TaskPlan& plan, const TaskWrite& write) {
