@@ -622,8 +622,8 @@ class Planner {
       plan_.addedTexts.push_back(*text);
     }
     if (options_.describe && text) {  // its line made once it is numbered
-      plan_.additionLines.push_back(cardName(*text));
-      addition.line = static_cast<std::int32_t>(plan_.additionLines.size() - 1);
+      plan_.additionNames.emplace_back(cardName(*text));
+      addition.line = static_cast<std::int32_t>(plan_.additionNames.size() - 1);
     }
     plan_.additions.push_back(std::move(addition));
     nameLater(static_cast<std::uint32_t>(added_.size()), file, takeUid);
@@ -941,10 +941,7 @@ class Planner {
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
       ++number;
       added_[k].text = {CardRef::From::card, number};
-      if (plan_.additions[k].line >= 0) {
-        std::string& line = plan_.additionLines[static_cast<std::size_t>(plan_.additions[k].line)];
-        line = cardLabel(static_cast<std::int32_t>(number), line) + " added from " + added_[k].file;
-      }
+      plan_.additions[k].number = static_cast<std::int32_t>(number);
     }
     if (state.empty()) {
       state = std::move(added_);
@@ -1029,6 +1026,16 @@ void digestVdirFile(VdirFile& file) {
   file.problemWords = std::move(mapped.reason);
   file.digest = digestOf(mapped);
   std::string().swap(file.content);
+}
+
+std::string additionLine(const SyncPlan& plan, std::size_t k) {
+  const CardAddition& addition = plan.additions.at(k);
+  if (addition.line < 0) return {};
+  // The added cards' links are the state's last, in the order of the additions.
+  const SyncLink& link = plan.state.cards.at(plan.state.cards.size() - plan.additions.size() + k);
+  return cardLabel(addition.number,
+                   plan.additionNames.at(static_cast<std::size_t>(addition.line)).spelled()) +
+         " added from " + link.file;
 }
 
 std::string writeLine(const SyncPlan& plan, const FileWrite& write, const CardSource& cards) {

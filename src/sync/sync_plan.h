@@ -99,8 +99,9 @@ struct CardRemoval {
 // memory); else the file is read again as the card is added (`addedCard`), so that a folder of
 // any size added to tfc1 is not held.
 struct CardAddition {
-  std::int32_t held = -1;  // in SyncPlan::addedTexts
-  std::int32_t line = -1;  // its line for --verbose, in SyncPlan::additionLines
+  std::int32_t held = -1;   // in SyncPlan::addedTexts
+  std::int32_t line = -1;   // its card's name for its line of --verbose, in SyncPlan::additionNames
+  std::int32_t number = 0;  // the card's number after the sync
 };
 
 struct SyncPlan {
@@ -121,12 +122,12 @@ struct SyncPlan {
   // of the card it then names in tfc1, or of the last state; a written file's hash is known only
   // once it is written.
   SyncState state;
-  std::vector<CardText> heldTexts;         // the texts of links that are neither tfc1's nor the last state's
-  std::vector<CardRecord> cards;           // cards as the to-dos change them, that writes are made from
-  std::vector<CardText> addedTexts;        // of the additions that hold theirs
-  std::vector<std::string> writeLines;     // of the writes, with a line each (--verbose, --dry-run)
-  std::vector<std::string> additionLines;  // of the additions, the same
-  std::vector<FileStamp> readStamps;       // of the files the writes replace
+  std::vector<CardText> heldTexts;      // the texts of links that are neither tfc1's nor the last state's
+  std::vector<CardRecord> cards;        // cards as the to-dos change them, that writes are made from
+  std::vector<CardText> addedTexts;     // of the additions that hold theirs
+  std::vector<std::string> writeLines;  // of the writes, with a line each (--verbose, --dry-run)
+  std::vector<Ident> additionNames;     // of the additions, their cards' names, for their lines
+  std::vector<FileStamp> readStamps;    // of the files the writes replace
 };
 
 // Plans one sync. `newUuid` gives the UID of each new file; `reread` reads a file whose bytes
@@ -157,6 +158,10 @@ inline const FileStamp& readOf(const SyncPlan& plan, const FileWrite& write) {
 
 // The bytes of a write: a new file's from its card; a rewrite's from `current`, the file's bytes as
 // they are now (those the sync read); nothing when they no longer hold a vCard to rewrite.
+// Addition k's line for --verbose and --dry-run, before the plan is carried out; empty for one that
+// has none.
+std::string additionLine(const SyncPlan& plan, std::size_t k);
+
 // A write's line for --verbose and --dry-run, before the plan is carried out (`cards` as the plan
 // was made from them); empty for one that has none.
 std::string writeLine(const SyncPlan& plan, const FileWrite& write, const CardSource& cards);

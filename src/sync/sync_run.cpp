@@ -300,8 +300,8 @@ void printChanges(const SyncPlan& plan, const CardSource& cards, bool verbose, s
   for (const CardAlteration& a : plan.alterations)
     if (!a.change.empty()) out << a.change << '\n';
   for (const CardRemoval& r : plan.cardRemovals) out << r.change << '\n';
-  for (const CardAddition& a : plan.additions)
-    if (a.line >= 0) out << plan.additionLines.at(static_cast<std::size_t>(a.line)) << '\n';
+  for (std::size_t k = 0; k < plan.additions.size(); ++k)
+    if (const std::string line = additionLine(plan, k); !line.empty()) out << line << '\n';
   for (const std::string& link : plan.links) out << link << '\n';
   if (verbose)
     for (const std::string& file : plan.setAsideFiles) out << file << '\n';

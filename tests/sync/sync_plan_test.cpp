@@ -281,12 +281,15 @@ TEST(SyncPlan, WhatIsSentArrivesAndTheStateLinksEachCardToItsFile) {
 // A conflict is reported with both sides left as they are and kept for the next sync; a card
 // deleted here whose file changed there keeps its file.
 // Each write's line for --verbose and --dry-run, made from the write and its card when printed:
-// a file rewritten from its altered card, and a new card's new file.
+// a file rewritten from its altered card, a new card's new file, and a card added from a file.
 TEST(SyncPlan, EachWriteIsToldByItsLine) {
   Sides sides;
   sides.cards[1].setField(Field::notes, "altered here");
   sides.cards.push_back(Crane());
+  sides.files["d.vcf"] = FileOf(Other("Dune"), "d");
   const SyncPlan plan = sides.plan();
+  ASSERT_EQ(plan.additions.size(), 1u);
+  EXPECT_EQ(additionLine(plan, 0), "card 4 (Dune) added from d.vcf");
   std::vector<std::string> lines;
   for (const FileWrite& write : plan.writes) lines.push_back(writeLine(plan, write, HeldCards(sides.cards)));
   EXPECT_EQ(lines, (std::vector<std::string>{"b.vcf rewritten from card 2 (Bolt)",
@@ -295,6 +298,7 @@ TEST(SyncPlan, EachWriteIsToldByItsLine) {
   const SyncPlan quiet = sides.plan();
   ASSERT_EQ(quiet.writes.size(), 2u);
   EXPECT_EQ(writeLine(quiet, quiet.writes[0], HeldCards(sides.cards)), "");
+  EXPECT_EQ(additionLine(quiet, 0), "");
 }
 
 TEST(SyncPlan, AConflictLeavesBothSidesAndKeepsTheirLink) {
