@@ -233,9 +233,10 @@ class Planner {
   }
 
   SyncPlan plan() {
-    // At most a write and a link made a card: room made at once, never grown by steps that hold two
-    // copies (room not used is never touched).
+    // At most a write, an alteration and a link made a card: room made at once, never grown by
+    // steps that hold two copies (room not used is never touched).
     plan_.writes.reserve(cards_.size());
+    plan_.alterations.reserve(cards_.size());
     madeLinks_.reserve(cards_.size());
     fillUids();
     mapUnlinkedFiles();
