@@ -6,12 +6,6 @@
 
 namespace tf {
 
-void alterCard(CardStore& store, std::int32_t n, CardRecord card) {
-  card.sequence = n;
-  store.cardBuffer = card;
-  WriteCard(store, n);
-}
-
 std::int32_t appendCard(CardStore& store, CardRecord card) {
   const std::int32_t n = newCardNumber(store);
   card.sequence = n;
@@ -24,6 +18,11 @@ std::int32_t appendCard(CardStore& store, CardRecord card) {
     throw;
   }
   return n;
+}
+
+void alterCards(CardStore& store,
+                const std::function<std::optional<std::pair<std::int32_t, CardRecord>>()>& next) {
+  WriteCardsInPlace(store, next);
 }
 
 std::size_t appendCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next) {

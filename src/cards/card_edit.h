@@ -1,18 +1,21 @@
-// Changes a sync makes to the card file, on the card store's own safe paths: a card altered in
-// place, a card added at the end, and several cards removed in one compaction.
+// Changes a sync makes to the card file, on the card store's own safe paths: cards altered in
+// place (many at once), a card added at the end, and several cards removed in one compaction.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cards/card_file.h"
 
 namespace tf {
 
-// Writes `card` as card n (its sequence set to n), durable before returning.
-void alterCard(CardStore& store, std::int32_t n, CardRecord card);
+// Writes each card `next` gives (its number and the card) in place, durable a run of many at a
+// time; a write that fails puts its run back as it was.
+void alterCards(CardStore& store,
+                const std::function<std::optional<std::pair<std::int32_t, CardRecord>>()>& next);
 
 // Adds `card` after the last card, numbered on from it; gives its number.
 std::int32_t appendCard(CardStore& store, CardRecord card);

@@ -213,6 +213,36 @@ void WriteCard(CardStore& store, std::int32_t n) {
   }
 }
 
+void WriteCardsInPlace(CardStore& store,
+                       const std::function<std::optional<std::pair<std::int32_t, CardRecord>>()>& next) {
+  constexpr std::size_t kRun = 4096;  // records put back at most on a failure
+  checkCardFileInPlace(store, store.cardCount);
+  const off_t length = store.cardFile.length();
+  std::vector<std::pair<std::int32_t, CardRecord>> olds;  // of the run being written
+  try {
+    while (std::optional<std::pair<std::int32_t, CardRecord>> item = next()) {
+      auto& [n, card] = *item;
+      card.sequence = n;
+      olds.emplace_back(n, store.cardFile.read(n));
+      store.cardFile.write(n, card);
+      if (olds.size() == kRun) {
+        store.cardFile.syncData();
+        olds.clear();
+      }
+    }
+    if (!olds.empty()) store.cardFile.syncData();
+  } catch (const FileError&) {
+    try {
+      for (auto old = olds.rbegin(); old != olds.rend(); ++old) store.cardFile.write(old->first, old->second);
+      store.cardFile.truncate(length);
+      store.cardFile.syncData();
+    } catch (...) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+}
+
 std::size_t WriteNewCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next) {
   checkCardFileInPlace(store, store.cardCount);
   const off_t length = store.cardFile.length();

@@ -88,6 +88,13 @@ void WriteCard(CardStore& store, std::int32_t n);
 // Nothing is written when tfc1 no longer leads to the open file; a write that fails puts the file
 // and cardCount back as they were.
 std::size_t WriteNewCards(CardStore& store, const std::function<std::optional<CardRecord>()>& next);
+// Writes each card `next` gives (until it gives none) in place, as the card of its number (from 1 to
+// cardCount, its sequence set to it), made durable a run at a time: one sync for many cards, not
+// one each. Nothing is written when tfc1 no longer leads to the open file; a write that fails puts
+// its run's records back as they were (the runs before it stay written, as one card at a time
+// would have left them) and the failure goes on.
+void WriteCardsInPlace(CardStore& store,
+                       const std::function<std::optional<std::pair<std::int32_t, CardRecord>>()>& next);
 // Writes only the sequence of the card in cardBuffer over the first 4 bytes of record n.
 void WriteSequence(RecordFile& file, const CardRecord& card, std::int32_t n);
 // Writes the card as the record after the last one read or written on the file.

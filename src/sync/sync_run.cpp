@@ -878,7 +878,12 @@ void carryOutCards(SyncPlan& plan, const CardSource& cards, const SyncOptions& o
     keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, uid));
   }
   keeper.sync();
-  for (const CardAlteration& a : plan.alterations) alterCard(store, a.number, a.card);
+  std::size_t next = 0;
+  alterCards(store, [&]() -> std::optional<std::pair<std::int32_t, CardRecord>> {
+    if (next == plan.alterations.size()) return std::nullopt;
+    const CardAlteration& a = plan.alterations[next++];
+    return std::pair{a.number, a.card};
+  });
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);
   removeCards(store, removed);

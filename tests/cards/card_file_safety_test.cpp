@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/card_file.h"
@@ -83,6 +85,48 @@ TEST_F(SafetyTest, AFailedSavePutsTheFileBackAsItWas) {
     fake::failOnce(c.failing, c.errorNumber, c.callsBefore);
     EXPECT_EQ(ErrorOf([&] { WriteCard(s, n); }).rfind(c.message, 0), 0u);
     EXPECT_EQ(ReadBytes(tfc1()), before);
+  }
+}
+
+// Many cards altered in place (a sync's alterations) are made durable together, one sync for the
+// run; a write that fails part way puts every record of the run back, byte for byte.
+TEST_F(SafetyTest, CardsAlteredInPlaceAreSyncedTogetherAndAFailurePutsTheirRunBack) {
+  fake::Reset guard;
+  const auto alter = [&](CardStore& s) {
+    std::vector<std::pair<std::int32_t, CardRecord>> changes = {{2, Numbered(1, 8)[0]},
+                                                                {4, Numbered(1, 9)[0]}};
+    std::size_t next = 0;
+    WriteCardsInPlace(s, [&]() -> std::optional<std::pair<std::int32_t, CardRecord>> {
+      if (next == changes.size()) return std::nullopt;
+      return changes[next++];
+    });
+  };
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the second write fails" : "both written");
+    fake::reset();
+    WriteCards(tfc1(), Numbered(5));
+    const std::vector<std::uint8_t> before = ReadBytes(tfc1());
+    CardStore s;
+    s.directory = dir.path();
+    s.systemCalls = &fake::calls;
+    OpenCardFile(s);
+    if (fails) {
+      fake::chunk = 100;
+      fake::failOnce("pwrite", ENOSPC, 4);  // the second card's second piece, the first written
+      EXPECT_EQ(ErrorOf([&] { alter(s); }).rfind("Disk full", 0), 0u);
+      EXPECT_EQ(ReadBytes(tfc1()), before);
+      continue;
+    }
+    alter(s);
+    EXPECT_EQ(std::count_if(fake::log.begin(), fake::log.end(),
+                            [](const std::string& call) { return call.starts_with("fdatasync"); }),
+              1);
+    std::vector<CardRecord> expected = Numbered(5);
+    expected[1] = Numbered(1, 8)[0];
+    expected[1].sequence = 2;
+    expected[3] = Numbered(1, 9)[0];
+    expected[3].sequence = 4;
+    EXPECT_EQ(ReadCards(tfc1()), expected);
   }
 }
 
