@@ -606,8 +606,13 @@ class Planner {
   // The card altered from its file: the link follows the file, in place.
   void alterCard(std::size_t k, const FileSide& side, std::size_t e) {
     SyncLink& l = lastCards_[e];
-    plan_.alterations.push_back(
-        {numberOf(k), cardOf(side.card), describe([&] { return label(k) + " altered from " + l.file; })});
+    CardAlteration alteration{numberOf(k), -1, describe([&] { return label(k) + " altered from " + l.file; }),
+                              false, static_cast<std::uint32_t>(k)};
+    if (!side.file || !letGo(*side.file)) {
+      alteration.held = static_cast<std::int32_t>(plan_.alteredCards.size());
+      plan_.alteredCards.push_back(cardOf(side.card));
+    }
+    plan_.alterations.push_back(std::move(alteration));
     follow(l, side, cardHash(side.card), k);
     link(k, e);
   }
@@ -937,6 +942,7 @@ class Planner {
     for (std::size_t i = 0; i < kept.size(); ++i) place[kept[i]] = static_cast<std::uint32_t>(i);
     for (std::size_t w = 0; w < plan_.writes.size(); ++w)
       plan_.writes[w].stateCard = place[plan_.writes[w].card];
+    for (CardAlteration& a : plan_.alterations) a.stateCard = place[a.card];
     std::vector<SyncLink>& state = plan_.state.cards;
     state = movedInPlace(kept);
     for (std::size_t k = 0; k < plan_.additions.size(); ++k) {
@@ -1027,6 +1033,18 @@ void digestVdirFile(VdirFile& file) {
   file.problemWords = std::move(mapped.reason);
   file.digest = digestOf(mapped);
   std::string().swap(file.content);
+}
+
+std::optional<CardRecord> alteredCard(const SyncPlan& plan, const CardAlteration& alteration,
+                                      const Reread& reread) {
+  if (alteration.held >= 0) return plan.alteredCards.at(static_cast<std::size_t>(alteration.held));
+  const SyncLink& link = plan.state.cards.at(alteration.stateCard);
+  const std::optional<VdirFile> again = reread ? reread(link.file) : std::nullopt;
+  if (!again || again->problem != VdirProblem::none || contentHash(again->content) != link.fileHash)
+    return std::nullopt;
+  const Mapped mapped = mapContent(again->content);
+  if (!mapped.card || mapped.cardHash != link.cardHash) return std::nullopt;
+  return cardOf(*mapped.card);
 }
 
 std::string additionLine(const SyncPlan& plan, std::size_t k) {

@@ -82,11 +82,15 @@ struct FileRemoval {
   SyncLink link;   // kept in the state when the file changed meanwhile
 };
 
+// A card altered. Its card is held when the to-dos change it or its file's bytes are at hand;
+// otherwise it is read again from the file when it is needed (`alteredCard`), as the sync read it.
 struct CardAlteration {
-  std::int32_t number;  // before the sync
-  CardRecord card;
-  std::string change;
-  bool fromTasks = false;  // brought by the to-dos alone, not read from a contact's file
+  std::int32_t number = 0;  // before the sync
+  std::int32_t held = -1;   // its card in SyncPlan::alteredCards; -1: from its link's file
+  std::string change{};
+  bool fromTasks = false;       // brought by the to-dos alone, not read from a contact's file
+  std::uint32_t card = 0;       // its place among the cards the plan was made from
+  std::uint32_t stateCard = 0;  // its link in the state's cards, once the plan is made
 };
 
 struct CardRemoval {
@@ -108,6 +112,7 @@ struct SyncPlan {
   std::vector<FileWrite> writes;
   std::vector<FileRemoval> fileRemovals;
   std::vector<CardAlteration> alterations;
+  std::vector<CardRecord> alteredCards;   // the alterations' cards that are held
   std::vector<CardRemoval> cardRemovals;  // in one compaction, after the alterations
   std::vector<CardAddition> additions;    // after the compaction
   std::vector<std::string> links;     // cards and files found to be one contact, files renamed (described)
@@ -140,6 +145,11 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
 // The card of addition k: held, or read again from its file (the last of the state's links are the
 // additions') while the file still holds the bytes the sync read; nothing when it changed since.
 std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const Reread& reread);
+
+// The card an alteration writes: held, or read again from its link's file and checked against the
+// hash of what the sync read; nothing when the file changed since.
+std::optional<CardRecord> alteredCard(const SyncPlan& plan, const CardAlteration& alteration,
+                                      const Reread& reread);
 
 // Takes from a file read whole what the plan needs (the card it gives, its hash, its UID, or why it
 // gives none) and lets its bytes go.

@@ -170,8 +170,11 @@ class CardsAfter final : public TaskCards {
     // A file changed since it was read adds no card (the run finds it so), nor any to-do.
     if (k >= kept_) return addedCard(plan_, k - kept_, reread_).value_or(blankCard());
     const auto found = altered_.find(numbers_[k]);
-    return found == altered_.end() ? cards_.card(static_cast<std::size_t>(numbers_[k] - 1))
-                                   : plan_.alterations[found->second].card;
+    // An alteration whose file changed meanwhile is left for the next sync (the run finds it so).
+    const std::optional<CardRecord> altered =
+        found == altered_.end() ? std::nullopt
+                                : alteredCard(plan_, plan_.alterations[found->second], reread_);
+    return altered ? *altered : cards_.card(static_cast<std::size_t>(numbers_[k] - 1));
   }
 
   // The place of the card numbered `number` before the sync; nothing when it is deleted.
@@ -208,16 +211,27 @@ void holdContacts(SyncPlan& plan) {
 
 // The cards' changes the to-dos bring joined to the contacts' alterations, so that each card is
 // written once with both.
-void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& cards) {
+void mergeTaskChanges(SyncPlan& plan, const TaskPlan& tasks, const CardSource& cards, const Reread& reread,
+                      const std::filesystem::path& folder) {
   std::unordered_map<std::int32_t, std::size_t> alterationOf;
   if (!tasks.cardChanges.empty())
     for (std::size_t a = 0; a < plan.alterations.size(); ++a) alterationOf[plan.alterations[a].number] = a;
   for (const TaskCardChange& change : tasks.cardChanges) {
     const auto [found, made] = alterationOf.emplace(change.number, plan.alterations.size());
-    if (made)
-      plan.alterations.push_back(
-          {change.number, cards.card(static_cast<std::size_t>(change.number - 1)), {}, true});
-    applyTaskChange(plan.alterations[found->second].card, change);
+    if (made) {
+      CardAlteration alteration{change.number, static_cast<std::int32_t>(plan.alteredCards.size()), {}, true};
+      plan.alteredCards.push_back(cards.card(static_cast<std::size_t>(change.number - 1)));
+      plan.alterations.push_back(std::move(alteration));
+    }
+    CardAlteration& alteration = plan.alterations[found->second];
+    if (alteration.held < 0) {  // a card altered from its file, and by its to-do: held from now on
+      const std::optional<CardRecord> card = alteredCard(plan, alteration, reread);
+      const std::string name = plan.state.cards.at(alteration.stateCard).file.str();
+      if (!card) throw FileError("changed while the sync ran", (folder / name).string() + ": reading");
+      alteration.held = static_cast<std::int32_t>(plan.alteredCards.size());
+      plan.alteredCards.push_back(*card);
+    }
+    applyTaskChange(plan.alteredCards[static_cast<std::size_t>(alteration.held)], change);
   }
   plan.problems.insert(plan.problems.end(), tasks.problems.begin(), tasks.problems.end());
   plan.conflicts += tasks.conflicts;
@@ -827,19 +841,25 @@ auto knownTaskFigures(const TaskState& last) {
 // changed since the sync read it adds no card: it is left for the next sync, its link goes from
 // the state, and the added cards' links after it are numbered down. One that cannot be read
 // fails the sync, and adds none of them.
-void addCards(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder, CardStore& store,
-              RunReport& report) {
-  std::vector<SyncLink>& links = plan.state.cards;
-  const std::size_t first = links.size() - plan.additions.size();
-  std::vector<bool> added(plan.additions.size(), false);
-  VdirOutcome why = VdirOutcome::changed;
-  const Reread readAgain = [&](const std::string& name) {
+// Reads a file of DIR again for the card the sync writes from it: `why` tells how one no longer as
+// read is left (changed, or no longer a plain file); one that cannot be read fails the sync.
+Reread readingAgain(const SystemCalls& calls, const std::filesystem::path& folder, VdirOutcome& why) {
+  return [&calls, folder, &why](const std::string& name) {
     std::optional<VdirFile> now = readVdirEntry(calls, folder, name);
     why = now && now->problem == VdirProblem::notPlain ? VdirOutcome::notPlain : VdirOutcome::changed;
     if (now && now->problem == VdirProblem::unreadable)
       throw FileError(now->problemWords, (folder / name).string() + ": reading");
     return now;
   };
+}
+
+void addCards(SyncPlan& plan, const SystemCalls& calls, const std::filesystem::path& folder, CardStore& store,
+              RunReport& report) {
+  std::vector<SyncLink>& links = plan.state.cards;
+  const std::size_t first = links.size() - plan.additions.size();
+  std::vector<bool> added(plan.additions.size(), false);
+  VdirOutcome why = VdirOutcome::changed;
+  const Reread readAgain = readingAgain(calls, folder, why);
   std::size_t k = 0;
   appendCards(store, [&]() -> std::optional<CardRecord> {
     for (; k < plan.additions.size(); ++k) {
@@ -878,11 +898,22 @@ void carryOutCards(SyncPlan& plan, const CardSource& cards, const SyncOptions& o
     keepVdirText(calls, *keeper.folder(), r.link.file, newCardVcard(card, options.format, uid));
   }
   keeper.sync();
+  // Each card read again from its file as it is written; one whose file changed meanwhile is left
+  // for the next sync, its link made to hold the card as it stays and to read the file again.
+  VdirOutcome why = VdirOutcome::changed;
+  const Reread reread = readingAgain(calls, folder, why);
   std::size_t next = 0;
   alterCards(store, [&]() -> std::optional<std::pair<std::int32_t, CardRecord>> {
-    if (next == plan.alterations.size()) return std::nullopt;
-    const CardAlteration& a = plan.alterations[next++];
-    return std::pair{a.number, a.card};
+    while (next < plan.alterations.size()) {
+      const CardAlteration& a = plan.alterations[next++];
+      if (std::optional<CardRecord> card = alteredCard(plan, a, reread)) return std::pair{a.number, *card};
+      SyncLink& link = plan.state.cards.at(a.stateCard);
+      reportLeft(report, link.file.str(), why);
+      link.cardHash = cards.hash(static_cast<std::size_t>(a.number - 1));
+      link.fileHash = 0;
+      link.stamp = {};
+    }
+    return std::nullopt;
   });
   std::vector<std::int32_t> removed;
   for (const CardRemoval& r : plan.cardRemovals) removed.push_back(r.number);
@@ -965,7 +996,9 @@ bool planTaskSide(const SyncRequest& request, const LastTexts& lastTexts, const 
     followInContactFiles(plan, after, side.plan, lastTexts,
                          [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); });
   }
-  mergeTaskChanges(plan, side.plan, cards);
+  mergeTaskChanges(
+      plan, side.plan, cards,
+      [&](const std::string& name) { return readVdirEntry(calls, request.folder, name); }, request.folder);
   return true;
 }
 

@@ -81,7 +81,8 @@ struct Sides {
     }
     for (const FileRemoval& removal : plan.fileRemovals) files.erase(removal.name);
     for (const CardAlteration& alteration : plan.alterations)
-      cards[static_cast<std::size_t>(alteration.number - 1)].text = alteration.card.text;
+      cards[static_cast<std::size_t>(alteration.number - 1)].text =
+          alteredCard(plan, alteration, {}).value().text;
     std::vector<std::int32_t> deleted;
     for (const CardRemoval& removal : plan.cardRemovals) deleted.push_back(removal.number);
     std::sort(deleted.rbegin(), deleted.rend());
