@@ -171,6 +171,11 @@ void EditFileAsVdirsyncer(const fs::path& file, int round) {
   fs::rename(temporary, file);
 }
 
+// Every vCard of the folder edited on the phone, as vdirsyncer brings each one.
+void EditEveryFile(const fs::path& folder, int round) {
+  for (const fs::path& file : VcardFiles(folder)) EditFileAsVdirsyncer(file, round);
+}
+
 // Every to-do of the task list as a server gives it back after a move: each file written anew
 // (through a temporary, as vdirsyncer writes), another PRODID in it.
 void FetchEveryTodoAgain(const fs::path& folder) {
@@ -222,7 +227,7 @@ FileCount CountFiles(const fs::path& folder, std::int32_t count) {
 struct Results {
   Series copySync, firstSync, statQuiet, quietSync, statChanged, changedSync, bulkSync;
   Series lostSync, emptySync, tasksFirst, statTasks, tasksQuiet, allFirst, statAll, allQuiet, allFetched,
-      allBulk;
+      allBulk, editedSync, allEdited;
   std::vector<FileCount> bulkFiles;
   std::map<std::string, std::string> said;  // the first round's summary line of each sync
 };
@@ -278,6 +283,8 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   fs::copy_file(place.bulk, cards, fs::copy_options::overwrite_existing);
   results.bulkSync.add(Sync(binary, place, "bulk", results));
   results.bulkFiles.push_back(CountFiles(place.live / kFolder, count));
+  EditEveryFile(place.live / kFolder, round);
+  results.editedSync.add(Sync(binary, place, "edited", results));
   fs::remove(place.live / kFolder / kStateName);
   results.lostSync.add(Sync(binary, place, "lost", results));
   fs::remove(cards);
@@ -298,6 +305,8 @@ void RunRound(const fs::path& binary, const Place& place, std::int32_t count, in
   results.allFetched.add(Sync(binary, place, "all fetched", results, true));
   fs::copy_file(place.bulk, cards, fs::copy_options::overwrite_existing);
   results.allBulk.add(Sync(binary, place, "all bulk", results, true));
+  EditEveryFile(place.live / kFolder, round);
+  results.allEdited.add(Sync(binary, place, "all edited", results, true));
   fs::remove_all(place.live / kFolder);
   fs::remove_all(place.live / kTasks);
 }
@@ -415,6 +424,8 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
        "find -printf '%s %T@'", 2, kMemoryGoalMB},
       {"sync after a bulk edit (every card's notes, one card deleted)", "bulk", &r.bulkSync, &r.firstSync,
        "the first sync", 1.5, kMemoryGoalMB},
+      {"sync, every file edited on the phone (every card altered)", "edited", &r.editedSync, &r.firstSync,
+       "the first sync", 0, kMemoryGoalMB},
       {"sync, state lost (each file found again by its card)", "lost", &r.lostSync, &r.firstSync,
        "the first sync", 0, kMemoryGoalMB},
       {"first sync into an empty card file (every file read into a card)", "empty", &r.emptySync, &r.copySync,
@@ -431,6 +442,8 @@ std::vector<std::string> RunSize(const fs::path& binary, std::int32_t count, int
        &r.allFetched, &r.statAll, "find DIR TASKDIR -printf '%s %T@'", 0, kMemoryGoalMB},
       {"sync --tasks after the bulk edit, every card a phone-back (every file and to-do rewritten)",
        "all bulk", &r.allBulk, &r.firstSync, "the first sync", 0, kMemoryGoalMB},
+      {"sync --tasks, every card a phone-back, every file edited on the phone", "all edited", &r.allEdited,
+       &r.firstSync, "the first sync", 0, kMemoryGoalMB},
   };
   std::vector<std::string> lines;
   for (const Row& row : rows) {
