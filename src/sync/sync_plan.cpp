@@ -1016,16 +1016,25 @@ SyncPlan planSync(SyncState last, const LastTexts& lastTexts, const CardSource& 
   return Planner(last, lastTexts, cards, files, options, newUuid, reread).plan();
 }
 
-std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const Reread& reread) {
-  const CardAddition& addition = plan.additions.at(k);
-  if (addition.held >= 0) return cardOf(plan.addedTexts.at(static_cast<std::size_t>(addition.held)));
-  const SyncLink& link = plan.state.cards.at(plan.state.cards.size() - plan.additions.size() + k);
+namespace {
+
+// The card a link's file gives, read again now: nothing when the file is no longer the bytes, or
+// the card, the link was made from.
+std::optional<CardRecord> cardOfLinkedFile(const SyncLink& link, const Reread& reread) {
   const std::optional<VdirFile> again = reread ? reread(link.file) : std::nullopt;
   if (!again || again->problem != VdirProblem::none || contentHash(again->content) != link.fileHash)
     return std::nullopt;
   const Mapped mapped = mapContent(again->content);
   if (!mapped.card || mapped.cardHash != link.cardHash) return std::nullopt;
   return cardOf(*mapped.card);
+}
+
+}  // namespace
+
+std::optional<CardRecord> addedCard(const SyncPlan& plan, std::size_t k, const Reread& reread) {
+  const CardAddition& addition = plan.additions.at(k);
+  if (addition.held >= 0) return cardOf(plan.addedTexts.at(static_cast<std::size_t>(addition.held)));
+  return cardOfLinkedFile(plan.state.cards.at(plan.state.cards.size() - plan.additions.size() + k), reread);
 }
 
 void digestVdirFile(VdirFile& file) {
@@ -1038,13 +1047,7 @@ void digestVdirFile(VdirFile& file) {
 std::optional<CardRecord> alteredCard(const SyncPlan& plan, const CardAlteration& alteration,
                                       const Reread& reread) {
   if (alteration.held >= 0) return plan.alteredCards.at(static_cast<std::size_t>(alteration.held));
-  const SyncLink& link = plan.state.cards.at(alteration.stateCard);
-  const std::optional<VdirFile> again = reread ? reread(link.file) : std::nullopt;
-  if (!again || again->problem != VdirProblem::none || contentHash(again->content) != link.fileHash)
-    return std::nullopt;
-  const Mapped mapped = mapContent(again->content);
-  if (!mapped.card || mapped.cardHash != link.cardHash) return std::nullopt;
-  return cardOf(*mapped.card);
+  return cardOfLinkedFile(plan.state.cards.at(alteration.stateCard), reread);
 }
 
 std::string additionLine(const SyncPlan& plan, std::size_t k) {
